@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those that are missing.
+set -euo pipefail
+
+packages=(juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev googletest libbenchmark-dev
+          libfftw3-dev libflac-dev libvorbis-dev libogg-dev)
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(xvfb xauth libebur128-dev liblo-tools clang libclang-rt-14-dev python3-fonttools python3-brotli npm)
+else
+    packages+=(python3-fonttools python3-brotli npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    $sudo_cmd apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
