@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the suites that prove thread safety and clean teardown under sanitizers:
+#   GoogleTest suites whose name ends in "Concurrency" under ThreadSanitizer,
+#   suites whose name ends in "Lifetime" under AddressSanitizer with LeakSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=$(nproc)
+
+run_suites() {
+    local kind=$1 build=$2 pattern=$3
+    local found=0
+    for exe in "$build"/tests/wek_tests_*; do
+        [ -x "$exe" ] || continue
+        if "$exe" --gtest_list_tests --gtest_filter="$pattern" 2>/dev/null | grep -q '^ '; then
+            found=1
+            echo "-- $kind: $(basename "$exe")"
+            "$exe" --gtest_filter="$pattern" --gtest_brief=1
+        fi
+    done
+    [ "$found" -eq 1 ] || echo "-- $kind: no suites match $pattern"
+}
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEK_SANITIZE=thread -DWEK_BUILD_TESTS=ON > /dev/null
+cmake --build build/tsan --parallel "$jobs" --target all
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suites ThreadSanitizer build/tsan '*Concurrency.*'
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEK_SANITIZE="address,undefined" -DWEK_BUILD_TESTS=ON > /dev/null
+cmake --build build/asan --parallel "$jobs" --target all
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" run_suites AddressSanitizer build/asan '*Lifetime.*'
