@@ -6,6 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc)
 
+# Builds only the unit-test executables of a sanitizer build (not the plug-in, the hosted-bundle
+# test or the benchmarks).
+build_tests() {
+    local build=$1
+    local targets
+    targets=$(cmake --build "$build" --target help | grep -o 'wek_tests_[a-z0-9_]*' | grep -v '^wek_tests_host' | sort -u)
+    # shellcheck disable=SC2086
+    cmake --build "$build" --parallel "$jobs" --target $targets
+}
+
 run_suites() {
     local kind=$1 build=$2 pattern=$3
     local found=0
@@ -21,9 +31,9 @@ run_suites() {
 }
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEK_SANITIZE=thread -DWEK_BUILD_TESTS=ON > /dev/null
-cmake --build build/tsan --parallel "$jobs" --target all
+build_tests build/tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suites ThreadSanitizer build/tsan '*Concurrency.*'
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEK_SANITIZE="address,undefined" -DWEK_BUILD_TESTS=ON > /dev/null
-cmake --build build/asan --parallel "$jobs" --target all
+build_tests build/asan
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" run_suites AddressSanitizer build/asan '*Lifetime.*'
