@@ -11,7 +11,7 @@ jobs=$(nproc)
 build_tests() {
     local build=$1
     local targets
-    targets=$(cmake --build "$build" --target help | grep -o 'wek_tests_[a-z0-9_]*' | grep -v '^wek_tests_host' | sort -u)
+    targets=$(cmake --build "$build" --target help | sed -n 's/^\(wek_tests_[a-z0-9_]*\): phony$/\1/p' | grep -v '^wek_tests_host$' | sort -u)
     # shellcheck disable=SC2086
     cmake --build "$build" --parallel "$jobs" --target $targets
 }
