@@ -5,15 +5,17 @@ set -euo pipefail
 packages=(juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev googletest libbenchmark-dev
           libfftw3-dev libflac-dev libvorbis-dev libogg-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(xvfb xauth libebur128-dev liblo-tools clang libclang-rt-14-dev python3-fonttools python3-brotli npm)
+    packages+=(xvfb xauth libebur128-dev liblo-tools clang libclang-rt-14-dev python3-fonttools python3-brotli)
 else
-    packages+=(python3-fonttools python3-brotli npm)
+    packages+=(python3-fonttools python3-brotli)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# npm may come with the machine's Node.js rather than from Debian's package; either will do.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
