@@ -5,22 +5,114 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace wek::offline
 {
-/** Background analysis thread (placeholder until offline analysis lands). */
-class Worker
+/** A background analysis thread with one pending request, a cache of the six newest results, a
+    generation counter and a progress value.
+
+    Callers offer requests (request), forget them (cancel) or re-run the current region request for
+    a new content revision (rescheduleLatest); none of these waits for an analysis. The thread runs
+    one analysis at a time through the owner's analysis function; a result is published only while
+    its request is still the newest one, and a cancelled or superseded run leaves no trace. A failed
+    run (null result or an exception) sets progress to -1 and holds off retries of the same settings
+    for 1000 ms.
+
+    The worker's lock is held only for bookkeeping, never while the analysis runs. */
+class Worker : private juce::Thread
 {
 public:
-    using AnalysisFunction = std::function<std::shared_ptr<AnalysisResult> (const AnalysisRequest&, const std::function<bool()>&,
-                                                                            const std::function<void (float)>&)>;
+    /** Cancellation test handed to the analysis: true when the run should stop. */
+    using CancellationTest = std::function<bool()>;
+    /** Progress sink handed to the analysis: fraction done, 0..1. */
+    using ProgressSink = std::function<void (float)>;
+    /** Turns a request into a result; returns null on failure or cancellation. */
+    using AnalysisFunction = std::function<std::shared_ptr<AnalysisResult> (const AnalysisRequest&, const CancellationTest&, const ProgressSink&)>;
+    /** A monotonic clock in ms. */
+    using Clock = std::function<double()>;
 
-    Worker (const juce::String& threadName, AnalysisFunction function) : name (threadName), analyse (std::move (function)) {}
+    /** A run request with its generation and the result it produced. */
+    struct CacheEntry
+    {
+        AnalysisRequest request;
+        std::shared_ptr<const AnalysisResult> result;
+    };
+
+    /** Number of results kept. */
+    static constexpr std::size_t cacheSize = 6;
+    /** Pause before the same settings are tried again after a failure, in ms. */
+    static constexpr double retryPauseMs = 1000.0;
+    /** Progress while idle or done. */
+    static constexpr int progressIdle = 100;
+    /** Progress after a failure. */
+    static constexpr int progressFailed = -1;
+
+    /** [message thread] Stores the name and the function and starts the thread at high priority.
+        clock (for tests) replaces the high-resolution millisecond counter. */
+    Worker (const juce::String& threadName, AnalysisFunction analysisFunction, Clock clock = {});
+
+    /** [message thread] Stops the thread, waiting for a running analysis to notice its cancellation
+        test, then frees the requests, the cache and the result. */
+    ~Worker() override;
+
+    /** [any thread] Offers a request. Unforced, a request with the settings of the current one is
+        ignored unless the last run failed more than 1000 ms ago; a cached result with the same
+        settings is served at once; otherwise the request is queued under a new generation. force
+        empties the cache and always queues. Never waits for an analysis. */
+    void request (AnalysisRequest newRequest, bool force);
+
+    /** [any thread] Forgets the pending and current request; a running analysis stops at its next
+        cancellation test and its result is dropped. The current result stays. */
+    void cancel();
+
+    /** [any thread] Re-runs the current pure region request with contentRevision = revision; nothing
+        happens for host-file requests, requests with host takes, or without a current request. */
+    void rescheduleLatest (std::uint64_t revision);
+
+    /** [any thread] The current result, null when there is none. */
+    std::shared_ptr<const AnalysisResult> getAnalysisResult() const;
+
+    /** [any thread] 0..99 while an analysis runs, 100 when idle or done, -1 after a failure. */
+    int getProgress() const noexcept { return progress.load(); }
+
+    /** [any thread] The running request repeats one that failed. */
+    bool isRetrying() const noexcept { return retrying.load(); }
+
+    /** [any thread] The request last accepted; its generation is 0 before the first request and
+        after cancel. */
+    AnalysisRequest getCurrentRequest() const;
+
+    /** [any thread] The requests of the cached results, oldest first. */
+    std::vector<AnalysisRequest> getCachedRequests() const;
+
+    /** [any thread] The thread name given at construction. */
+    using juce::Thread::getThreadName;
 
 private:
-    juce::String name;
-    AnalysisFunction analyse;
+    void run() override;
+    void queueLocked (AnalysisRequest accepted, bool isRetry);
+    double now() const;
+
+    const AnalysisFunction analyse;
+    const Clock clock;
+
+    juce::CriticalSection lock;
+    std::optional<AnalysisRequest> pendingRequest;
+    std::shared_ptr<const AnalysisResult> currentResult;
+    std::vector<CacheEntry> cache;
+    AnalysisRequest currentRequest;
+    double retryAfterMs = 0.0;
+    std::atomic<std::uint64_t> generationCounter { 0 };
+    std::atomic<int> progress { progressIdle };
+    std::atomic<bool> retrying { false };
+    bool stopping = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Worker)
 };
 } // namespace wek::offline
