@@ -1,0 +1,165 @@
+#include "engines/LinkwitzRileyCrossover.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wek::dsp
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double lowestFrequency = 10.0;
+constexpr double nyquistShare = 0.499;
+// 2 Q of the two sections of a 4th-order Butterworth: 1 / cos (pi / 8) and 1 / cos (3 pi / 8).
+constexpr double twoQ1 = 1.082392200292394;
+constexpr double twoQ2 = 2.613125929752754;
+
+double usableRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0 ? rate : 44100.0;
+}
+} // namespace
+
+double LinkwitzRileyCrossover::effectiveFrequency (double frequency, double rate) noexcept
+{
+    if (frequency < lowestFrequency)
+        return lowestFrequency;
+    return std::min (frequency, nyquistShare * usableRate (rate));
+}
+
+void LinkwitzRileyCrossover::updateCrossover (std::size_t index, double frequency) noexcept
+{
+    if (index >= maxCrossovers)
+        return;
+
+    // A NaN would poison every coefficient and, through the states, every later sample.
+    if (std::isnan (frequency))
+        frequency = std::isfinite (frequencies[index]) ? frequencies[index] : defaultFrequencies[index];
+
+    const auto rate = usableRate (sampleRate);
+    const auto w0 = 2.0 * pi * effectiveFrequency (frequency, rate) / rate;
+    const auto c = std::cos (w0);
+    const auto s = std::sin (w0);
+
+    for (std::size_t section = 0; section < sectionsPerCascade; ++section)
+    {
+        const auto twoQ = (section % 2 == 0) ? twoQ1 : twoQ2;
+        const auto alpha = s / twoQ;
+        const auto a0 = 1.0 + alpha;
+        const auto a1 = -2.0 * c / a0;
+        const auto a2 = (1.0 - alpha) / a0;
+
+        auto& lp = lowPass[index][section];
+        lp.b0 = (1.0 - c) / 2.0 / a0;
+        lp.b1 = (1.0 - c) / a0;
+        lp.b2 = lp.b0;
+        lp.a1 = a1;
+        lp.a2 = a2;
+
+        auto& hp = highPass[index][section];
+        hp.b0 = (1.0 + c) / 2.0 / a0;
+        hp.b1 = -(1.0 + c) / a0;
+        hp.b2 = hp.b0;
+        hp.a1 = a1;
+        hp.a2 = a2;
+    }
+}
+
+void LinkwitzRileyCrossover::setCrossoverFrequencies (const Frequencies& requested) noexcept
+{
+    const auto limit = nyquistShare * usableRate (sampleRate);
+
+    Frequencies ordered {};
+    for (std::size_t i = 0; i < maxCrossovers; ++i)
+    {
+        auto x = requested[i];
+        if (std::isnan (x))
+            x = std::isfinite (frequencies[i]) ? frequencies[i] : defaultFrequencies[i];
+
+        const auto lower = i == 0 ? lowestFrequency : ordered[i - 1] + 1.0;
+        const auto upper = std::max (limit - (double) (maxCrossovers - 1 - i), lower);
+        ordered[i] = x < lower ? lower : std::min (x, upper);
+    }
+
+    frequencies = ordered;
+    for (std::size_t i = 0; i < maxCrossovers; ++i)
+        updateCrossover (i, frequencies[i]);
+    resetStates();
+}
+
+void LinkwitzRileyCrossover::resetStates() noexcept
+{
+    states.fill (0.0);
+}
+
+double* LinkwitzRileyCrossover::splitState (std::size_t crossover, bool high) noexcept
+{
+    return states.data() + (crossover * 2 + (high ? 1 : 0)) * cascadeStateSize;
+}
+
+double* LinkwitzRileyCrossover::compensationState (std::size_t band, std::size_t crossover, bool high) noexcept
+{
+    const auto pair = band + crossover * (crossover - 1) / 2;
+    return states.data() + (maxCrossovers * 2 + pair * 2 + (high ? 1 : 0)) * cascadeStateSize;
+}
+
+void LinkwitzRileyCrossover::runCascade (const Cascade& cascade, double* state, double& left, double& right) noexcept
+{
+    // Transposed direct form II; left and right share the coefficients and sit side by side.
+    auto l = left, r = right;
+    for (const auto& s : cascade)
+    {
+        const auto yl = s.b0 * l + state[0];
+        const auto yr = s.b0 * r + state[1];
+        state[0] = s.b1 * l - s.a1 * yl + state[2];
+        state[1] = s.b1 * r - s.a1 * yr + state[3];
+        state[2] = s.b2 * l - s.a2 * yl;
+        state[3] = s.b2 * r - s.a2 * yr;
+        l = yl;
+        r = yr;
+        state += 4;
+    }
+    left = l;
+    right = r;
+}
+
+LinkwitzRileyCrossover::BandSamples LinkwitzRileyCrossover::processSample (double left, double right) noexcept
+{
+    BandSamples out {};
+    const auto count = (std::size_t) std::min<std::uint64_t> (crossoverCount, maxCrossovers);
+
+    if (count == 0)
+    {
+        out[0] = left;
+        out[1] = right;
+        return out;
+    }
+
+    auto xl = left, xr = right;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        auto bl = xl, br = xr;
+        runCascade (lowPass[i], splitState (i, false), bl, br);
+        runCascade (highPass[i], splitState (i, true), xl, xr);
+        out[2 * i] = bl;
+        out[2 * i + 1] = br;
+    }
+    out[2 * count] = xl;
+    out[2 * count + 1] = xr;
+
+    // Each band meets the phase of every crossover above it through that crossover's all-pass.
+    for (std::size_t band = 0; band + 1 < count; ++band)
+    {
+        for (std::size_t c = band + 1; c < count; ++c)
+        {
+            auto ll = out[2 * band], lr = out[2 * band + 1];
+            auto hl = ll, hr = lr;
+            runCascade (lowPass[c], compensationState (band, c, false), ll, lr);
+            runCascade (highPass[c], compensationState (band, c, true), hl, hr);
+            out[2 * band] = ll + hl;
+            out[2 * band + 1] = lr + hr;
+        }
+    }
+    return out;
+}
+} // namespace wek::dsp
