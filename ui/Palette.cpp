@@ -2,6 +2,12 @@
 
 namespace wek::ui
 {
+juce::Colour graphColour (int index)
+{
+    const auto clamped = juce::jlimit (0, static_cast<int> (graphColourOptions.size()) - 1, index);
+    return juce::Colour (graphColourOptions[static_cast<std::size_t> (clamped)].argb);
+}
+
 juce::StringArray graphColourNames()
 {
     juce::StringArray names;

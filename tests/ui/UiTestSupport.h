@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/SimulatedUiEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace wek::test
+{
+/** A mouse event on a component at a local position, as the framework would deliver it. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> local,
+                                      juce::ModifierKeys modifiers = {}, int clicks = 1, bool dragged = false,
+                                      juce::Point<float> downPosition = {}, juce::Time downTime = {})
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    return juce::MouseEvent (source, local, modifiers, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, juce::Time::getCurrentTime(), downPosition, downTime, clicks,
+                             dragged);
+}
+
+/** The colour of a pixel, alpha ignored. */
+inline juce::uint32 rgbAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB() & 0x00ffffffu;
+}
+
+/** Whether a pixel differs from the background colour by more than a small antialiasing step. */
+inline bool isInk (const juce::Image& image, int x, int y, juce::Colour background)
+{
+    const auto c = image.getPixelAt (x, y);
+    return std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+               + std::abs (c.getBlue() - background.getBlue())
+           > 24;
+}
+
+/** An opaque image filled with one colour. */
+inline juce::Image filledImage (int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (colour);
+    return image;
+}
+
+/** A top-level component counted as a window on the simulated screen. */
+struct SimulatedWindow
+{
+    explicit SimulatedWindow (ui::SimulatedUiEnvironment& environmentToUse, juce::Rectangle<int> bounds = { 0, 0, 400, 300 })
+        : environment (environmentToUse)
+    {
+        window.setBounds (bounds);
+        window.setVisible (true);
+        environment.addScreen (window);
+    }
+    ~SimulatedWindow() { environment.removeScreen (window); }
+
+    /** Adds a visible child at bounds in window coordinates. */
+    void add (juce::Component& child, juce::Rectangle<int> bounds)
+    {
+        child.setBounds (bounds);
+        window.addAndMakeVisible (child);
+    }
+
+    ui::SimulatedUiEnvironment& environment;
+    juce::Component window;
+};
+} // namespace wek::test

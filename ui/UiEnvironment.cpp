@@ -1,0 +1,87 @@
+#include "ui/UiEnvironment.h"
+
+namespace wek::ui
+{
+namespace
+{
+/** The framework's own clock, timers and pointer. */
+class FrameworkUiEnvironment final : public UiEnvironment
+{
+public:
+    double nowMs() override { return juce::Time::getMillisecondCounterHiRes(); }
+
+    void startTimer (juce::Timer& timer, int intervalMs) override { timer.startTimer (intervalMs); }
+    void stopTimer (juce::Timer& timer) override { timer.stopTimer(); }
+    bool isTimerRunning (const juce::Timer& timer) override { return timer.isTimerRunning(); }
+
+    void callAfterDelay (int delayMs, std::function<void()> function) override
+    {
+        juce::Timer::callAfterDelay (delayMs, std::move (function));
+    }
+
+    juce::Point<int> mousePosition() override { return juce::Desktop::getMousePosition(); }
+
+    void setMousePosition (juce::Point<float> screenPosition) override
+    {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition);
+    }
+
+    void setCursorHiddenForDrag (juce::Component& component, bool hidden) override
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        source.enableUnboundedMouseMovement (hidden, false);
+        component.setMouseCursor (hidden ? juce::MouseCursor::NoCursor : juce::MouseCursor::NormalCursor);
+        if (! hidden)
+            source.showMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+
+    juce::Array<PointerState> pointers() override
+    {
+        juce::Array<PointerState> result;
+        for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        {
+            PointerState state;
+            state.isMouse = source.isMouse();
+            state.isButtonDown = source.isDragging();
+            state.hasDraggedBeyondThreshold = source.hasMovedSignificantlySincePressed();
+            state.componentUnderPointer = source.getComponentUnderMouse();
+            // Already divided by the desktop's global scale factor.
+            state.screenPosition = source.getScreenPosition();
+            result.add (state);
+        }
+        return result;
+    }
+
+    bool isAnyMouseButtonDown() override { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }
+
+    bool isShowing (const juce::Component& component) override { return component.isShowing(); }
+};
+
+UiEnvironment* installedEnvironment = nullptr;
+} // namespace
+
+UiEnvironment& UiEnvironment::current()
+{
+    static FrameworkUiEnvironment framework;
+    return installedEnvironment != nullptr ? *installedEnvironment : framework;
+}
+
+void UiEnvironment::install()
+{
+    if (installed)
+        return;
+    previous = installedEnvironment;
+    installedEnvironment = this;
+    installed = true;
+}
+
+void UiEnvironment::uninstall()
+{
+    if (! installed)
+        return;
+    // Environments are nested scopes; one that is not innermost only drops out of the chain.
+    if (installedEnvironment == this)
+        installedEnvironment = previous;
+    installed = false;
+}
+} // namespace wek::ui

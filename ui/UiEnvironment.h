@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace wek::ui
+{
+/** One pointer as the hover test sees it. */
+struct PointerState
+{
+    /** Screen position in logical pixels. */
+    juce::Point<float> screenPosition;
+    /** Mouse-type pointers hover; touch and pen never do. */
+    bool isMouse = true;
+    /** A button of this pointer is held. */
+    bool isButtonDown = false;
+    /** Moved beyond the framework's drag threshold since its press. */
+    bool hasDraggedBeyondThreshold = false;
+    /** The component the pointer is over, or null. */
+    juce::Component* componentUnderPointer = nullptr;
+};
+
+/** The clock, timers and pointer that the hover, animation and gesture code of the UI kit reads.
+
+    The default environment is the framework's (high-resolution counter, juce::Timer, the desktop's
+    pointer sources). A SimulatedUiEnvironment replaces it while it exists, so that the gallery and
+    the tests drive time, timers and the pointer themselves. Message thread only. */
+class UiEnvironment
+{
+public:
+    virtual ~UiEnvironment() = default;
+
+    /** [message thread] The high-resolution millisecond counter, in ms. */
+    virtual double nowMs() = 0;
+
+    /** [message thread] Starts (or restarts) a timer at the given interval in ms. */
+    virtual void startTimer (juce::Timer& timer, int intervalMs) = 0;
+    /** [message thread] Stops a timer; harmless when it is not running. */
+    virtual void stopTimer (juce::Timer& timer) = 0;
+    /** [message thread] Whether the timer is running. */
+    virtual bool isTimerRunning (const juce::Timer& timer) = 0;
+    /** [message thread] Calls the function once after a delay in ms. */
+    virtual void callAfterDelay (int delayMs, std::function<void()> function) = 0;
+
+    /** [message thread] The main mouse's screen position, in logical pixels. */
+    virtual juce::Point<int> mousePosition() = 0;
+    /** [message thread] Moves the main mouse pointer to a screen position. */
+    virtual void setMousePosition (juce::Point<float> screenPosition) = 0;
+    /** [message thread] Shows or hides the mouse cursor, and lets the pointer move without bounds
+        while it is hidden (for value drags). */
+    virtual void setCursorHiddenForDrag (juce::Component& component, bool hidden) = 0;
+    /** [message thread] Every pointer source, in the framework's order. */
+    virtual juce::Array<PointerState> pointers() = 0;
+    /** [message thread] Whether any mouse button is down in the global modifier state. */
+    virtual bool isAnyMouseButtonDown() = 0;
+    /** [message thread] Whether the component is on screen (visible down from a window). */
+    virtual bool isShowing (const juce::Component& component) = 0;
+
+    /** [message thread] The environment in force: the innermost live simulated one, else the
+        framework's. */
+    static UiEnvironment& current();
+
+protected:
+    /** Makes this the environment in force until it is destroyed or another one is installed. */
+    void install();
+    /** Restores the environment that was in force before install(). */
+    void uninstall();
+
+private:
+    UiEnvironment* previous = nullptr;
+    bool installed = false;
+};
+
+/** Shorthand for UiEnvironment::current(). */
+inline UiEnvironment& uiEnvironment() { return UiEnvironment::current(); }
+} // namespace wek::ui
