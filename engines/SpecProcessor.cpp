@@ -1,0 +1,357 @@
+#include "engines/SpecProcessor.h"
+
+#include "engines/FastDecibels.h"
+#include "engines/PublishedBins.h"
+#include "engines/VectorClones.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace wek::spec
+{
+namespace
+{
+using fft::StereoFftStream;
+using dsp::silenceDecibels;
+
+constexpr std::array<int, 5> timeOversamplingFactors { 1, 2, 4, 8, 16 };
+
+/** Bins computed and published together by a live frame. */
+constexpr int publicationBlock = 256;
+
+constexpr auto stride = (std::size_t) SpecProcessor::binStride;
+
+/** Squared amplitudes of the five channel views of one bin, each times the squared amplitude scale. */
+struct ViewPowers
+{
+    float st, left, right, mid, side;
+};
+
+inline ViewPowers viewPowers (const float* l, const float* r, int k, float scaleSquared) noexcept
+{
+    const auto lr = l[2 * k], li = l[2 * k + 1], rr = r[2 * k], ri = r[2 * k + 1];
+    const auto sumRe = lr + rr, sumIm = li + ri, differenceRe = lr - rr, differenceIm = li - ri;
+    const auto left = (lr * lr + li * li) * scaleSquared;
+    const auto right = (rr * rr + ri * ri) * scaleSquared;
+    // ST is the mean of the two amplitudes, not of the powers.
+    const auto stereo = 0.5f * (std::sqrt (left) + std::sqrt (right));
+    const auto quarter = 0.25f * scaleSquared;
+    return { stereo * stereo, left, right, (sumRe * sumRe + sumIm * sumIm) * quarter,
+             (differenceRe * differenceRe + differenceIm * differenceIm) * quarter };
+}
+
+/** One live frame: the views' levels averaged into `average` (weight a of the old value) and held
+    in `maximum`; both hold the five views at multiples of `stride`. */
+WEK_VECTOR_CLONES
+void averageAndHold (const float* __restrict l, const float* __restrict r, int bins, float scaleSquared, float a,
+                     float* __restrict average, float* __restrict maximum) noexcept
+{
+    const auto b = 1.0f - a;
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto p = viewPowers (l, r, k, scaleSquared);
+        const float x[numChannelViews] { dsp::powerToDecibels (p.st), dsp::powerToDecibels (p.left),
+                                         dsp::powerToDecibels (p.right), dsp::powerToDecibels (p.mid),
+                                         dsp::powerToDecibels (p.side) };
+        for (std::size_t v = 0; v < numChannelViews; ++v)
+        {
+            auto& mean = average[v * stride + (std::size_t) k];
+            auto& held = maximum[v * stride + (std::size_t) k];
+            mean = b * x[v] + a * mean;
+            held = std::max (x[v], held);
+        }
+    }
+}
+
+/** One spectrogram sub-frame: the views' levels replace (first sub-frame of a row) or raise the
+    accumulator, which holds the five views at multiples of `stride`. */
+WEK_VECTOR_CLONES
+void accumulateMaximum (const float* __restrict l, const float* __restrict r, int bins, float scaleSquared, bool first,
+                        float* __restrict accumulator) noexcept
+{
+    // min with -inf forgets the previous row; min with +inf keeps the accumulator.
+    const auto limit = first ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto p = viewPowers (l, r, k, scaleSquared);
+        const float x[numChannelViews] { dsp::powerToDecibels (p.st), dsp::powerToDecibels (p.left),
+                                         dsp::powerToDecibels (p.right), dsp::powerToDecibels (p.mid),
+                                         dsp::powerToDecibels (p.side) };
+        for (std::size_t v = 0; v < numChannelViews; ++v)
+        {
+            auto& held = accumulator[v * stride + (std::size_t) k];
+            held = std::max (x[v], std::min (held, limit));
+        }
+    }
+}
+
+/** Squared amplitude scale of a frame: (factor / (max (g, 1e-12) N))^2 with factor 2 for the live
+    and mean spectra and 1 for the spectrogram. */
+float scaleSquared (float factor, float windowGain, int fftSize) noexcept
+{
+    const auto scale = factor / (std::max (windowGain, 1.0e-12f) * (float) fftSize);
+    return scale * scale;
+}
+
+void fill (float* values, float value, std::size_t count) noexcept
+{
+    std::fill (values, values + count, value);
+}
+} // namespace
+
+SpecProcessor::SpecProcessor()
+    : liveAverageBins (fft::allocateAlignedFloats (arraySize)),
+      liveMaximumBins (fft::allocateAlignedFloats (arraySize)),
+      mapAccumulatorBins (fft::allocateAlignedFloats (arraySize)),
+      publishedAverageBins (new std::atomic<float>[arraySize]()),
+      publishedMaximumBins (new std::atomic<float>[arraySize]()),
+      mapRowBins (new std::atomic<float>[arraySize]()),
+      offlinePowerSums (new double[arraySize]())
+{
+    reset();
+}
+
+void SpecProcessor::prepare (double sampleRate) noexcept
+{
+    liveStream.sampleRate = mapStream.sampleRate = std::max (sampleRate, 1.0);
+    liveStream.clear();
+    mapStream.clear();
+    reset();
+}
+
+void SpecProcessor::reset() noexcept
+{
+    liveStream.clear();
+    mapStream.clear();
+    resetRealtimeState();
+    resetMapState();
+    resetMaximums();
+    dsp::fillPublishedBins (publishedMaximumBins.get(), silenceDecibels, (int) arraySize);
+    std::fill (offlinePowerSums.get(), offlinePowerSums.get() + arraySize, 0.0);
+    offlineFrameCount = 0;
+    publishedLiveFftSize.store (0, std::memory_order_release);
+    liveFftSize = 0;
+
+    resetGeneration.fetch_add (1);
+    liveFrameCounter.fetch_add (1);
+    mapRowCounter.fetch_add (1);
+}
+
+void SpecProcessor::resetRealtimeState() noexcept
+{
+    fill (liveAverageBins.get(), silenceDecibels, arraySize);
+    dsp::fillPublishedBins (publishedAverageBins.get(), silenceDecibels, (int) arraySize);
+}
+
+void SpecProcessor::resetMapState() noexcept
+{
+    dsp::fillPublishedBins (mapRowBins.get(), silenceDecibels, (int) arraySize);
+    fill (mapAccumulatorBins.get(), silenceDecibels, arraySize);
+    mapSubFrameCount = 0;
+    mapAccumulatedFftSize = 0;
+    publishedMapFftSize.store (0, std::memory_order_release);
+}
+
+void SpecProcessor::resetMaximums() noexcept
+{
+    fill (liveMaximumBins.get(), silenceDecibels, arraySize);
+}
+
+int SpecProcessor::mapTimeOversamplingFactor (int index) noexcept
+{
+    return timeOversamplingFactors[(std::size_t) std::clamp (index, 0, (int) timeOversamplingFactors.size() - 1)];
+}
+
+void SpecProcessor::startNewPass() noexcept
+{
+    liveStream.clear();
+    mapStream.clear();
+    resetRealtimeState();
+    resetMapState();
+    liveFrameCounter.fetch_add (1);
+    mapRowCounter.fetch_add (1);
+}
+
+//==============================================================================
+void SpecProcessor::processRealtimeChunk (const juce::AudioBuffer<float>& chunk, const RealtimeSettings& settings,
+                                          bool playStart) noexcept
+{
+    mapView.store (settings.mapView, std::memory_order_relaxed);
+
+    if (playStart)
+        (settings.clearOnPlay ? resetRequested : newPassRequested).store (true);
+
+    // An empty chunk leaves pending requests pending.
+    if (chunk.getNumChannels() < 1 || chunk.getNumSamples() < 1)
+        return;
+
+    const auto resetWasRequested = resetRequested.exchange (false);
+    const auto newPassWasRequested = newPassRequested.exchange (false);
+    if (resetWasRequested)
+        reset();
+    else if (newPassWasRequested)
+        startNewPass();
+
+    const auto mapSelected = settings.mapView;
+    if (mapSelected != lastMapView)
+    {
+        startNewPass();
+        lastMapView = mapSelected;
+        if (! mapSelected)
+            mapTimeOverlapIndex = -1;
+    }
+
+    // Requests and view switches above are carried out even while frozen.
+    if (paused.load())
+        return;
+
+    const auto sizeIndex = std::clamp (settings.sizeIndex, 0, StereoFftStream::numSizes - 1);
+    const auto fftSize = StereoFftStream::supportedFftSizes[(std::size_t) sizeIndex];
+
+    if (! mapSelected)
+    {
+        const auto hop = StereoFftStream::overlapHop (fftSize, settings.overlap);
+        liveStream.configure (sizeIndex, hop, StereoFftStream::hann);
+        const auto coefficient = StereoFftStream::averagingCoefficient (hop, liveStream.sampleRate, settings.averageTimeMs);
+        liveStream.push (chunk, [this, coefficient] (int) { runLiveFrame (coefficient); });
+        return;
+    }
+
+    const auto timeOverlapIndex = std::clamp (settings.timeOverlapIndex, 0, (int) timeOversamplingFactors.size() - 1);
+    if (timeOverlapIndex != mapTimeOverlapIndex)
+    {
+        mapStream.clear();
+        resetMapState();
+        mapTimeOverlapIndex = timeOverlapIndex;
+        mapRowCounter.fetch_add (1);
+    }
+
+    // A row every N/8 samples at every factor; the factor sets how many sub-frames it spans.
+    mapTimeOversampling = mapTimeOversamplingFactor (timeOverlapIndex);
+    const auto mapHop = std::max (1, std::max (1, fftSize / 8) / mapTimeOversampling);
+    mapStream.configure (sizeIndex, mapHop, StereoFftStream::gaussian);
+    mapStream.push (chunk, [this] (int) { runMapSubFrame(); });
+}
+
+void SpecProcessor::runLiveFrame (float coefficient) noexcept
+{
+    const auto n = liveStream.getFftSize();
+    if (n != liveFftSize)
+    {
+        resetRealtimeState();
+        resetMaximums();
+        liveFftSize = n;
+    }
+
+    const auto bins = n / 2 + 1;
+    const auto c = scaleSquared (2.0f, liveStream.getWindowGain (liveStream.getSizeIndex(), StereoFftStream::hann), n);
+    const auto* l = liveStream.getFrameLeft();
+    const auto* r = liveStream.getFrameRight();
+
+    // In blocks, so that what is published is still in the first-level cache.
+    for (int first = 0; first < bins; first += publicationBlock)
+    {
+        const auto count = std::min (publicationBlock, bins - first);
+        auto* average = liveAverageBins.get() + first;
+        auto* maximum = liveMaximumBins.get() + first;
+        averageAndHold (l + 2 * first, r + 2 * first, count, c, coefficient, average, maximum);
+        for (int v = 0; v < numChannelViews; ++v)
+        {
+            dsp::publishBins (publishedAverageBins.get() + offset (v) + first, average + offset (v), count);
+            dsp::publishBins (publishedMaximumBins.get() + offset (v) + first, maximum + offset (v), count);
+        }
+    }
+    publishedLiveFftSize.store (n, std::memory_order_release);
+    liveFrameCounter.fetch_add (1);
+}
+
+void SpecProcessor::runMapSubFrame() noexcept
+{
+    const auto n = mapStream.getFftSize();
+    if (n != mapAccumulatedFftSize)
+    {
+        fill (mapAccumulatorBins.get(), silenceDecibels, arraySize);
+        mapSubFrameCount = 0;
+        mapAccumulatedFftSize = n;
+    }
+
+    const auto bins = n / 2 + 1;
+    const auto c = scaleSquared (1.0f, mapStream.getWindowGain (mapStream.getSizeIndex(), StereoFftStream::gaussian), n);
+    auto* accumulator = mapAccumulatorBins.get();
+    accumulateMaximum (mapStream.getFrameLeft(), mapStream.getFrameRight(), bins, c, mapSubFrameCount == 0, accumulator);
+
+    if (++mapSubFrameCount >= std::max (mapTimeOversampling, 1))
+    {
+        for (int v = 0; v < numChannelViews; ++v)
+            dsp::publishBins (mapRowBins.get() + offset (v), accumulator + offset (v), bins);
+        mapSubFrameCount = 0;
+        publishedMapFftSize.store (n, std::memory_order_release);
+        mapRowCounter.fetch_add (1);
+    }
+}
+
+//==============================================================================
+void SpecProcessor::processOfflineMeanBlock (const juce::AudioBuffer<float>& buffer, int fftSize, float overlap) noexcept
+{
+    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
+        return;
+
+    if (resetRequested.exchange (false))
+        reset();
+
+    const auto sizeIndex = StereoFftStream::sizeIndexForFftSize (fftSize);
+    const auto n = StereoFftStream::supportedFftSizes[(std::size_t) sizeIndex];
+    liveStream.configure (sizeIndex, StereoFftStream::overlapHop (n, overlap), StereoFftStream::hann);
+    liveStream.push (buffer, [this] (int) { runOfflineMeanFrame(); });
+}
+
+void SpecProcessor::runOfflineMeanFrame() noexcept
+{
+    const auto n = liveStream.getFftSize();
+    if (n != liveFftSize)
+    {
+        std::fill (offlinePowerSums.get(), offlinePowerSums.get() + arraySize, 0.0);
+        offlineFrameCount = 0;
+        resetMaximums();
+        liveFftSize = n;
+    }
+
+    const auto frames = (double) ++offlineFrameCount;
+    const auto bins = n / 2 + 1;
+    const auto c = scaleSquared (2.0f, liveStream.getWindowGain (liveStream.getSizeIndex(), StereoFftStream::hann), n);
+    const auto* l = liveStream.getFrameLeft();
+    const auto* r = liveStream.getFrameRight();
+    auto* maximum = liveMaximumBins.get();
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto p = viewPowers (l, r, k, c);
+        const std::array<float, numChannelViews> powers { p.st, p.left, p.right, p.mid, p.side };
+        for (int v = 0; v < numChannelViews; ++v)
+        {
+            const auto index = offset (v) + (std::size_t) k;
+            offlinePowerSums[index] += (double) powers[(std::size_t) v];
+            maximum[index] = std::max (dsp::powerToDecibels (powers[(std::size_t) v]), maximum[index]);
+            // The dB of the RMS amplitude; a mean power that rounds to 0 as a float reads -300.
+            const auto meanPower = (float) std::max (offlinePowerSums[index] / frames, 0.0);
+            publishedAverageBins[index].store (dsp::powerToDecibels (meanPower), std::memory_order_relaxed);
+            publishedMaximumBins[index].store (maximum[index], std::memory_order_relaxed);
+        }
+    }
+
+    publishedLiveFftSize.store (n, std::memory_order_release);
+    liveFrameCounter.fetch_add (1);
+}
+
+void SpecProcessor::processOfflineMapBlock (const juce::AudioBuffer<float>& buffer, int fftSize, int hop,
+                                            const std::function<void (const fft::StereoFftFrame&)>& onFrame)
+{
+    if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1 || ! onFrame)
+        return;
+
+    const auto sizeIndex = StereoFftStream::sizeIndexForFftSize (fftSize);
+    mapStream.configure (sizeIndex, std::max (hop, 1), StereoFftStream::gaussian);
+    mapStream.push (buffer, [this, &onFrame] (int consumed) { onFrame (mapStream.getFrame (consumed)); });
+}
+} // namespace wek::spec
