@@ -1,5 +1,7 @@
 #include "offline/AnalysisRequest.h"
 
+#include "offline/NearlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,12 +10,7 @@ namespace wek::offline
 {
 bool AnalysisRequest::nearlyEqual (float x, float y) noexcept
 {
-    if (! std::isfinite (x) || ! std::isfinite (y))
-        return x == y;
-
-    const auto difference = std::abs (x - y);
-    return difference <= std::numeric_limits<float>::min()
-        || difference <= std::max (std::abs (x), std::abs (y)) * std::numeric_limits<float>::epsilon();
+    return wek::offline::nearlyEqual<float> (x, y);
 }
 
 bool AnalysisRequest::isPureRegionRequest() const noexcept

@@ -1,5 +1,7 @@
 #include "offline/SourceChoice.h"
 
+#include "offline/NearlyEqual.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,12 +20,7 @@ bool sameBytes (const juce::String& a, const juce::String& b) noexcept
 
 bool SourceChoice::nearlyEqual (double a, double b) noexcept
 {
-    if (! std::isfinite (a) || ! std::isfinite (b))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<double>::min()
-        || difference <= std::max (std::abs (a), std::abs (b)) * std::numeric_limits<double>::epsilon();
+    return wek::offline::nearlyEqual<double> (a, b);
 }
 
 bool SourceChoice::operator== (const SourceChoice& other) const noexcept

@@ -46,8 +46,8 @@ PluginProcessor::PluginProcessor()
     selectedTrackBridge.setEnabled (false);
     oscController = std::make_unique<OscController> (*this);
 
-    ownTrackBridge.startPolling (10);
-    selectedTrackBridge.startPolling (10);
+    ownTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
+    selectedTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
 }
 
 PluginProcessor::~PluginProcessor()
@@ -89,7 +89,7 @@ juce::RangedAudioParameter* PluginProcessor::getActiveParameter (const char* bas
 //==============================================================================
 bool PluginProcessor::isReaperPresent() const noexcept
 {
-    return ownTrackBridge.hasReaperInterface || ownTrackBridge.catalogueBuilt || selectedTrackBridge.catalogueBuilt;
+    return ownTrackBridge.hasInterface.load() || ownTrackBridge.haveCatalogue.load() || selectedTrackBridge.haveCatalogue.load();
 }
 
 bool PluginProcessor::isOfflineAvailable() const noexcept { return isBoundToAra() || isReaperPresent(); }

@@ -116,6 +116,22 @@ AnalysisRequest withColumns (std::uint64_t columns)
     return request;
 }
 
+/** A worker on a fake clock whose first run (100 columns) ends with the given outcome. */
+struct FirstRunEndsWith
+{
+    explicit FirstRunEndsWith (Outcome outcome)
+    {
+        analysis.setOutcome (outcome);
+        worker.request (withColumns (100), false);
+    }
+
+    bool failed() { return eventually ([this] { return worker.getProgress() == -1; }); }
+
+    ScriptedAnalysis analysis;
+    FakeClock clock;
+    Worker worker { "WEK Test Analysis", analysis.function(), clock.function() };
+};
+
 bool idleWithResult (Worker& worker)
 {
     return worker.getProgress() == Worker::progressIdle && worker.getAnalysisResult() != nullptr;
@@ -219,13 +235,9 @@ TEST (WorkerConcurrency, SevenSettingsKeepTheNewestSixAndForceEmptiesTheCache)
 
 TEST (WorkerConcurrency, AFailurePausesRetriesOfTheSameSettingsForOneSecond)
 {
-    ScriptedAnalysis analysis;
-    FakeClock clock;
-    Worker worker ("WEK Test Analysis", analysis.function(), clock.function());
-
-    analysis.setOutcome (Outcome::fail);
-    worker.request (withColumns (100), false);
-    ASSERT_TRUE (eventually ([&] { return worker.getProgress() == -1; }));
+    FirstRunEndsWith run (Outcome::fail);
+    auto& [analysis, clock, worker] = run;
+    ASSERT_TRUE (run.failed());
     EXPECT_FALSE (worker.isRetrying());
     EXPECT_EQ (worker.getAnalysisResult(), nullptr);
     EXPECT_TRUE (worker.getCachedRequests().empty());
@@ -250,13 +262,9 @@ TEST (WorkerConcurrency, AFailurePausesRetriesOfTheSameSettingsForOneSecond)
 
 TEST (WorkerConcurrency, AFailedRunIsRetriedAtOnceWithOtherSettingsOrForce)
 {
-    ScriptedAnalysis analysis;
-    FakeClock clock;
-    Worker worker ("WEK Test Analysis", analysis.function(), clock.function());
-
-    analysis.setOutcome (Outcome::fail);
-    worker.request (withColumns (100), false);
-    ASSERT_TRUE (eventually ([&] { return worker.getProgress() == -1; }));
+    FirstRunEndsWith run (Outcome::fail);
+    auto& [analysis, clock, worker] = run;
+    ASSERT_TRUE (run.failed());
 
     worker.request (withColumns (100), true);
     EXPECT_FALSE (worker.isRetrying());
@@ -272,13 +280,9 @@ TEST (WorkerConcurrency, AnExceptionFromTheAnalysisCountsAsAFailureAndTheThreadL
 {
     for (const auto outcome : { Outcome::throwBadAlloc, Outcome::throwRuntime })
     {
-        ScriptedAnalysis analysis;
-        FakeClock clock;
-        Worker worker ("WEK Test Analysis", analysis.function(), clock.function());
-
-        analysis.setOutcome (outcome);
-        worker.request (withColumns (100), false);
-        ASSERT_TRUE (eventually ([&] { return worker.getProgress() == -1; }));
+        FirstRunEndsWith run (outcome);
+        auto& [analysis, clock, worker] = run;
+        ASSERT_TRUE (run.failed());
         EXPECT_EQ (worker.getAnalysisResult(), nullptr);
 
         // The retry pause applies as to any failure.
