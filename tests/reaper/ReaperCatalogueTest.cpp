@@ -227,11 +227,12 @@ TEST (ReaperCatalogue, ANewHostApplicationRebuilds)
     EXPECT_EQ (h.reaper.lookups ("CountTrackMediaItems"), builds + 1);
 }
 
-TEST (ReaperCatalogue, TheTimerPollsAtTenHertz)
+TEST (ReaperCatalogue, TheStartedTimerPollsTheProject)
 {
     ReaperHarness h;
     h.reaper.ownTrack = &trackWithItems (h.reaper, "A", 1.0, 1);
     h.bridge->startTimerHz (ReaperHostBridge::pollRateHz);
+    EXPECT_TRUE (h.bridge->isTimerRunning());
     for (int i = 0; i < 200 && h.offered.empty(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     h.bridge->stopTimer();
