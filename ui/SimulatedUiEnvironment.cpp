@@ -111,12 +111,19 @@ void SimulatedUiEnvironment::setExtraPointers (juce::Array<PointerState> extra)
     extraPointers = std::move (extra);
 }
 
-void SimulatedUiEnvironment::setCursorHiddenForDrag (juce::Component&, bool hidden)
+bool SimulatedUiEnvironment::hideCursorForDrag (juce::MouseInputSource)
 {
-    if (hidden == cursorHidden)
-        return;
-    cursorHidden = hidden;
-    ++(hidden ? hideCount : showCount);
+    ++hideCount;
+    cursorHidden = true;
+    const auto switched = ! unbounded;
+    unbounded = true;
+    return switched;
+}
+
+void SimulatedUiEnvironment::revealCursor (juce::MouseInputSource)
+{
+    ++revealCount;
+    cursorHidden = false;
 }
 
 juce::Component* SimulatedUiEnvironment::componentAt (juce::Point<float> screenPosition) const

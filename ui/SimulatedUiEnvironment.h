@@ -44,9 +44,11 @@ public:
 
     /** The mouse cursor is hidden for a value drag. */
     bool isCursorHidden() const noexcept { return cursorHidden; }
-    /** How often the cursor was hidden and shown again. */
+    /** Unbounded mouse movement is on. */
+    bool isUnbounded() const noexcept { return unbounded; }
+    /** How often a drag hid the cursor and how often it was revealed. */
     int cursorHideCount() const noexcept { return hideCount; }
-    int cursorShowCount() const noexcept { return showCount; }
+    int cursorRevealCount() const noexcept { return revealCount; }
 
     /** The deepest component of the top-most screen at a screen position, or null. */
     juce::Component* componentAt (juce::Point<float> screenPosition) const;
@@ -59,7 +61,11 @@ public:
     void callAfterDelay (int delayMs, std::function<void()> function) override;
     juce::Point<int> mousePosition() override { return mouse.toInt(); }
     void setMousePosition (juce::Point<float> screenPosition) override { mouse = screenPosition; }
-    void setCursorHiddenForDrag (juce::Component& component, bool hidden) override;
+    bool hideCursorForDrag (juce::MouseInputSource source) override;
+    void endUnboundedMovement (juce::MouseInputSource) override { unbounded = false; }
+    void showNoCursor (juce::MouseInputSource) override { cursorHidden = true; }
+    void revealCursor (juce::MouseInputSource source) override;
+    juce::Point<float> pointerPosition (juce::MouseInputSource) override { return mouse; }
     juce::Array<PointerState> pointers() override;
     bool isAnyMouseButtonDown() override { return buttonDown; }
     bool isShowing (const juce::Component& component) override;
@@ -79,8 +85,8 @@ private:
     std::vector<Scheduled> scheduled;
     std::vector<juce::Component::SafePointer<juce::Component>> screens;
     juce::Point<float> mouse { -10000.0f, -10000.0f };
-    bool buttonDown = false, draggedBeyondThreshold = false, cursorHidden = false;
-    int hideCount = 0, showCount = 0;
+    bool buttonDown = false, draggedBeyondThreshold = false, cursorHidden = false, unbounded = false;
+    int hideCount = 0, revealCount = 0;
     juce::Array<PointerState> extraPointers;
 };
 } // namespace wek::ui

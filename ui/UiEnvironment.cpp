@@ -26,13 +26,37 @@ public:
         juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition);
     }
 
-    void setCursorHiddenForDrag (juce::Component& component, bool hidden) override
+    bool hideCursorForDrag (juce::MouseInputSource source) override
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        source.enableUnboundedMouseMovement (hidden, false);
-        component.setMouseCursor (hidden ? juce::MouseCursor::NoCursor : juce::MouseCursor::NormalCursor);
-        if (! hidden)
-            source.showMouseCursor (juce::MouseCursor::NormalCursor);
+        bool switched = false;
+        if (! source.isTouch() && ! source.isUnboundedMouseMovementEnabled())
+        {
+            source.enableUnboundedMouseMovement (true, false);
+            switched = true;
+        }
+        showNoCursor (source);
+        return switched;
+    }
+
+    void endUnboundedMovement (juce::MouseInputSource source) override { source.enableUnboundedMouseMovement (false, false); }
+
+    void showNoCursor (juce::MouseInputSource source) override
+    {
+        source.showMouseCursor (juce::MouseCursor::NoCursor);
+        source.forceMouseCursorUpdate();
+    }
+
+    void revealCursor (juce::MouseInputSource source) override
+    {
+        source.revealCursor();
+        source.forceMouseCursorUpdate();
+        source.triggerFakeMove();
+    }
+
+    juce::Point<float> pointerPosition (juce::MouseInputSource source) override
+    {
+        // Already divided by the desktop's global scale factor.
+        return source.getScreenPosition();
     }
 
     juce::Array<PointerState> pointers() override

@@ -47,9 +47,18 @@ public:
     virtual juce::Point<int> mousePosition() = 0;
     /** [message thread] Moves the main mouse pointer to a screen position. */
     virtual void setMousePosition (juce::Point<float> screenPosition) = 0;
-    /** [message thread] Shows or hides the mouse cursor, and lets the pointer move without bounds
-        while it is hidden (for value drags). */
-    virtual void setCursorHiddenForDrag (juce::Component& component, bool hidden) = 0;
+    /** [message thread] Hides the cursor of a value drag's pointer (forced update) and, unless it is
+        a touch pointer or already unbounded, lets it move without bounds; returns whether unbounded
+        movement was switched on. */
+    virtual bool hideCursorForDrag (juce::MouseInputSource source) = 0;
+    /** [message thread] Switches unbounded movement off again. */
+    virtual void endUnboundedMovement (juce::MouseInputSource source) = 0;
+    /** [message thread] Shows no cursor on the pointer (forced update). */
+    virtual void showNoCursor (juce::MouseInputSource source) = 0;
+    /** [message thread] Brings the pointer's cursor back and lets hover under it be re-evaluated. */
+    virtual void revealCursor (juce::MouseInputSource source) = 0;
+    /** [message thread] The pointer's screen position in logical pixels. */
+    virtual juce::Point<float> pointerPosition (juce::MouseInputSource source) = 0;
     /** [message thread] Every pointer source, in the framework's order. */
     virtual juce::Array<PointerState> pointers() = 0;
     /** [message thread] Whether any mouse button is down in the global modifier state. */

@@ -1,0 +1,334 @@
+#include "ui/ControlButton.h"
+
+#include "ui/ControlAppearance.h"
+#include "ui/Font.h"
+#include "ui/Marquee.h"
+#include "ui/MouseHover.h"
+#include "ui/Palette.h"
+#include "ui/SquareDrawing.h"
+#include "ui/Text.h"
+#include "ui/UiEnvironment.h"
+
+namespace
+{
+constexpr int flashMs = 100;
+constexpr int holdCancelDistance = 4;
+} // namespace
+
+ControlButton::ControlButton (const juce::String& text) : juce::Button (text)
+{
+    addChildComponent (slotStrip);
+    slotStrip.alternateAction = [this]
+    {
+        if (onToggleMark)
+            onToggleMark();
+    };
+    setWantsKeyboardFocus (false);
+}
+
+ControlButton::~ControlButton()
+{
+    wek::ui::uiEnvironment().stopTimer (*this);
+}
+
+//==============================================================================
+int ControlButton::getRailHeight() const
+{
+    const auto innerHeight = juce::jmax (0, getHeight() - 6);
+    return (showsToggleState || getClickingTogglesState()) ? juce::jmin (innerHeight, 15) : 0;
+}
+
+juce::Rectangle<int> ControlButton::getHoldZone() const
+{
+    const auto innerWidth = juce::jmax (0, getWidth() - 6);
+    const auto innerHeight = juce::jmax (0, getHeight() - 6);
+    const auto rail = getRailHeight();
+    auto height = innerHeight - rail;
+    if (slotIndicatorVisible)
+        height -= juce::jmin (innerHeight - rail, 15);
+    return { 3, 3 + rail, innerWidth, juce::jmax (0, height) };
+}
+
+juce::Rectangle<int> ControlButton::getStripBounds() const
+{
+    const auto innerWidth = juce::jmax (0, getWidth() - 6);
+    const auto innerHeight = juce::jmax (0, getHeight() - 6);
+    const auto stripHeight = juce::jmin (innerHeight, 13);
+    return { 3, 3 + innerHeight - stripHeight, innerWidth, stripHeight };
+}
+
+void ControlButton::placeStrip()
+{
+    slotStrip.setBounds (getStripBounds());
+    slotStrip.setVisible (squareStyle && slotIndicatorVisible);
+    slotStrip.toFront (false);
+}
+
+//==============================================================================
+void ControlButton::setSquareStyle (bool shouldBeSquare)
+{
+    squareStyle = shouldBeSquare;
+    if (! captionHover.has_value())
+        captionHover.emplace (*this, true);
+    placeStrip();
+    repaint();
+}
+
+void ControlButton::setSlotIndicatorVisible (bool shouldBeVisible)
+{
+    slotIndicatorVisible = shouldBeVisible;
+    slotStrip.setBounds (getStripBounds());
+    slotStrip.setVisible (false);
+    slotStrip.toFront (false);
+    repaint();
+}
+
+void ControlButton::bindHostSlots (HostSlots* slots, std::function<juce::String()> parameterId)
+{
+    slotStrip.bind (slots, std::move (parameterId));
+    placeStrip();
+}
+
+void ControlButton::setInteractionEnabled (bool shouldBeEnabled)
+{
+    if (interactionEnabled != shouldBeEnabled)
+    {
+        interactionEnabled = shouldBeEnabled;
+        if (! shouldBeEnabled)
+        {
+            cancelHold();
+            pressed = false;
+            flashShown = false;
+        }
+    }
+    repaint();
+}
+
+void ControlButton::resized() { placeStrip(); }
+
+//==============================================================================
+bool ControlButton::isActive() const { return interactionEnabled && isEnabled(); }
+
+void ControlButton::cancelHold() { holdTimer.disarm(); }
+
+void ControlButton::mouseDown (const juce::MouseEvent& event)
+{
+    cancelHold();
+    if (! interactionEnabled)
+        return;
+
+    if (isEnabled() && event.mods.isLeftButtonDown())
+    {
+        if (squareStyle && ! event.mods.isRightButtonDown() && onReset
+            && wek::ui::containsHalfOpen (getHoldZone(), event.position.toInt().toFloat()))
+        {
+            holdTimer.disarm();
+            holdTimer.start();
+        }
+
+        pressed = true;
+        flashShown = true;
+        repaint();
+        wek::ui::uiEnvironment().startTimer (*this, flashMs);
+    }
+
+    juce::Button::mouseDown (event);
+}
+
+void ControlButton::mouseDrag (const juce::MouseEvent& event)
+{
+    if (holdTimer.armed)
+        return;
+
+    if (holdTimer.isPending())
+    {
+        if (juce::roundToInt (event.getDistanceFromDragStart()) < holdCancelDistance)
+            return;
+        cancelHold();
+    }
+
+    juce::Button::mouseDrag (event);
+}
+
+void ControlButton::mouseUp (const juce::MouseEvent& event)
+{
+    const bool wasArmed = holdTimer.armed;
+    holdTimer.disarm();
+
+    if (wasArmed)
+    {
+        pressed = false;
+        flashShown = false;
+        wek::ui::uiEnvironment().stopTimer (*this);
+        if (getState() != buttonNormal)
+            setState (buttonNormal);
+        repaint();
+
+        if (isActive() && wek::ui::containsHalfOpen (getHoldZone(), event.position.toInt().toFloat()) && onReset)
+        {
+            // A copy, so that the owner may replace the action while it runs.
+            auto action = onReset;
+            action();
+        }
+        return;
+    }
+
+    if (! interactionEnabled)
+        return;
+
+    pressed = false;
+    const juce::Component::SafePointer<ControlButton> self (this);
+    juce::Button::mouseUp (event);
+
+    // The click may have deleted the button.
+    if (self != nullptr && ! wek::ui::uiEnvironment().isTimerRunning (*this))
+    {
+        flashShown = false;
+        repaint();
+    }
+}
+
+void ControlButton::timerCallback()
+{
+    wek::ui::uiEnvironment().stopTimer (*this);
+    if (! pressed)
+    {
+        flashShown = false;
+        repaint();
+    }
+}
+
+//==============================================================================
+void ControlButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    if (squareStyle)
+        paintSquare (g);
+    else
+        paintPlain (g);
+}
+
+void ControlButton::paintPlain (juce::Graphics& g)
+{
+    const auto active = isActive();
+    const auto hovering = active && wek::ui::isMouseHovering (*this, getLocalBounds());
+    const auto on = active && getToggleState();
+    const auto amount = juce::jlimit (0.0f, 1.0f, hoverAnimation.amount (hovering));
+
+    wek::ui::ControlAppearance::forButton (on, amount, stateFrame).paint (g, getLocalBounds());
+
+    if (flashShown && active)
+    {
+        g.setColour (juce::Colours::white);
+        g.fillRect (getLocalBounds());
+    }
+
+    juce::Colour textColour;
+    if (! active)
+        textColour = wek::ui::light;
+    else if (flashShown)
+        textColour = wek::ui::background;
+    else if (on)
+        textColour = wek::ui::background.interpolatedWith (wek::ui::white, amount);
+    else
+        textColour = wek::ui::white.interpolatedWith (wek::ui::background, amount);
+
+    g.setColour (textColour);
+    const juce::Rectangle<int> textArea (textMargin, 1, juce::jmax (0, getWidth() - 2 * textMargin), juce::jmax (0, getHeight() - 2));
+    if (wek::ui::drawLoopingText (g, uppercaseText (getButtonText()), textArea, wek::ui::makeFont(), juce::Justification::centred,
+                                  -1.0, false))
+        wek::ui::scheduleMarqueeRepaint (*this, marqueeRepaintPending);
+}
+
+juce::String ControlButton::squareCaption (bool hovered) const
+{
+    if (! valueText)
+        return getButtonText();
+
+    bool invert = false;
+    if (! getClickingTogglesState())
+        for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+            if (parent->getProperties().contains (wek::ui::square::invertShowProperty))
+            {
+                invert = static_cast<bool> (parent->getProperties()[wek::ui::square::invertShowProperty]);
+                break;
+            }
+
+    return invert != hovered ? valueText() : getButtonText();
+}
+
+void ControlButton::paintSquare (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    const auto active = isActive();
+
+    g.setColour (wek::ui::dark);
+    g.fillRect (bounds);
+    g.setColour (wek::ui::light);
+    g.drawRect (bounds, 1);
+
+    const bool marked = isMarked && isMarked();
+    if (marked)
+    {
+        g.setColour (wek::ui::white);
+        g.drawRect (bounds, 1);
+    }
+
+    const bool flashPreview = pressed && ! holdTimer.armed;
+
+    if (getRailHeight() > 0)
+    {
+        const auto shownOn = flashPreview ? ! getToggleState() : getToggleState();
+        const auto value = shownOn ? 1.0 : 0.0;
+        const auto innerWidth = juce::jmax (0, getWidth() - 6);
+        const auto thumbX = juce::roundToInt (3.0 + (innerWidth - 13) * value);
+        thumbHover.area = { thumbX, 3, 13, 13 };
+        thumbHover.active = ! flashPreview && active;
+        thumbHover.update();
+        wek::ui::square::paintRail (g, bounds, value, active, flashPreview, thumbHover.hovered, marked);
+    }
+
+    auto caption = getHoldZone();
+    jassert (captionHover.has_value());
+    captionHover->area = caption;
+    captionHover->active = active;
+    captionHover->update();
+
+    if (holdTimer.armed)
+    {
+        g.setColour (active ? wek::ui::square::panelBackground : wek::ui::square::disabled);
+        g.fillRect (caption);
+        g.setColour (active ? wek::ui::white : wek::ui::background);
+        wek::ui::square::drawCaption (g, "RESET?", caption, 0.0);
+        return;
+    }
+
+    const bool hovered = captionHover->hovered;
+    const bool highlighted = (flashPreview && active) || static_cast<bool> (getProperties()["arrangementDragging"]);
+
+    juce::Colour fill;
+    if (! active)
+        fill = wek::ui::square::disabled;
+    else if (highlighted)
+        fill = wek::ui::white;
+    else if (hovered)
+        fill = wek::ui::square::panelBackground;
+    else
+        fill = wek::ui::light;
+    g.setColour (fill);
+    g.fillRect (caption);
+
+    const auto text = squareCaption (hovered);
+    if (text == "L TO R")
+        caption = caption.withX (0).withWidth (getWidth());
+
+    const auto now = wek::ui::uiEnvironment().nowMs();
+    if (text != shownCaption)
+    {
+        shownCaption = text;
+        captionChangedMs = now;
+    }
+
+    g.setColour ((active && hovered && ! highlighted) ? wek::ui::white : wek::ui::background);
+    if (wek::ui::square::drawCaption (g, text, caption, (now - captionChangedMs) * 0.001))
+        wek::ui::scheduleMarqueeRepaint (*this, marqueeRepaintPending);
+}

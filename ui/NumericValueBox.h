@@ -1,0 +1,153 @@
+#pragma once
+
+#include "ui/HoverAnimation.h"
+#include "ui/ResetHold.h"
+#include "ui/SlotIndicator.h"
+#include "ui/SquareDrag.h"
+#include "ui/SquareHover.h"
+#include "ui/ValueRange.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wek::ui
+{
+/** The numeric and choice control over a slider that the owner keeps (often attached to a
+    parameter). Plain mode: a framed readout; a click types in, Ctrl+drag on its range marker and
+    Ctrl+wheel change the value. Square tile (with a caption provider): caption, value rail, slot
+    strip; a drag changes the value (axis-locked, stepped tiles wrap, cursor hidden), a click steps
+    or types in, a 500 ms hold on the caption arms a reset. Every change is one begin/set/end
+    gesture of the slider. Message thread only. */
+class NumericValueBox : public juce::Component, private juce::Slider::Listener
+{
+public:
+    /** The slider must outlive the box. */
+    explicit NumericValueBox (juce::Slider& slider);
+    ~NumericValueBox() override;
+
+    /** Builds the type-in editor of a box; installed by the value editor's code. Without it a
+        click that would type in opens nothing. */
+    using EditorFactory = std::function<std::unique_ptr<juce::Component> (NumericValueBox&)>;
+    static EditorFactory& editorFactory();
+
+    /** [message thread] A non-empty caption provider makes the box a square tile; empty makes it
+        plain again. */
+    void setSquareStyle (std::function<juce::String()> captionProvider);
+    /** [message thread] Turns the box into a one-shot switch tile that always reads "OFF" and runs
+        the action on a click, or on a drag released past the middle. */
+    void setDiscreteAction (const juce::String& caption, std::function<void()> action);
+
+    void setSlotIndicatorVisible (bool visible);
+    void setBottomStripReserved (bool reserved);
+    void setRangeVisible (bool visible);
+    void setStepCount (int steps);
+    void setDragScale (double scale);
+    void setDragValuePerPixel (double valuePerPixel);
+    /** [message thread] Without interaction every gesture is refused (and a running one cancelled). */
+    void setInteractionEnabled (bool enabled);
+
+    /** [message thread] Opens the type-in editor (never for a stepped box or one with steps). */
+    void showEditor();
+    /** [message thread] Closes the type-in editor; discard drops the typed text. */
+    void hideEditor (bool discard);
+    /** [message thread] Aborts any running gesture without committing. */
+    void cancelGesture();
+    /** [message thread] Whether range-marker gestures may act now. */
+    bool canAdjust() const;
+    /** [message thread] The hold zone of a square tile, in box coordinates. */
+    juce::Rectangle<int> squareCaptionBounds() const;
+    /** [message thread] The rail strip of a square tile (empty without a rail). */
+    juce::Rectangle<int> railBounds() const;
+    /** The rail's travel in px: inner width minus the thumb (may be negative on tiny tiles). */
+    int railTravel() const;
+    /** Whether the box is a square tile. */
+    bool isSquare() const { return static_cast<bool> (captionProvider); }
+    /** Whether the box is stepped (two or more discrete positions). */
+    bool isStepped() const { return stepCount >= 2; }
+    /** The open type-in editor, or null. */
+    juce::Component* getEditor() const { return editor.get(); }
+
+    std::function<void()> onPress;
+    std::function<void (int)> onStep;
+    std::function<void()> onReset;
+    std::function<bool()> isMarked;
+    std::function<void()> onToggleMark;
+    std::function<juce::String()> valueText;
+    std::function<void()> onClick;
+    std::function<void()> onStepDragEnd;
+    std::function<void (bool)> onEditorVisibilityChanged;
+
+    /** The slot strip at the bottom of a square tile; owners bind it. */
+    SlotIndicator slotIndicator;
+
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void visibilityChanged() override;
+    void enablementChanged() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    /** Forwards presses elsewhere in the window to a plain box, so that a Ctrl press on the part of
+        its range marker outside the box grabs it. */
+    struct ExternalListener : juce::MouseListener
+    {
+        explicit ExternalListener (NumericValueBox& ownerToUse) : owner (ownerToUse) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        bool accepts (const juce::MouseEvent&) const;
+        NumericValueBox& owner;
+    };
+
+    bool slotIndicatorVisible = true;
+    bool bottomStripReserved = false;
+    double dragScale = 1.0;
+    ExternalListener externalListener { *this };
+    std::function<juce::String()> captionProvider;
+    square::Drag drag;
+    square::ResetHold holdTimer { *this };
+    int stepCount = 0;
+    double dragValuePerPixel = 0.0;
+    std::optional<square::Hover> captionHover;
+    square::Hover thumbHover { *this, false };
+    juce::String shownCaption;
+    double captionChangedMs = 0.0;
+    juce::Slider& slider;
+    ValueRange markerGesture;
+    std::unique_ptr<juce::Component> editor;
+    HoverAnimation hoverAnimation { *this, true };
+    double wheelResidual = 0.0;
+    double wheelLastValue = 0.0;
+    bool rangeVisible = true;
+    bool interactionEnabled = true;
+    bool pressed = false;
+    bool marqueeRepaintPending = false;
+    /** A right-button (pop-up menu) press on a square tile: its still release inside toggles the
+        dock marking. */
+    bool alternatePress = false;
+
+private:
+    void sliderValueChanged (juce::Slider*) override;
+    bool hasRail() const { return rangeVisible || isStepped(); }
+    bool hasBottomStrip() const { return slotIndicatorVisible || bottomStripReserved; }
+    bool gesturesAllowed (const juce::MouseEvent&) const;
+    void squareMouseDown (const juce::MouseEvent&);
+    void plainMouseDown (const juce::MouseEvent&);
+    void squareMouseUp (const juce::MouseEvent&);
+    void plainMouseUp (const juce::MouseEvent&);
+    void setListeningToDesktop (bool listen);
+    void layOutEditor();
+
+    bool listeningToDesktop = false;
+
+    JUCE_DECLARE_NON_COPYABLE (NumericValueBox)
+};
+} // namespace wek::ui
