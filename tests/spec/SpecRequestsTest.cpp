@@ -255,9 +255,11 @@ TEST (SpecPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
     std::uint64_t framesSeen = 0;
     bool valuesValid = true;
 
+    std::atomic<bool> readerRunning { false };
     std::thread reader ([&]
     {
         std::uint64_t last = 0;
+        readerRunning = true;
         while (! done.load())
         {
             const auto frame = processor->liveFrameCounter.load();
@@ -277,6 +279,8 @@ TEST (SpecPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
         }
     });
 
+    while (! readerRunning.load())
+        std::this_thread::yield();
     Settings settings;
     settings.sizeIndex = 0;
     for (int round = 0; round < 40; ++round)

@@ -48,9 +48,10 @@ inline std::function<float (int)> silence()
     return [] (int) { return 0.0f; };
 }
 
-/** Calls feed (chunk) for consecutive chunks of at most blockSize samples of the buffer. */
-inline void forEachChunk (const juce::AudioBuffer<float>& buffer, int blockSize,
-                          const std::function<void (const juce::AudioBuffer<float>&)>& feed)
+/** Calls feed (chunk) for consecutive chunks of at most blockSize samples of the buffer; the chunks
+    refer to the buffer's samples, so nothing is allocated. */
+template <typename Feed>
+void forEachChunk (const juce::AudioBuffer<float>& buffer, int blockSize, Feed&& feed)
 {
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
