@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using wek::offline::SourceChoice;
 using wek::test::FakeReaperHost;
 using wek::test::ReaperHarness;
@@ -131,16 +133,27 @@ TEST (ReaperCatalogue, ARefusedCatalogueIsOfferedAtEveryPollUntilAccepted)
     EXPECT_EQ (h.offered.back()[0].start, 0.5);
 }
 
-TEST (ReaperCatalogue, AnUnchangedProjectIsNotRebuilt)
+TEST (ReaperCatalogue, OnlyAChangeOrForceRebuilds)
 {
-    ReaperHarness h;
-    h.reaper.ownTrack = &trackWithItems (h.reaper, "A", 1.0, 1);
-    h.bridge->updateCatalogue (false);
-    const auto itemReads = h.reaper.lookups ("CountTrackMediaItems");
-    h.bridge->updateCatalogue (false);
-    EXPECT_EQ (h.reaper.lookups ("CountTrackMediaItems"), itemReads);
-    h.bridge->updateCatalogue (true);
-    EXPECT_EQ (h.reaper.lookups ("CountTrackMediaItems"), itemReads + 1);
+    struct Case { const char* name; std::function<void (ReaperHarness&)> between; bool force; bool rebuilds; };
+    const Case cases[] = {
+        { "unchanged project", [] (ReaperHarness&) {}, false, false },
+        { "forced", [] (ReaperHarness&) {}, true, true },
+        { "project changed", [] (ReaperHarness& h) { h.reaper.touch(); }, false, true },
+        { "track renamed", [] (ReaperHarness& h) { h.reaper.ownTrack->name = "Renamed"; }, false, true },
+        { "new host application", [] (ReaperHarness& h) { h.bridge->setHostApplication (nullptr); h.bridge->setHostApplication (&h.reaper); }, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReaperHarness h;
+        h.reaper.ownTrack = &trackWithItems (h.reaper, "A", 1.0, 1);
+        h.bridge->updateCatalogue (false);
+        const auto builds = h.reaper.lookups ("CountTrackMediaItems");
+        c.between (h);
+        h.bridge->updateCatalogue (c.force);
+        EXPECT_EQ (h.reaper.lookups ("CountTrackMediaItems"), builds + (c.rebuilds ? 1 : 0));
+    }
 }
 
 TEST (ReaperCatalogue, AMissingFunctionOrANegativeChangeCountKeepsThePreviousCatalogue)
@@ -213,18 +226,6 @@ TEST (ReaperCatalogue, EnablingAndDisabling)
     EXPECT_EQ (h.changeCountReads(), reads + 1);
     EXPECT_EQ (h.offered.size(), 2u);
     EXPECT_EQ (h.bridge->getTakeChoices().size(), 1u);
-}
-
-TEST (ReaperCatalogue, ANewHostApplicationRebuilds)
-{
-    ReaperHarness h;
-    h.reaper.ownTrack = &trackWithItems (h.reaper, "A", 1.0, 1);
-    h.bridge->updateCatalogue (false);
-    const auto builds = h.reaper.lookups ("CountTrackMediaItems");
-    h.bridge->setHostApplication (nullptr);
-    h.bridge->setHostApplication (&h.reaper);
-    h.bridge->updateCatalogue (false);
-    EXPECT_EQ (h.reaper.lookups ("CountTrackMediaItems"), builds + 1);
 }
 
 TEST (ReaperCatalogue, TheStartedTimerPollsTheProject)
