@@ -95,6 +95,20 @@ struct TileFixture : ::testing::Test
     }
 };
 
+/** An 11-step tile over the rig's "choice" parameter beside the fixture's tile. */
+struct ChoiceTile
+{
+    explicit ChoiceTile (TileFixture& fixture) : attachment (fixture.rig.parameter ("choice"), slider), tile (slider)
+    {
+        tile.setSquareStyle ([] { return juce::String ("CHOICE"); });
+        tile.setStepCount (11);
+        fixture.screen.add (tile, { 120, 20, 80, 80 });
+    }
+    juce::Slider slider;
+    juce::SliderParameterAttachment attachment;
+    wek::ui::NumericValueBox tile;
+};
+
 using SquareTileDrag = TileFixture;
 
 TEST_F (SquareTileDrag, TwiceTheTravelCoversTheRangeInOneGesture)
@@ -166,12 +180,9 @@ TEST_F (SquareTileDrag, AxisLockTiesAndDirections)
 
 TEST_F (SquareTileDrag, SteppedTilesWrapAndSnapOnRelease)
 {
-    juce::Slider choice;
-    juce::SliderParameterAttachment choiceAttachment (rig.parameter ("choice"), choice);
-    wek::ui::NumericValueBox tile (choice);
-    tile.setSquareStyle ([] { return juce::String ("CHOICE"); });
-    tile.setStepCount (11);
-    screen.add (tile, { 120, 20, 80, 80 });
+    ChoiceTile choiceTile (*this);
+    auto& choice = choiceTile.slider;
+    auto& tile = choiceTile.tile;
     int stepDragEnds = 0;
     tile.onStepDragEnd = [&] { ++stepDragEnds; };
     choice.setValue (10.0, juce::sendNotificationSync);   // the last step
@@ -216,12 +227,9 @@ TEST_F (SquareTileDrag, PerPixelModeAddsValueUnitsFromThePressValue)
 
 TEST_F (SquareTileDrag, CancelledOrDisabledGestureEndsWithoutSnappingAndRestoresTheCursor)
 {
-    juce::Slider choice;
-    juce::SliderParameterAttachment choiceAttachment (rig.parameter ("choice"), choice);
-    wek::ui::NumericValueBox tile (choice);
-    tile.setSquareStyle ([] { return juce::String ("CHOICE"); });
-    tile.setStepCount (11);
-    screen.add (tile, { 120, 20, 80, 80 });
+    ChoiceTile choiceTile (*this);
+    auto& choice = choiceTile.slider;
+    auto& tile = choiceTile.tile;
     choice.setValue (0.0, juce::sendNotificationSync);
     rig.resetCounts();
 
@@ -476,5 +484,147 @@ TEST (ValueRangeWheel, ResidualAccumulatesBelowTheIntervalAndDropsOnOutsideChang
     wheel.isInertial = true;
     wek::ui::ValueRange::applyWheel (slider, event, wheel, residual, last, 250.0);
     EXPECT_DOUBLE_EQ (slider.getValue(), 50.0);
+}
+} // namespace
+
+namespace
+{
+using wek::test::mouseEventAt;
+
+TEST_F (SquareTileDrag, TwoStepsRoundHalfDownAndScrollTilesRunBackwardsAtHalfSpeed)
+{
+    // A 2-step tile: proportion exactly 0.5 shows the lower step (ties to even).
+    juce::Slider toggle;
+    toggle.setRange (0.0, 1.0, 1.0);
+    wek::ui::square::Drag drag;
+    drag.begin (toggle, 2, 0.0, 1.0);
+    Pointer pointer (environment, *box);
+    pointer.press ({ 10, 10 });
+    drag.drag (pointer.event ({ 13, 10 }), 61);
+    drag.drag (pointer.event ({ 13 + 61, 10 }), 61);
+    EXPECT_DOUBLE_EQ (drag.proportion, 0.5);
+    EXPECT_DOUBLE_EQ (toggle.getValue(), 0.0);
+    drag.drag (pointer.event ({ 13 + 62, 10 }), 61);
+    EXPECT_DOUBLE_EQ (toggle.getValue(), 1.0);
+    drag.end (true);
+    environment.advance (100);
+
+    // A scroll tile: scale -0.5 moves the other way at half speed.
+    box->setDragScale (-0.5);
+    slider.setValue (0.0, juce::sendNotificationSync);
+    const auto start = proportion();
+    Pointer scroll (environment, *box);
+    scroll.press ({ 10, 10 });
+    scroll.dragTo ({ 13, 10 });
+    scroll.dragTo ({ 13 + 24.4f, 10 });
+    EXPECT_NEAR (proportion() - start, -0.5 * 24.4 / 122.0, 1.0e-6);
+    scroll.release ({ 13 + 24.4f, 10 });
+    environment.advance (100);
+}
+
+TEST_F (SquareTileDrag, HidingTheTileMidDragEndsItAndShowsTheCursor)
+{
+    Pointer pointer (environment, *box);
+    pointer.press ({ 10, 10 });
+    pointer.dragTo ({ 13, 10 });
+    pointer.dragTo ({ 40, 10 });
+    ASSERT_EQ (wek::ui::hiddenValueDrags, 1);
+    box->setVisible (false);
+    EXPECT_EQ (rig.gestureEnds, 1);
+    EXPECT_FALSE (box->drag.isLive());
+    environment.advance (60);
+    EXPECT_EQ (wek::ui::hiddenValueDrags, 0);
+    EXPECT_EQ (environment.cursorRevealCount(), environment.cursorHideCount());
+}
+
+/** A type-in editor stand-in installed through the box's editor factory. */
+struct FactoryScope
+{
+    FactoryScope()
+    {
+        wek::ui::NumericValueBox::editorFactory() = [this] (wek::ui::NumericValueBox&) {
+            ++created;
+            return std::make_unique<juce::TextEditor>();
+        };
+    }
+    ~FactoryScope() { wek::ui::NumericValueBox::editorFactory() = nullptr; }
+    int created = 0;
+};
+
+TEST_F (SquareTileClick, ClickOpensThePluggedInEditorExceptOnBoxesWithSteps)
+{
+    FactoryScope factory;
+    std::vector<bool> shown;
+    box->onClick = nullptr;
+    box->onEditorVisibilityChanged = [&] (bool visible) { shown.push_back (visible); };
+    Pointer pointer (environment, *box);
+    pointer.click ({ 40, 40 });
+    ASSERT_NE (box->getEditor(), nullptr);
+    EXPECT_EQ (box->getEditor()->getBounds(), box->getLocalBounds());
+    EXPECT_FALSE (box->canAdjust());
+    pointer.click ({ 40, 40 });   // presses are ignored while it is open
+    EXPECT_EQ (factory.created, 1);
+    box->hideEditor (true);
+    EXPECT_EQ (box->getEditor(), nullptr);
+    EXPECT_EQ (shown, (std::vector<bool> { true, false }));
+
+    // One step: drags continuously, never opens the editor.
+    box->setStepCount (1);
+    pointer.click ({ 40, 40 });
+    EXPECT_EQ (factory.created, 1);
+    const auto start = proportion();
+    pointer.press ({ 10, 10 });
+    pointer.dragTo ({ 13, 10 });
+    pointer.dragTo ({ 13 + 12.2f, 10 });
+    EXPECT_NEAR (proportion() - start, 0.1, 1.0e-6);
+    pointer.release ({ 13 + 12.2f, 10 });
+    environment.advance (100);
+}
+
+TEST (ValueRangeMarker, ZoneOfTilesAndPlainBoxes)
+{
+    juce::Slider slider;
+    slider.setRange (0.0, 1.0);
+    struct Case
+    {
+        double value;
+        juce::Rectangle<int> bounds, zone;
+    };
+    const std::array<Case, 6> cases { {
+        { 0.0, { 0, 0, 80, 80 }, { 4, 4, 12, 12 } },
+        { 1.0, { 0, 0, 80, 80 }, { 64, 4, 12, 12 } },
+        { 0.5, { 10, 20, 80, 80 }, { 44, 24, 12, 12 } },       // 30 exactly
+        { 0.25, { 0, 0, 104, 30 }, { 25, -4, 4, 8 } },
+        { 0.125, { 0, 0, 20, 30 }, { 2, -4, 4, 8 } },          // 2 exactly
+        { 0.5, { 0, 0, 3, 30 }, {} },                          // too narrow
+    } };
+    for (const auto& c : cases)
+    {
+        slider.setValue (c.value);
+        EXPECT_EQ (wek::ui::ValueRange::markerZone (c.bounds, slider), c.zone) << c.value;
+    }
+}
+
+TEST_F (SquareTileDrag, WheelOverASlotStripScrollsItsViewportNotTheTile)
+{
+    juce::Viewport viewport;
+    juce::Component content;
+    content.setSize (300, 1000);
+    viewport.setViewedComponent (&content, false);
+    screen.add (viewport, { 200, 0, 150, 200 });
+    juce::Slider other;
+    wek::ui::NumericValueBox tile (other);
+    tile.setSquareStyle ([] { return juce::String ("IN PANEL"); });
+    tile.slotIndicator.bind (&rig.slots, [] { return juce::String ("gain"); });
+    content.addAndMakeVisible (tile);
+    tile.setBounds (0, 0, 80, 80);
+    ASSERT_TRUE (tile.slotIndicator.isVisible());
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -1.0f;
+    const auto before = other.getValue();
+    tile.slotIndicator.mouseWheelMove (mouseEventAt (tile.slotIndicator, { 10, 5 }), wheel);
+    EXPECT_GT (viewport.getViewPositionY(), 0);
+    EXPECT_DOUBLE_EQ (other.getValue(), before);
 }
 } // namespace
