@@ -91,18 +91,8 @@ void LvlsProcessor::prepare (double newSampleRate, int maximumBlockSize)
     momentaryLength = samplesAtLeastOne (0.4 * fs);
     shortTermLength = samplesAtLeastOne (3.0 * fs);
 
-    using Oversampling = juce::dsp::Oversampling<float>;
-    auto upsampler = std::make_unique<Oversampling> (2); // starts with a pass-through stage
-    if (fs < 192000.0)
-    {
-        upsampler->clearOversamplingStages();
-        upsampler->addOversamplingStage (Oversampling::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.06f, -75.0f);
-        if (fs < 96000.0)
-            upsampler->addOversamplingStage (Oversampling::filterHalfBandFIREquiripple, 0.1f, -80.0f, 0.12f, -65.0f);
-    }
     maxBlockSize = (std::uint64_t) std::max (maximumBlockSize, 1);
-    upsampler->initProcessing ((std::size_t) maxBlockSize);
-    oversampler = std::move (upsampler);
+    oversampler = std::make_unique<TruePeakUpsampler> (fs);
 
     const auto shelf = LvlsBiquad::kWeightingShelf (fs);
     const auto highPassStage = LvlsBiquad::kWeightingHighPass (fs);
@@ -199,7 +189,7 @@ void LvlsProcessor::processBlock (const juce::AudioBuffer<float>& buffer, float 
 
     std::array<float, 4> peaks {};
     if (options.peaksAndRms && oversampler != nullptr)
-        measureTruePeaks (buffer, channels, peaks);
+        oversampler->measurePeaks (left, channels > 1 ? right : nullptr, numSamples, peaks);
 
     const bool windows = options.peaksAndRms || options.metrics || options.wholeRun;
     const bool loudnessWork = options.loudness || options.metrics;
@@ -240,38 +230,6 @@ void LvlsProcessor::processBlock (const juce::AudioBuffer<float>& buffer, float 
     }
 
     frameCounter.fetch_add (1);
-}
-
-void LvlsProcessor::measureTruePeaks (const juce::AudioBuffer<float>& buffer, int channels, std::array<float, 4>& peaks) noexcept
-{
-    const auto numSamples = (std::size_t) buffer.getNumSamples();
-    const juce::dsp::AudioBlock<const float> input (buffer.getArrayOfReadPointers(), (size_t) channels, numSamples);
-
-    float peakLeft = 0.0f, peakRight = 0.0f, peakMid = 0.0f, peakSide = 0.0f;
-    for (std::size_t start = 0; start < numSamples; start += (std::size_t) maxBlockSize)
-    {
-        const auto length = std::min ((std::size_t) maxBlockSize, numSamples - start);
-        const auto up = oversampler->processSamplesUp (input.getSubBlock (start, length));
-        const auto upLength = up.getNumSamples();
-        const auto* u0 = up.getChannelPointer (0);
-        const auto* u1 = channels > 1 ? up.getChannelPointer (1) : u0;
-
-        // Plain max loops over the upsampled data; the compiler vectorises them.
-        float l = peakLeft, r = peakRight, m = peakMid, s = peakSide;
-        for (std::size_t i = 0; i < upLength; ++i)
-        {
-            const auto a = u0[i], b = u1[i];
-            l = std::max (l, std::abs (a));
-            r = std::max (r, std::abs (b));
-            m = std::max (m, std::abs ((a + b) * 0.5f));
-            s = std::max (s, std::abs ((a - b) * 0.5f));
-        }
-        peakLeft = l;
-        peakRight = r;
-        peakMid = m;
-        peakSide = s;
-    }
-    peaks = { peakLeft, channels > 1 ? peakRight : peakLeft, peakMid, peakSide };
 }
 
 void LvlsProcessor::useRmsWindow (float rmsWindowMs) noexcept

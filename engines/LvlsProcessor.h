@@ -3,9 +3,9 @@
 #include "engines/LvlsBiquad.h"
 #include "engines/LvlsMath.h"
 #include "engines/LvlsWindowSum.h"
+#include "engines/TruePeakUpsampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -93,8 +93,8 @@ public:
     /** K-weighting per channel (L, R): the high shelf, then the high-pass. */
     std::array<LvlsBiquad, 2> preFilter, highPass;
     /** True-peak upsampler for two channels; null until prepare. */
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    /** Largest chunk handed to the oversampler, in samples. */
+    std::unique_ptr<TruePeakUpsampler> oversampler;
+    /** The host's largest block from prepare, at least 1, in samples. */
     std::uint64_t maxBlockSize = 1;
     /** The level meter record (see rec::). */
     std::array<std::atomic<float>, rec::size> record;
@@ -111,7 +111,6 @@ private:
     static constexpr int scratchLength = 256;
 
     void resetRecord() noexcept;
-    void measureTruePeaks (const juce::AudioBuffer<float>& buffer, int channels, std::array<float, 4>& peaks) noexcept;
     void useRmsWindow (float rmsWindowMs) noexcept;
     void meterWindows (const float* left, const float* right, int count, const ProcessingOptions& options) noexcept;
     void meterLoudness (const float* left, const float* right, int count, int channels, bool withRange) noexcept;

@@ -184,7 +184,7 @@ TEST (LoudnessConformance, TruePeakOversamplingFollowsTheRate)
     struct Case
     {
         double rate;
-        std::size_t factor;
+        int factor;
     };
     for (const auto c : { Case { 44100.0, 4 }, Case { 48000.0, 4 }, Case { 95999.0, 4 }, Case { 96000.0, 2 },
                           Case { 191999.0, 2 }, Case { 192000.0, 1 }, Case { 384000.0, 1 } })

@@ -1,0 +1,150 @@
+#include "engines/TruePeakUpsampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace wek::lvls
+{
+TruePeakUpsampler::TruePeakUpsampler (double sampleRate)
+{
+    if (sampleRate < 192000.0)
+        stages.push_back (makeStage (0.05f, -90.0f, chunkLength));
+    if (sampleRate < 96000.0)
+        stages.push_back (makeStage (0.1f, -80.0f, 2 * chunkLength));
+    factor = 1 << stages.size();
+    for (auto& channel : upsampled)
+        channel.assign ((size_t) (chunkLength * factor), 0.0f);
+    between.assign ((size_t) (2 * chunkLength), 0.0f);
+}
+
+TruePeakUpsampler::Stage TruePeakUpsampler::makeStage (float transitionWidth, float stopbandDb, int maxInput)
+{
+    const auto design = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
+    const auto* h = design->getRawCoefficients();
+    const auto N = (int) design->getFilterOrder() + 1;
+    const auto half = N / 2;
+    // The framework's stage keeps its input on the even places of an N-long line whose newest
+    // entry is N - 1, so place p holds the input (N - 1 - p) / 2 samples back; the designs are
+    // odd-length.
+    jassert (N % 2 == 1);
+
+    Stage stage;
+    for (int k = 0; k < half; k += 2)
+    {
+        stage.taps.push_back (h[k]);
+        stage.far.push_back ((N - 1 - k) / 2);
+        stage.near.push_back (k / 2);
+    }
+    stage.centre = h[half];
+    if ((N - 1 - (half + 1)) % 2 == 0)
+        stage.centreDelay = (N - 2 - half) / 2;
+    stage.history = (N - 1) / 2;
+    for (auto& line : stage.line)
+        line.assign ((size_t) (stage.history + maxInput), 0.0f);
+    stage.even.assign ((size_t) maxInput, 0.0f);
+    return stage;
+}
+
+void TruePeakUpsampler::reset() noexcept
+{
+    for (auto& stage : stages)
+        for (auto& line : stage.line)
+            std::fill (line.begin(), line.end(), 0.0f);
+}
+
+void TruePeakUpsampler::run (Stage& stage, int channel, const float* input, int count, float* output) noexcept
+{
+    auto* line = stage.line[(size_t) channel].data();
+    auto* x = line + stage.history; // x[i - d] is the doubled input d samples before sample i
+    for (int i = 0; i < count; ++i)
+        x[i] = 2.0f * input[i];
+
+    // Each output sums its taps in ascending order, as the framework's stage does, so the
+    // results match it; looping over the samples innermost lets the compiler vectorise.
+    auto* even = stage.even.data();
+    std::fill (even, even + count, 0.0f);
+    const auto taps = stage.taps.size();
+    size_t t = 0;
+    // Four taps per sweep keep the running sum in a register; the additions stay in tap order.
+    for (; t + 4 <= taps; t += 4)
+    {
+        const float h0 = stage.taps[t], h1 = stage.taps[t + 1], h2 = stage.taps[t + 2], h3 = stage.taps[t + 3];
+        const auto *a0 = x - stage.far[t], *b0 = x - stage.near[t];
+        const auto *a1 = x - stage.far[t + 1], *b1 = x - stage.near[t + 1];
+        const auto *a2 = x - stage.far[t + 2], *b2 = x - stage.near[t + 2];
+        const auto *a3 = x - stage.far[t + 3], *b3 = x - stage.near[t + 3];
+        for (int i = 0; i < count; ++i)
+        {
+            auto sum = even[i];
+            sum += (a0[i] + b0[i]) * h0;
+            sum += (a1[i] + b1[i]) * h1;
+            sum += (a2[i] + b2[i]) * h2;
+            sum += (a3[i] + b3[i]) * h3;
+            even[i] = sum;
+        }
+    }
+    for (; t < taps; ++t)
+    {
+        const auto tap = stage.taps[t];
+        const auto* a = x - stage.far[t];
+        const auto* b = x - stage.near[t];
+        for (int i = 0; i < count; ++i)
+            even[i] += (a[i] + b[i]) * tap;
+    }
+
+    // With the centre tap off the input's places the framework's odd outputs are 0.
+    const auto centre = stage.centreDelay >= 0 ? stage.centre : 0.0f;
+    const auto* delayed = x - std::max (stage.centreDelay, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        output[2 * i] = even[i];
+        output[2 * i + 1] = delayed[i] * centre;
+    }
+
+    std::memmove (line, line + count, sizeof (float) * (size_t) stage.history);
+}
+
+void TruePeakUpsampler::process (int channel, const float* input, int count, float* output) noexcept
+{
+    if (stages.empty())
+    {
+        std::copy (input, input + count, output);
+        return;
+    }
+    if (stages.size() == 1)
+    {
+        run (stages[0], channel, input, count, output);
+        return;
+    }
+    run (stages[0], channel, input, count, between.data());
+    run (stages[1], channel, between.data(), 2 * count, output);
+}
+
+void TruePeakUpsampler::measurePeaks (const float* left, const float* right, int count, std::array<float, 4>& peaks) noexcept
+{
+    const bool stereo = right != nullptr;
+    for (int start = 0; start < count; start += chunkLength)
+    {
+        const auto n = std::min (chunkLength, count - start);
+        process (0, left + start, n, upsampled[0].data());
+        if (stereo)
+            process (1, right + start, n, upsampled[1].data());
+
+        const auto* u0 = upsampled[0].data();
+        const auto* u1 = stereo ? upsampled[1].data() : u0;
+        float l = peaks[0], r = peaks[1], m = peaks[2], s = peaks[3];
+        for (int i = 0; i < n * factor; ++i)
+        {
+            const auto a = u0[i], b = u1[i];
+            l = std::max (l, std::abs (a));
+            r = std::max (r, std::abs (b));
+            m = std::max (m, std::abs ((a + b) * 0.5f));
+            s = std::max (s, std::abs ((a - b) * 0.5f));
+        }
+        peaks = { l, r, m, s };
+    }
+}
+} // namespace wek::lvls
