@@ -39,33 +39,36 @@ void storeMaximum (std::atomic<float>& maximum, float value) noexcept
         maximum.store (value, std::memory_order_relaxed);
 }
 
-/** Writes `count` squares of `x` into a ring from `slot` and sums what enters and, when the
-    window is full, what leaves it from `oldest`. The window is never shorter than the run, so
-    the read span and the write span only meet when they are the same entries (a window as long
-    as the ring); each entry is then read before it is overwritten. */
-void pushSquares (float* ring, std::size_t slot, std::size_t oldest, bool full, const float* x, int count,
-                  double& added, double& removed) noexcept
-{
-    double in = 0.0, out = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto square = x[i] * x[i];
-        if (full)
-            out += ring[oldest + (std::size_t) i];
-        ring[slot + (std::size_t) i] = square;
-        in += square;
-    }
-    added = in;
-    removed = out;
-}
-
+/** Sum in double of `count` values, in four interleaved partial sums so the additions overlap. */
 template <typename T>
 double sumOf (const T* values, int count) noexcept
 {
-    double sum = 0.0;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        s0 += values[i];
+        s1 += values[i + 1];
+        s2 += values[i + 2];
+        s3 += values[i + 3];
+    }
+    for (; i < count; ++i)
+        s0 += values[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+/** Writes `count` squares of `x` into a ring from `slot` and sums what enters and, when the
+    window is full, what leaves it from `oldest`. The window is never shorter than the run, so
+    the read span and the write span only meet when they are the same entries (a window as long
+    as the ring); the leaving entries are summed before anything is written. */
+void pushSquares (float* ring, std::size_t slot, std::size_t oldest, bool full, const float* x, int count,
+                  double& added, double& removed) noexcept
+{
+    removed = full ? sumOf (ring + oldest, count) : 0.0;
+    auto* destination = ring + slot;
     for (int i = 0; i < count; ++i)
-        sum += values[i];
-    return sum;
+        destination[i] = x[i] * x[i];
+    added = sumOf (destination, count);
 }
 } // namespace
 
@@ -307,22 +310,16 @@ void LvlsProcessor::meterWindows (const float* left, const float* right, int cou
         {
             auto* positive = positiveEnergyRing.data();
             auto* negative = negativeEnergyRing.data();
-            double positiveIn = 0.0, negativeIn = 0.0, positiveOut = 0.0, negativeOut = 0.0;
+            const auto positiveOut = full ? sumOf (positive + oldest, run) : 0.0;
+            const auto negativeOut = full ? sumOf (negative + oldest, run) : 0.0;
             for (int i = 0; i < run; ++i)
             {
                 const double l = left[done + i], r = right[done + i];
-                const auto pos = (l > 0.0 ? l * l : 0.0) + (r > 0.0 ? r * r : 0.0);
-                const auto neg = (l < 0.0 ? l * l : 0.0) + (r < 0.0 ? r * r : 0.0);
-                if (full)
-                {
-                    positiveOut += positive[oldest + (size_t) i];
-                    negativeOut += negative[oldest + (size_t) i];
-                }
-                positive[slot + (size_t) i] = pos;
-                negative[slot + (size_t) i] = neg;
-                positiveIn += pos;
-                negativeIn += neg;
+                positive[slot + (size_t) i] = (l > 0.0 ? l * l : 0.0) + (r > 0.0 ? r * r : 0.0);
+                negative[slot + (size_t) i] = (l < 0.0 ? l * l : 0.0) + (r < 0.0 ? r * r : 0.0);
             }
+            const auto positiveIn = sumOf (positive + slot, run);
+            const auto negativeIn = sumOf (negative + slot, run);
             positiveEnergyWindow.applyRun (positiveIn, positiveOut, after, window);
             negativeEnergyWindow.applyRun (negativeIn, negativeOut, after, window);
         }
