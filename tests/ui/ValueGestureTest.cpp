@@ -628,3 +628,47 @@ TEST_F (SquareTileDrag, WheelOverASlotStripScrollsItsViewportNotTheTile)
     EXPECT_DOUBLE_EQ (other.getValue(), before);
 }
 } // namespace
+
+namespace
+{
+TEST (ValueGestureLifetime, SliderDeletedMidGestureLeavesNothingDangling)
+{
+    wek::ui::SimulatedUiEnvironment environment;
+    wek::test::SimulatedWindow screen (environment);
+    juce::Component surface;
+    screen.add (surface, { 0, 0, 200, 100 });
+
+    {
+        auto slider = std::make_unique<juce::Slider>();
+        slider->setRange (0.0, 1.0);
+        wek::ui::square::Drag drag;
+        drag.begin (*slider, 0, 0.0, 1.0);
+        Pointer pointer (environment, surface);
+        pointer.press ({ 10, 10 });
+        drag.drag (pointer.event ({ 13, 10 }), 61);
+        drag.drag (pointer.event ({ 30, 10 }), 61);
+        ASSERT_NE (drag.dragNotification, nullptr);
+        slider.reset();
+        EXPECT_FALSE (drag.isLive());
+        drag.drag (pointer.event ({ 60, 10 }), 61);   // does nothing
+        drag.end (true);                              // only cleans up
+        environment.advance (60);
+        EXPECT_EQ (wek::ui::hiddenValueDrags, 0);
+    }
+    {
+        auto slider = std::make_unique<juce::Slider>();
+        slider->setRange (0.0, 1.0);
+        wek::ui::ValueRange marker;
+        const auto down = wek::test::mouseEventAt (surface, { 2, 12 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1,
+                                                   false, { 2, 12 });
+        ASSERT_TRUE (marker.begin (down, { 0, 10, 104, 30 }, *slider));
+        marker.drag (wek::test::mouseEventAt (surface, { 12, 12 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1,
+                                              true, { 2, 12 }));
+        ASSERT_NE (marker.dragNotification, nullptr);
+        slider.reset();
+        marker.drag (wek::test::mouseEventAt (surface, { 40, 12 }, {}, 1, true, { 2, 12 }));
+        marker.end();
+        EXPECT_EQ (marker.dragNotification, nullptr);
+    }
+}
+} // namespace
