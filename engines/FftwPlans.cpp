@@ -16,6 +16,8 @@ const bool plannerIsThreadSafe = []
     fftwf_make_planner_thread_safe();
     return true;
 }();
+
+constexpr double planningSecondsPerSize = 0.05;
 } // namespace
 
 void FftwFree::operator() (float* data) const noexcept { fftwf_free (data); }
@@ -33,6 +35,10 @@ FftwPlans::FftwPlans()
 {
     static_cast<void> (plannerIsThreadSafe);
 
+    // A measured plan runs noticeably faster than an estimated one, but measuring all six sizes
+    // without a bound takes over a second, which the first plug-in instance of a process would wait
+    // for. Bounded per size, FFTW keeps the best plan found within the time.
+    fftwf_set_timelimit (planningSecondsPerSize);
     for (int i = 0; i < numSizes; ++i)
     {
         const auto n = 1 << (smallestOrder + i);
@@ -43,6 +49,7 @@ FftwPlans::FftwPlans()
         plans[(std::size_t) i] = fftwf_plan_dft_r2c_1d (n, input.get(), reinterpret_cast<fftwf_complex*> (output.get()),
                                                         FFTW_MEASURE);
     }
+    fftwf_set_timelimit (FFTW_NO_TIMELIMIT);
 }
 
 FftwPlans::~FftwPlans()
