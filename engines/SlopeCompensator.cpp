@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace wek::scop
@@ -41,21 +42,56 @@ inline void butterfly (std::complex<T>& a, std::complex<T>& b, T wr, T wi) noexc
     a = { a.real() + br, a.imag() + bi };
 }
 
-/** Both channels' head FIR over contiguous histories; eight partial sums per channel let the
-    compiler keep the 256 products in vector registers. */
-inline std::pair<float, float> headFir (const float* taps, const float* left, const float* right) noexcept
+/** One channel's head FIR over a contiguous history. Eight independent partial sums break the
+    dependency chain of the 256 additions so they can run in vector registers. */
+inline float headFir (const float* taps, const float* history) noexcept
 {
-    float accL[8] = {}, accR[8] = {};
+    float acc[8] = {};
     for (std::size_t k = 0; k < SlopeCompensator::blockSize; k += 8)
         for (std::size_t j = 0; j < 8; ++j)
-        {
-            accL[j] += taps[k + j] * left[k + j];
-            accR[j] += taps[k + j] * right[k + j];
-        }
-    const auto l = ((accL[0] + accL[1]) + (accL[2] + accL[3])) + ((accL[4] + accL[5]) + (accL[6] + accL[7]));
-    const auto r = ((accR[0] + accR[1]) + (accR[2] + accR[3])) + ((accR[4] + accR[5]) + (accR[6] + accR[7]));
-    return { l, r };
+            acc[j] += taps[k + j] * history[k + j];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
 }
+constexpr std::size_t maximumPartitions = maximumKernelLength / SlopeCompensator::blockSize;
+
+using Float4 = float __attribute__ ((vector_size (16)));
+
+inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+/** y = sum over i = 1..count-1 of x_i * h_i, bin by bin, on interleaved complex spectra of 512
+    bins, partition by partition so that both inputs stream through memory in order. The products
+    x_re * h and x_im * swap (h) are summed apart and combined once at the end. */
+inline void multiplyAccumulate (const float* const* x, const float* const* h, std::uint64_t count, float* y) noexcept
+{
+    constexpr std::size_t floats = 2 * SlopeCompensator::spectrumSize;
+    alignas (16) float straight[floats] = {}, swapped[floats] = {};
+    for (std::uint64_t i = 1; i < count; ++i)
+    {
+        const auto* xi = x[i];
+        const auto* hi = h[i];
+        for (std::size_t n = 0; n < floats; n += 4)
+        {
+            const auto xv = load4 (xi + n), hv = load4 (hi + n);
+            auto a = load4 (straight + n), b = load4 (swapped + n);
+            a += __builtin_shufflevector (xv, xv, 0, 0, 2, 2) * hv;
+            b += __builtin_shufflevector (xv, xv, 1, 1, 3, 3) * __builtin_shufflevector (hv, hv, 1, 0, 3, 2);
+            std::memcpy (straight + n, &a, sizeof (a));
+            std::memcpy (swapped + n, &b, sizeof (b));
+        }
+    }
+    constexpr Float4 sign { -1.0f, 1.0f, -1.0f, 1.0f };
+    for (std::size_t n = 0; n < floats; n += 4)
+    {
+        const auto v = load4 (straight + n) + sign * load4 (swapped + n);
+        std::memcpy (y + n, &v, sizeof (v));
+    }
+}
+
 } // namespace
 
 //==============================================================================
@@ -331,10 +367,9 @@ std::pair<float, float> SlopeCompensator::filterSample (float left, float right)
     }
     else
     {
-        const auto head = headFir (activeKernel->headTaps.data(),
-                                   historyLeft.data() + (blockSize - 1 - idx),
-                                   historyRight.data() + (blockSize - 1 - idx));
-        out = { tail[idx] + head.first, tail[blockSize + idx] + head.second };
+        const auto* taps = activeKernel->headTaps.data();
+        out = { tail[idx] + headFir (taps, historyLeft.data() + (blockSize - 1 - idx)),
+                tail[blockSize + idx] + headFir (taps, historyRight.data() + (blockSize - 1 - idx)) };
     }
     block[idx] = { left, right };
 
@@ -370,20 +405,15 @@ void SlopeCompensator::processCompletedBlock() noexcept
 
     if (activeKernel->slopeHundredths != 0)
     {
-        accumulator.fill ({});
-        auto* y = reinterpret_cast<float*> (accumulator.data());
         const auto count = std::min<std::uint64_t> (partitionCount, activeKernel->partitionCount);
+        std::array<const float*, maximumPartitions> inputs {};
+        std::array<const float*, maximumPartitions> kernels {};
         for (std::uint64_t i = 1; i < count; ++i)
         {
-            const auto* x = reinterpret_cast<const float*> (delayLine[(blockCount + partitionCount + 1 - i) % partitionCount].data());
-            const auto* h = reinterpret_cast<const float*> (activeKernel->partitions[i].data());
-            for (std::size_t n = 0; n < 2 * spectrumSize; n += 2)
-            {
-                const auto xr = x[n], xi = x[n + 1], hr = h[n], hi = h[n + 1];
-                y[n] += xr * hr - xi * hi;
-                y[n + 1] += xr * hi + xi * hr;
-            }
+            inputs[i] = reinterpret_cast<const float*> (delayLine[(blockCount + partitionCount + 1 - i) % partitionCount].data());
+            kernels[i] = reinterpret_cast<const float*> (activeKernel->partitions[i].data());
         }
+        multiplyAccumulate (inputs.data(), kernels.data(), count, reinterpret_cast<float*> (accumulator.data()));
         transform (accumulator.data(), spectrumSize, true);
 
         for (std::size_t j = 0; j < blockSize; ++j)

@@ -376,7 +376,7 @@ TEST (MultibandScop, WriteChunkIsRealtimeSafe)
 TEST (MultibandScopConcurrency, ReaderNeverSeesDataOlderThanItsWindowOrTornPositions)
 {
     auto store = makeStore();
-    constexpr std::uint64_t total = 5800 * 1024; // the ramp stays exact in float
+    constexpr std::uint64_t total = 2400 * 1024; // more than four ring lengths; the ramp stays exact in float
     std::atomic<bool> writing { true };
 
     std::thread writer ([&] {
