@@ -70,6 +70,11 @@ void pushSquares (float* ring, std::size_t slot, std::size_t oldest, bool full, 
         destination[i] = x[i] * x[i];
     added = sumOf (destination, count);
 }
+void clearIfNotFinite (LvlsBiquad& filter) noexcept
+{
+    if (! std::isfinite (filter.s1 + filter.s2))
+        filter.clearState();
+}
 } // namespace
 
 LvlsProcessor::LvlsProcessor()
@@ -343,6 +348,8 @@ void LvlsProcessor::meterLoudness (const float* left, const float* right, int co
         }
         preFilter = { shelfL, shelfR };
         highPass = { passL, passR };
+        clearIfNotFinite (preFilter[1]);
+        clearIfNotFinite (highPass[1]);
     }
     else
     {
@@ -355,6 +362,10 @@ void LvlsProcessor::meterLoudness (const float* left, const float* right, int co
         preFilter[0] = shelf;
         highPass[0] = pass;
     }
+    // A NaN or infinity in the input would otherwise stay in the recursion for good; the windows
+    // forget it once it has left them.
+    clearIfNotFinite (preFilter[0]);
+    clearIfNotFinite (highPass[0]);
 
     // The sums take each energy as the ring stores it (float), so what leaves a window is exactly
     // what entered it.

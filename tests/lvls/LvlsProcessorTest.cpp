@@ -464,3 +464,25 @@ TEST (LvlsProcessor, PrepareFollowsTheSampleRate)
         EXPECT_NEAR (meter.readRecord()[rec::shortTerm], -23.0, 0.1);
     }
 }
+
+// Samples that are not finite (an offline source may hold them) pass through the meter without
+// leaving it stuck: once they have left the windows the readings are those of the audio after them.
+TEST (LvlsProcessor, RecoversFromSamplesThatAreNotFinite)
+{
+    auto signal = toneSegments (48000.0, 1000.0, { { 0.5, -23.0 } });
+    for (std::size_t n = 1000; n < 1100; ++n)
+    {
+        signal.left[n] = std::numeric_limits<float>::quiet_NaN();
+        signal.right[n] = std::numeric_limits<float>::infinity();
+    }
+    signal.append (toneSegments (48000.0, 1000.0, { { 7.0, -23.0 } }));
+    LvlsProcessor meter;
+    meter.prepare (48000.0, 512);
+    feed (meter, signal, 512, allRealtime(), 1000.0f);
+    const auto r = meter.readRecord();
+    EXPECT_NEAR (r[rec::momentary], -23.0, 0.1);
+    EXPECT_NEAR (r[rec::shortTerm], -23.0, 0.1);
+    EXPECT_NEAR (r[rec::rms], -23.0, 0.05);
+    EXPECT_NEAR (r[rec::decayingPeak], -23.0, 0.1);
+    EXPECT_NEAR (r[rec::positiveEnergy], 50.0, 0.5);
+}
