@@ -1,0 +1,248 @@
+#include "offline/DocumentController.h"
+
+#include "offline/EditorRenderer.h"
+#include "offline/EditorView.h"
+#include "offline/PlaybackRenderer.h"
+
+namespace wek::offline
+{
+namespace
+{
+RegionAnalysis& installedAnalysis()
+{
+    static RegionAnalysis analysis;
+    return analysis;
+}
+
+bool writeUint32 (juce::OutputStream& output, std::uint32_t value)
+{
+    const std::uint8_t bytes[4] { (std::uint8_t) value, (std::uint8_t) (value >> 8), (std::uint8_t) (value >> 16), (std::uint8_t) (value >> 24) };
+    return output.write (bytes, sizeof (bytes));
+}
+
+bool readUint32 (juce::InputStream& input, std::uint32_t& value)
+{
+    std::uint8_t bytes[4] {};
+    if (input.read (bytes, 4) != 4)
+        return false;
+    value = (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8) | ((std::uint32_t) bytes[2] << 16) | ((std::uint32_t) bytes[3] << 24);
+    return true;
+}
+} // namespace
+
+bool DocumentController::ClipReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                                                  juce::int64 startSampleInFile, int numSamples)
+{
+    const juce::ScopedLock scope (readLock);
+    return juce::ARAAudioSourceReader::readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+}
+
+DocumentController::~DocumentController() { clipReaders.clear(); }
+
+DocumentController::ClipReader* DocumentController::getClipReader (const juce::ARAAudioSource* source) const noexcept
+{
+    const auto found = clipReaders.find (source);
+    if (found == clipReaders.end() || ! found->second->isValid() || ! source->isSampleAccessEnabled())
+        return nullptr;
+    return found->second.get();
+}
+
+std::shared_ptr<AnalysisResult> DocumentController::analyse (juce::ARADocumentControllerSpecialisation* controller,
+                                                             const std::vector<juce::ARAPlaybackRegion*>& regions, const AnalysisRequest& request,
+                                                             std::uint64_t generation, const std::function<bool()>& cancelled,
+                                                             const std::function<void (float)>& progress,
+                                                             const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>& readers)
+{
+    const auto& analysis = installedAnalysis();
+    if (! analysis)
+        return nullptr;
+    return analysis (controller, regions, request, generation, cancelled, progress, readers);
+}
+
+void DocumentController::setRegionAnalysis (RegionAnalysis analysis) { installedAnalysis() = std::move (analysis); }
+
+Worker::AnalysisFunction DocumentController::makeRendererAnalysis (ProcessingLock& lock, std::function<ARA::PlugIn::DocumentController*()> araController,
+                                                                   std::function<std::vector<juce::ARAPlaybackRegion*>()> collectRegions,
+                                                                   std::uint64_t originBits)
+{
+    return [&lock, araController = std::move (araController), collectRegions = std::move (collectRegions),
+            originBits] (const AnalysisRequest& request, const auto& cancelled, const auto& progress)
+    {
+        return runWithReadLock (lock.getProcessingReadWriteLock(), cancelled, [&]
+                                {
+                                    auto* controller = getSpecialisedDocumentController (araController());
+                                    return analyse (controller, collectRegions(), request, request.generation | originBits, cancelled, progress, {});
+                                });
+    };
+}
+
+//==============================================================================
+void DocumentController::refreshClipReader (juce::ARAAudioSource* source)
+{
+    if (! source->isSampleAccessEnabled())
+        return;
+    auto& reader = clipReaders[source];
+    if (reader == nullptr || ! reader->isValid())
+        reader = std::make_unique<ClipReader> (source);
+}
+
+void DocumentController::willBeginEditing (juce::ARADocument*) { processingLock.enterWrite(); }
+
+void DocumentController::didEndEditing (juce::ARADocument* document)
+{
+    for (auto* source : document->getAudioSources())
+        refreshClipReader (source);
+    processingLock.exitWrite();
+}
+
+void DocumentController::willRemoveAudioSourceFromDocument (juce::ARADocument*, juce::ARAAudioSource* source) { clipReaders.erase (source); }
+
+void DocumentController::willEnableAudioSourceSamplesAccess (juce::ARAAudioSource* source, bool enable)
+{
+    if (enable)
+        return;
+    const ScopedProcessingWriteLock scope (processingLock);
+    clipReaders.erase (source);
+}
+
+void DocumentController::didEnableAudioSourceSamplesAccess (juce::ARAAudioSource* source, bool enable)
+{
+    if (! enable)
+        return;
+    const ScopedProcessingWriteLock scope (processingLock);
+    refreshClipReader (source);
+}
+
+void DocumentController::willDestroyAudioModification (juce::ARAAudioModification* modification)
+{
+    const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
+    for (auto* view : getEditorViews())
+        if (view->currentClipKey == key)
+        {
+            view->currentClipKey = {};
+            view->reloadRequested = false;
+        }
+    clipStates.erase (key);
+}
+
+void DocumentController::doUpdateAudioSourceContent (juce::ARAAudioSource*, juce::ARAContentUpdateScopes scopeFlags)
+{
+    if (scopeFlags.affectSamples())
+        contentCounter.fetch_add (1);
+}
+
+std::vector<EditorView*> DocumentController::getEditorViews()
+{
+    std::vector<EditorView*> views;
+    for (auto* view : getDocumentController()->getEditorViews())
+        if (auto* ours = dynamic_cast<EditorView*> (view))
+            views.push_back (ours);
+    return views;
+}
+
+//==============================================================================
+bool DocumentController::doStoreObjectsToStream (juce::ARAOutputStream& output, const juce::ARAStoreObjectsFilter* filter)
+{
+    if (filter == nullptr)
+        return false;
+
+    std::vector<std::pair<juce::String, const juce::MemoryBlock*>> entries;
+    for (const auto* modification : filter->getAudioModificationsToStore())
+    {
+        const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
+        if (const auto found = clipStates.find (key); found != clipStates.end())
+            entries.emplace_back (key, &found->second);
+    }
+    if (entries.size() > maximumEntries)
+        return false;
+
+    if (! writeUint32 (output, archiveMagic) || ! writeUint32 (output, (std::uint32_t) entries.size()))
+        return false;
+
+    for (const auto& [key, data] : entries)
+    {
+        const auto keyBytes = key.getNumBytesAsUTF8();
+        if (keyBytes < 1 || keyBytes > maximumKeyBytes || data->getSize() < 1 || data->getSize() > maximumDataBytes)
+            return false;
+        if (! writeUint32 (output, (std::uint32_t) keyBytes) || ! writeUint32 (output, (std::uint32_t) data->getSize())
+            || ! output.write (key.toRawUTF8(), keyBytes) || ! output.write (data->getData(), data->getSize()))
+            return false;
+    }
+    return true;
+}
+
+bool DocumentController::doRestoreObjectsFromStream (juce::ARAInputStream& input, const juce::ARARestoreObjectsFilter* filter)
+{
+    const auto length = input.getTotalLength();
+    if (length == 0)
+        return true;
+
+    std::uint32_t magic = 0, count = 0;
+    if (length < 8 || filter == nullptr || ! readUint32 (input, magic) || ! readUint32 (input, count) || magic != archiveMagic
+        || count > maximumEntries)
+        return false;
+
+    std::map<juce::String, juce::MemoryBlock> restored;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        std::uint32_t keyBytes = 0, dataBytes = 0;
+        if (input.getNumBytesRemaining() < 8 || ! readUint32 (input, keyBytes) || ! readUint32 (input, dataBytes))
+            return false;
+        if (keyBytes < 1 || keyBytes > maximumKeyBytes || dataBytes < 1 || dataBytes > maximumDataBytes
+            || input.getNumBytesRemaining() < (juce::int64) keyBytes + (juce::int64) dataBytes)
+            return false;
+
+        juce::MemoryBlock keyData;
+        juce::MemoryBlock data;
+        try
+        {
+            keyData.setSize (keyBytes);
+            data.setSize (dataBytes);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        if (input.read (keyData.getData(), (int) keyBytes) != (int) keyBytes || input.read (data.getData(), (int) dataBytes) != (int) dataBytes)
+            return false;
+
+        const auto* keyText = static_cast<const char*> (keyData.getData());
+        const auto archivedKey = keyText[0] == 0 ? std::string() : std::string (keyText, keyBytes);
+        auto* modification = filter->getAudioModificationToRestoreStateWithID (archivedKey.c_str());
+        if (modification == nullptr)
+            continue;
+        restored[juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()))] = std::move (data);
+    }
+
+    if (input.failed())
+        return false;
+
+    for (auto& [key, data] : restored)
+    {
+        for (auto* view : getEditorViews())
+            if (view->currentClipKey == key)
+                view->reloadRequested = true;
+        clipStates[key] = std::move (data);
+    }
+    return true;
+}
+
+juce::ARAPlaybackRenderer* DocumentController::doCreatePlaybackRenderer()
+{
+    return new PlaybackRenderer (getDocumentController(), getProcessingLock());
+}
+
+juce::ARAEditorRenderer* DocumentController::doCreateEditorRenderer()
+{
+    return new EditorRenderer (getDocumentController(), getProcessingLock());
+}
+
+juce::ARAEditorView* DocumentController::doCreateEditorView() { return new EditorView (getDocumentController(), getProcessingLock(), *this); }
+} // namespace wek::offline
+
+// The module's ARA entry: built once per process (thread-safely) on first use, the same factory
+// afterwards; its configuration lives until the process exits.
+const ARA::ARAFactory* JUCE_CALLTYPE createARAFactory()
+{
+    return juce::ARADocumentControllerSpecialisation::createARAFactory<wek::offline::DocumentController>();
+}

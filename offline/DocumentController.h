@@ -1,0 +1,114 @@
+#pragma once
+
+#include "offline/AnalysisRequest.h"
+#include "offline/AnalysisResult.h"
+#include "offline/ProcessingLock.h"
+#include "offline/Worker.h"
+#include "platform/ara/AraLayer.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace wek::offline
+{
+class EditorView;
+
+/** One analysis run over playback regions or host takes, with the call shape of the offline
+    analysis engine: document controller (or null), regions, request, generation with origin bits,
+    cancellation test, progress sink, and a reader factory (may be empty). Returns null on failure
+    or cancellation. */
+using RegionAnalysis = std::function<std::shared_ptr<AnalysisResult> (
+    juce::ARADocumentControllerSpecialisation*, const std::vector<juce::ARAPlaybackRegion*>&, const AnalysisRequest&, std::uint64_t,
+    const std::function<bool()>&, const std::function<void (float)>&,
+    const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>&)>;
+
+/** The ARA document controller of one host document: owns the processing lock, one shared clip
+    reader per readable audio source, the content counter and one plug-in state per clip (audio
+    modification), which it stores in and restores from the host's document archive; creates the
+    playback renderers, editor renderers and editor views. */
+class DocumentController : public juce::ARADocumentControllerSpecialisation, private ProcessingLock
+{
+public:
+    /** Reads one audio source through the host; reads from several threads are serialised. */
+    class ClipReader : public juce::ARAAudioSourceReader
+    {
+    public:
+        explicit ClipReader (juce::ARAAudioSource* source) : juce::ARAAudioSourceReader (source) {}
+        bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                          int numSamples) override;
+        // The controller replaces readers itself after access comes back.
+        void didEnableAudioSourceSamplesAccess (juce::ARAAudioSource*, bool) override {}
+
+    private:
+        juce::CriticalSection readLock;
+    };
+
+    /** Archive format of the clip states. */
+    static constexpr std::uint32_t archiveMagic = 0x4B455701;
+    static constexpr std::uint32_t maximumEntries = 65536;
+    static constexpr std::uint32_t maximumKeyBytes = 4096;
+    static constexpr std::uint32_t maximumDataBytes = 0x10000000;
+
+    using juce::ARADocumentControllerSpecialisation::ARADocumentControllerSpecialisation;
+    ~DocumentController() override;
+
+    /** [any thread] The document's processing lock. */
+    ProcessingReadWriteLock& getProcessingReadWriteLock() noexcept override { return processingLock; }
+    /** [any thread] The same lock through the interface the renderers and views hold. */
+    ProcessingLock& getProcessingLock() noexcept { return *this; }
+
+    /** [any thread] Incremented by every content update that affects an audio source's samples. */
+    std::uint64_t getContentCounter() const noexcept { return contentCounter.load(); }
+
+    /** [read lock held] The valid clip reader of a source with sample access, or null. */
+    ClipReader* getClipReader (const juce::ARAAudioSource* source) const noexcept;
+
+    /** [message thread] The clip states, by clip key (an audio modification's persistent ID). */
+    std::map<juce::String, juce::MemoryBlock>& getClipStates() noexcept { return clipStates; }
+
+    /** [any thread] Runs the offline analysis engine. Until the engine is linked in, the analysis
+        installed with setRegionAnalysis runs (none: the run fails). */
+    static std::shared_ptr<AnalysisResult> analyse (juce::ARADocumentControllerSpecialisation* controller,
+                                                    const std::vector<juce::ARAPlaybackRegion*>& regions, const AnalysisRequest& request,
+                                                    std::uint64_t generation, const std::function<bool()>& cancelled,
+                                                    const std::function<void (float)>& progress,
+                                                    const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>& readers);
+    /** [before any analysis runs] Installs the analysis that analyse calls. */
+    static void setRegionAnalysis (RegionAnalysis analysis);
+
+    /** The analysis function of a renderer's worker: waits for the read side (trying every
+        millisecond until cancelled), then analyses collectRegions() with the renderer's document
+        controller and the request's generation with originBits, holding the read side throughout. */
+    static Worker::AnalysisFunction makeRendererAnalysis (ProcessingLock& lock, std::function<ARA::PlugIn::DocumentController*()> araController,
+                                                          std::function<std::vector<juce::ARAPlaybackRegion*>()> collectRegions,
+                                                          std::uint64_t originBits);
+
+    void willBeginEditing (juce::ARADocument* document) override;
+    void didEndEditing (juce::ARADocument* document) override;
+    void willRemoveAudioSourceFromDocument (juce::ARADocument* document, juce::ARAAudioSource* source) override;
+    void willEnableAudioSourceSamplesAccess (juce::ARAAudioSource* source, bool enable) override;
+    void didEnableAudioSourceSamplesAccess (juce::ARAAudioSource* source, bool enable) override;
+    void willDestroyAudioModification (juce::ARAAudioModification* modification) override;
+    void doUpdateAudioSourceContent (juce::ARAAudioSource* source, juce::ARAContentUpdateScopes scopeFlags) override;
+
+protected:
+    bool doRestoreObjectsFromStream (juce::ARAInputStream& input, const juce::ARARestoreObjectsFilter* filter) override;
+    bool doStoreObjectsToStream (juce::ARAOutputStream& output, const juce::ARAStoreObjectsFilter* filter) override;
+    juce::ARAPlaybackRenderer* doCreatePlaybackRenderer() override;
+    juce::ARAEditorRenderer* doCreateEditorRenderer() override;
+    juce::ARAEditorView* doCreateEditorView() override;
+
+private:
+    void refreshClipReader (juce::ARAAudioSource* source);
+    std::vector<EditorView*> getEditorViews();
+
+    ProcessingReadWriteLock processingLock;
+    std::map<const juce::ARAAudioSource*, std::unique_ptr<ClipReader>> clipReaders;
+    std::atomic<std::uint64_t> contentCounter { 0 };
+    std::map<juce::String, juce::MemoryBlock> clipStates;
+
+    JUCE_DECLARE_NON_COPYABLE (DocumentController)
+};
+} // namespace wek::offline
