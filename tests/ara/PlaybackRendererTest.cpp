@@ -1,0 +1,126 @@
+#include "AraTestSupport.h"
+#include "offline/DocumentController.h"
+#include "offline/PlaybackRenderer.h"
+#include "support/AudioThreadGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using wek::ara::TestHost;
+using wek::offline::PlaybackRenderer;
+
+namespace
+{
+struct Extension : juce::AudioProcessorARAExtension
+{
+};
+
+juce::AudioPlayHead::PositionInfo at (std::int64_t sample, bool playing)
+{
+    juce::AudioPlayHead::PositionInfo position;
+    position.setTimeInSamples (sample);
+    position.setIsPlaying (playing);
+    return position;
+}
+
+struct Rendering
+{
+    Rendering()
+    {
+        source = host.addAudioSource (wek::test::sourceSpec ("src", 48000, 0.0));
+        auto* mod = host.addAudioModification (source, "mod");
+        region = host.addPlaybackRegion (mod, nullptr, 0.5, 0.25); // samples 24000 .. 36000
+        host.bind (extension, ARA::kARAPlaybackRendererRole);
+        renderer().addPlaybackRegion (region);
+        renderer().prepareToPlay (48000.0, 512, 2, juce::AudioProcessor::ProcessingPrecision::singlePrecision);
+    }
+    PlaybackRenderer& renderer() { return *extension.getPlaybackRenderer<PlaybackRenderer>(); }
+
+    TestHost host { createARAFactory() };
+    juce::ARAAudioSource* source = nullptr;
+    juce::ARAPlaybackRegion* region = nullptr;
+    Extension extension;
+    const juce::AudioBuffer<float> samples = wek::test::testSignal (2, 48000, 0.0);
+};
+} // namespace
+
+TEST (PlaybackRenderer, PlaysTheRegionSamplesAtTheOutputRate)
+{
+    Rendering r;
+    juce::AudioBuffer<float> buffer (2, 512);
+    // The block ends 100 samples after the region: those stay silent.
+    const std::int64_t start = 36000 - 412;
+    bool ok = false;
+    EXPECT_REALTIME_SAFE (ok = r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, at (start, true)));
+    EXPECT_TRUE (ok);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+        {
+            // Region start 0.5 s in playback time, 0 in modification time: output sample t plays source sample t - 24000.
+            const auto expected = i < 412 ? r.samples.getSample (c, (int) (start + i - 24000)) : 0.0f;
+            ASSERT_EQ (buffer.getSample (c, i), expected) << c << " " << i;
+        }
+}
+
+TEST (PlaybackRenderer, RefusesBlocksItWasNotPreparedFor)
+{
+    Rendering r;
+    juce::AudioBuffer<float> tooLong (2, 1024), mono (1, 256);
+    tooLong.applyGain (0.0f);
+    tooLong.setSample (0, 0, 0.3f);
+    EXPECT_FALSE (r.renderer().processBlock (tooLong, juce::AudioProcessor::Realtime::yes, at (24000, true)));
+    EXPECT_EQ (tooLong.getSample (0, 0), 0.3f);
+    EXPECT_FALSE (r.renderer().processBlock (mono, juce::AudioProcessor::Realtime::yes, at (24000, true)));
+}
+
+TEST (PlaybackRenderer, HostTakesReplaceTheRegions)
+{
+    Rendering r;
+    auto takes = std::make_shared<PlaybackRenderer::RtTakeList>();
+    takes->push_back ({ r.source, 0.0, 1.0, 0.25, 1.0, 0.5 }); // plays from source second 0.25 at half gain
+    r.renderer().hostTakes.publish (takes);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    ASSERT_TRUE (r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, at (24000, true)));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_FLOAT_EQ (buffer.getSample (1, i), 0.5f * r.samples.getSample (1, 12000 + 24000 + i));
+}
+
+TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
+{
+    // A real publisher against a real audio-thread reader; ASan and TSan builds check the memory.
+    PlaybackRenderer::HostTakeSlot slot;
+    std::atomic<bool> stop { false };
+    std::atomic<int> bad { 0 }, seen { 0 };
+
+    std::thread reader ([&] {
+        while (! stop)
+        {
+            const PlaybackRenderer::HostTakeSlot::Reader pinned (slot);
+            if (const auto* list = pinned.get())
+            {
+                const auto n = list->size();
+                for (const auto& take : *list)
+                    if (take.gain != (double) n)
+                        ++bad;
+                ++seen;
+            }
+        }
+    });
+
+    for (int i = 1; i <= 3000 || seen < 100; ++i)
+    {
+        auto list = std::make_shared<PlaybackRenderer::RtTakeList> ((size_t) (i % 7 + 1));
+        for (auto& take : *list)
+            take.gain = (double) list->size();
+        slot.publish (std::move (list));
+        if (i > 1000000)
+            break;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ (bad.load(), 0);
+    EXPECT_GT (seen.load(), 0);
+}
