@@ -89,6 +89,16 @@ void CorrProcessor::reset() noexcept
     stream.clear();
     std::fill (averageBins.get(), averageBins.get() + arraySize, 1.0f);
     std::fill (minimumBins.get(), minimumBins.get() + arraySize, 1.0f);
+    clearOfflinePasses();
+    dsp::fillPublishedBins (publishedAverageBins.get(), 1.0f, (int) arraySize);
+    dsp::fillPublishedBins (publishedMinimumBins.get(), 1.0f, (int) arraySize);
+    publishedFftSize.store (0, std::memory_order_release);
+    accumulatedFftSize = 0;
+    frameCounter.fetch_add (1);
+}
+
+void CorrProcessor::clearOfflinePasses() noexcept
+{
     for (auto* sums : { offlinePhaseSums.get(), offlineFrequencySums.get(), offlineSignedSums.get() })
         std::fill (sums, sums + maxBins, 0.0);
     for (auto* counts : { offlinePhaseCounts.get(), offlineFrequencyCounts.get(), offlineSignedCounts.get() })
@@ -96,11 +106,6 @@ void CorrProcessor::reset() noexcept
     std::fill (offlineMinimum.get(), offlineMinimum.get() + arraySize, 1.0f);
     clearMovingWindow();
     minimumPass = false;
-    dsp::fillPublishedBins (publishedAverageBins.get(), 1.0f, (int) arraySize);
-    dsp::fillPublishedBins (publishedMinimumBins.get(), 1.0f, (int) arraySize);
-    publishedFftSize.store (0, std::memory_order_release);
-    accumulatedFftSize = 0;
-    frameCounter.fetch_add (1);
 }
 
 void CorrProcessor::clearMovingWindow() noexcept
@@ -203,13 +208,7 @@ void CorrProcessor::runFirstPassFrame() noexcept
     const auto n = stream.getFftSize();
     if (n != accumulatedFftSize)
     {
-        for (auto* sums : { offlinePhaseSums.get(), offlineFrequencySums.get(), offlineSignedSums.get() })
-            std::fill (sums, sums + maxBins, 0.0);
-        for (auto* counts : { offlinePhaseCounts.get(), offlineFrequencyCounts.get(), offlineSignedCounts.get() })
-            std::fill (counts, counts + maxBins, std::uint64_t { 0 });
-        std::fill (offlineMinimum.get(), offlineMinimum.get() + arraySize, 1.0f);
-        clearMovingWindow();
-        minimumPass = false;
+        clearOfflinePasses();
         accumulatedFftSize = n;
     }
 

@@ -104,6 +104,7 @@ private:
     void runRealtimeFrame (int mode, float coefficient) noexcept;
     void runFirstPassFrame() noexcept;
     void runMinimumPassFrame (int mode);
+    void clearOfflinePasses() noexcept;
     void clearMovingWindow() noexcept;
     void publishFrame (int fftSize) noexcept;
 

@@ -41,6 +41,14 @@ inline ViewPowers viewPowers (const float* l, const float* r, int k, float scale
              (differenceRe * differenceRe + differenceIm * differenceIm) * quarter };
 }
 
+/** The five views' levels of one bin in dB. */
+inline std::array<float, numChannelViews> viewLevels (const float* l, const float* r, int k, float scaleSquared) noexcept
+{
+    const auto p = viewPowers (l, r, k, scaleSquared);
+    return { dsp::powerToDecibels (p.st), dsp::powerToDecibels (p.left), dsp::powerToDecibels (p.right),
+             dsp::powerToDecibels (p.mid), dsp::powerToDecibels (p.side) };
+}
+
 /** One live frame: the views' levels averaged into `average` (weight a of the old value) and held
     in `maximum`; both hold the five views at multiples of `stride`. */
 WEK_VECTOR_CLONES
@@ -50,10 +58,7 @@ void averageAndHold (const float* __restrict l, const float* __restrict r, int b
     const auto b = 1.0f - a;
     for (int k = 0; k < bins; ++k)
     {
-        const auto p = viewPowers (l, r, k, scaleSquared);
-        const float x[numChannelViews] { dsp::powerToDecibels (p.st), dsp::powerToDecibels (p.left),
-                                         dsp::powerToDecibels (p.right), dsp::powerToDecibels (p.mid),
-                                         dsp::powerToDecibels (p.side) };
+        const auto x = viewLevels (l, r, k, scaleSquared);
         for (std::size_t v = 0; v < numChannelViews; ++v)
         {
             auto& mean = average[v * stride + (std::size_t) k];
@@ -74,10 +79,7 @@ void accumulateMaximum (const float* __restrict l, const float* __restrict r, in
     const auto limit = first ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     for (int k = 0; k < bins; ++k)
     {
-        const auto p = viewPowers (l, r, k, scaleSquared);
-        const float x[numChannelViews] { dsp::powerToDecibels (p.st), dsp::powerToDecibels (p.left),
-                                         dsp::powerToDecibels (p.right), dsp::powerToDecibels (p.mid),
-                                         dsp::powerToDecibels (p.side) };
+        const auto x = viewLevels (l, r, k, scaleSquared);
         for (std::size_t v = 0; v < numChannelViews; ++v)
         {
             auto& held = accumulator[v * stride + (std::size_t) k];
