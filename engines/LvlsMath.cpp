@@ -85,6 +85,17 @@ float rmsDecibels (double meanSquare) noexcept
     return std::max (static_cast<float> (decibels), floorDecibels);
 }
 
+bool enterHistogram (HistogramSums& sums, HistogramCounts& counts, float meanSquare) noexcept
+{
+    const auto loudness = loudnessOf (meanSquare);
+    if (! (loudness >= -70.0f))
+        return false;
+    const auto bin = (size_t) histogramBinOf (loudness);
+    sums[bin] += meanSquare;
+    counts[bin] += 1;
+    return true;
+}
+
 float gatedLoudness (const HistogramSums& sums, const HistogramCounts& counts, float relativeGate) noexcept
 {
     const auto part = gatedPart (sums, counts, relativeGate);

@@ -31,6 +31,10 @@ float peakDecibels (float linear) noexcept;
     10 log10 (q) + 3.0103 for q above 1e-12, else -116.9897; at least -120. */
 float rmsDecibels (double meanSquare) noexcept;
 
+/** [any thread] Enters a mean square at the bin of its loudness when that is at least -70 LUFS;
+    returns whether it entered. */
+bool enterHistogram (HistogramSums& sums, HistogramCounts& counts, float meanSquare) noexcept;
+
 /** [any thread] Gated loudness of a histogram in LUFS: the mean square of every entry gives an
     ungated loudness G; the mean square of the bins from the gate G + relativeGate (at least
     -70 LUFS) upward gives the result; -120 when the histogram or the gated part is empty. */

@@ -214,10 +214,7 @@ void LvlsProcessor::processBlock (const juce::AudioBuffer<float>& buffer, float 
     }
 
     if (loudnessWork)
-    {
-        momentaryMeanSquare = loudnessSampleCount >= momentaryLength ? (float) (momentarySum.sum / (double) momentaryLength) : 0.0f;
-        shortTermMeanSquare = loudnessSampleCount >= shortTermLength ? (float) (shortTermSum.sum / (double) shortTermLength) : 0.0f;
-    }
+        updateMeanSquares();
 
     if (options.peaksAndRms)
         publishPeaksAndRms (peaks, numSamples, peakHoldMs);
@@ -406,35 +403,22 @@ void LvlsProcessor::meterLoudness (const float* left, const float* right, int co
     }
 }
 
-void LvlsProcessor::stepGatingBlock (bool withRange) noexcept
+void LvlsProcessor::updateMeanSquares() noexcept
 {
     momentaryMeanSquare = loudnessSampleCount >= momentaryLength ? (float) (momentarySum.sum / (double) momentaryLength) : 0.0f;
     shortTermMeanSquare = loudnessSampleCount >= shortTermLength ? (float) (shortTermSum.sum / (double) shortTermLength) : 0.0f;
+}
+
+void LvlsProcessor::stepGatingBlock (bool withRange) noexcept
+{
+    updateMeanSquares();
     ++blockCount;
 
+    // A 400 ms gating block every 100 ms (75 % overlap); a short-term value every second.
     if (loudnessSampleCount >= momentaryLength)
-    {
-        const auto loudness = loudnessOf (momentaryMeanSquare);
-        if (loudness >= -70.0f)
-        {
-            const auto bin = (size_t) histogramBinOf (loudness);
-            integratedSums[bin] += momentaryMeanSquare;
-            integratedCounts[bin] += 1;
-            integratedChanged = true;
-        }
-    }
-
+        integratedChanged |= enterHistogram (integratedSums, integratedCounts, momentaryMeanSquare);
     if (withRange && loudnessSampleCount >= shortTermLength && blockCount % 10 == 0)
-    {
-        const auto loudness = loudnessOf (shortTermMeanSquare);
-        if (loudness >= -70.0f)
-        {
-            const auto bin = (size_t) histogramBinOf (loudness);
-            rangeSums[bin] += shortTermMeanSquare;
-            rangeCounts[bin] += 1;
-            rangeChanged = true;
-        }
-    }
+        rangeChanged |= enterHistogram (rangeSums, rangeCounts, shortTermMeanSquare);
 }
 
 //==============================================================================

@@ -114,6 +114,7 @@ private:
     void useRmsWindow (float rmsWindowMs) noexcept;
     void meterWindows (const float* left, const float* right, int count, const ProcessingOptions& options) noexcept;
     void meterLoudness (const float* left, const float* right, int count, int channels, bool withRange) noexcept;
+    void updateMeanSquares() noexcept;
     void stepGatingBlock (bool withRange) noexcept;
     void publishPeaksAndRms (const std::array<float, 4>& peaks, int numSamples, float peakHoldMs) noexcept;
     void publishWholeRun() noexcept;

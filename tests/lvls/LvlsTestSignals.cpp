@@ -159,33 +159,17 @@ void Ebur128::add (const Stereo& signal, std::size_t start, std::size_t count)
     ebur128_add_frames_float (state, interleaved.data(), count);
 }
 
-double Ebur128::momentary()
+double Ebur128::query (int (*reading) (ebur128_state*, double*))
 {
     double value = 0.0;
-    ebur128_loudness_momentary (state, &value);
+    reading (state, &value);
     return value;
 }
 
-double Ebur128::shortTerm()
-{
-    double value = 0.0;
-    ebur128_loudness_shortterm (state, &value);
-    return value;
-}
-
-double Ebur128::integrated()
-{
-    double value = 0.0;
-    ebur128_loudness_global (state, &value);
-    return value;
-}
-
-double Ebur128::range()
-{
-    double value = 0.0;
-    ebur128_loudness_range (state, &value);
-    return value;
-}
+double Ebur128::momentary() { return query (ebur128_loudness_momentary); }
+double Ebur128::shortTerm() { return query (ebur128_loudness_shortterm); }
+double Ebur128::integrated() { return query (ebur128_loudness_global); }
+double Ebur128::range() { return query (ebur128_loudness_range); }
 
 double Ebur128::truePeak()
 {

@@ -79,6 +79,8 @@ public:
     double truePeak();
 
 private:
+    double query (int (*reading) (ebur128_state*, double*));
+
     ebur128_state* state = nullptr;
     std::vector<float> interleaved;
 };
