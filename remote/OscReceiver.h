@@ -3,6 +3,7 @@
 #include <juce_osc/juce_osc.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /** Receives OSC datagrams on one UDP port and hands the decoded messages and bundles to its
