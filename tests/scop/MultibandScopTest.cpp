@@ -358,7 +358,7 @@ TEST (MultibandScop, WriteChunkIsRealtimeSafe)
     auto settings = settingsWith (5.0f, 0.0f);
     const auto generation = store->getKernelGeneration();
 
-    EXPECT_REALTIME_SAFE ({
+    const auto work = [&] {
         settings.crossoverFrequencies[2] = 1500.0;
         settings.crossoverCount = 3.0f;
         settings.slope = 6.0f;
@@ -366,7 +366,10 @@ TEST (MultibandScop, WriteChunkIsRealtimeSafe)
             store->writeChunk (channels, 2, 512, settings);
         store->writeChunk (channels, 1, 512, settings);
         store->restart();
-    });
+    };
+    EXPECT_REALTIME_SAFE (work());
+    if (! wek::test::AudioThreadGuard::available())
+        work(); // sanitizer builds have no guard; the behaviour below is still checked
     EXPECT_NE (store->getKernelGeneration(), generation);
 }
 

@@ -250,7 +250,7 @@ TEST (SlopeCompensator, FilterSampleIsRealtimeSafeInThreadedMode)
 
     // A slope request, the designer's answer and its adoption all happen inside the guard; the
     // designer needs some milliseconds, so blocks keep running until the new kernel is in use.
-    EXPECT_REALTIME_SAFE ({
+    const auto work = [&] {
         compensator->setSlope (4.0f);
         for (int block = 0; block < 1000000 && compensator->getKernelGeneration() == generation; ++block)
             for (auto s : x)
@@ -258,7 +258,10 @@ TEST (SlopeCompensator, FilterSampleIsRealtimeSafeInThreadedMode)
         for (int block = 0; block < 100; ++block)
             for (auto s : x)
                 sink += compensator->filterSample (s, -s).first;
-    });
+    };
+    EXPECT_REALTIME_SAFE (work());
+    if (! wek::test::AudioThreadGuard::available())
+        work(); // sanitizer builds have no guard; the behaviour below is still checked
     EXPECT_GT (compensator->getKernelGeneration(), generation);
     EXPECT_EQ (compensator->getActiveSlope(), 400);
     EXPECT_TRUE (std::isfinite (sink));
