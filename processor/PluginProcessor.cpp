@@ -35,7 +35,7 @@ PluginProcessor::PluginProcessor()
     corrModeParameterIndex = parameterIndexOf (parameters, "corr/mode");
     moduleParameterIndex = parameterIndexOf (parameters, "module");
 
-    auto slots = std::make_unique<HostSlots> (parameters, [this] { triggerAsyncUpdate(); });
+    auto slots = std::make_unique<HostSlots> (parameters, [this] { requestAsyncUpdate(); });
     slots->refresh();
     hostSlots = std::move (slots);
 
@@ -48,10 +48,12 @@ PluginProcessor::PluginProcessor()
 
     ownTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
     selectedTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
+    deferredUpdatePump.startTimer (20);
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    deferredUpdatePump.stopTimer();
     hostSlots.reset();
     parameters.state.removeListener (this);
     for (auto* parameter : getParameters())

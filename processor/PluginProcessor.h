@@ -7,13 +7,16 @@
 #include "offline/Worker.h"
 #include "processor/HostSlots.h"
 #include "remote/OscController.h"
+#include "remote/OscSettings.h"
 #include "remote/ReaperHostBridge.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace wek
 {
@@ -89,6 +92,68 @@ public:
     /** [any thread] "mode" is OFFLINE and offline analysis is available. */
     bool isOfflineModeActive() const noexcept;
 
+    //==============================================================================
+    /** [message thread] The OSC settings kept in the state tree; defaults for absent keys. */
+    OscSettings getOscSettings() const;
+    /** [message thread] Applies the settings through the OSC controller and, when it accepts them,
+        stores them in the state tree. False (and nothing stored) when they are refused. */
+    bool setOscSettings (const OscSettings& settings);
+    /** [message thread] Runs the asynchronous update now when one is pending, also one that a
+        listener on another thread left for the message thread. */
+    void handleUpdateNowIfNeeded();
+
+    //==============================================================================
+    /** [message thread] Display choice 0 SPEC FREQ, 1 SPEC MAP, 2 CORR, 3 LVLS, 4 SCOP, derived from
+        "module" and "spec/view". */
+    int getDisplayChoiceIndex() const noexcept;
+    /** [message thread] Selects the analyzer page; nothing happens when it is already selected. */
+    void setAnalyzerPageState (wek::AnalyzerPage page);
+    /** [message thread] Selects the spectrogram (true) or the spectrum (false) view. */
+    void setSpecMapView (bool map);
+    /** [message thread] Selects correlation mode 0 PHASE, 1 FREQ, 2 SIGNED (clamped). */
+    void setCorrMode (int mode);
+    /** [message thread] In FREQ mode keeps the correlation range within 0..1, at least 0.01 wide. */
+    void constrainCorrRangeForMode (int mode);
+    /** [message thread] Relative heights of the six scope bands, summing to 1. */
+    std::array<float, 6> getScopBandHeightWeights() const;
+    /** [message thread] Stores cleaned, normalised band heights (bands within 1e-5 are left alone). */
+    void setScopBandHeightWeights (const std::array<float, 6>& weights);
+    /** [message thread] Index 0..5 of the scope band shown alone, or -1. */
+    int getScopSingleViewBand() const;
+    /** [message thread] Shows one scope band alone (0..5) or none (-1); clamped. */
+    void setScopSingleViewBand (int band);
+    /** [message thread] Sets "scop/equal-height"; when on, gives the six bands equal weights. */
+    void setScopBandsEqualHeight (bool on);
+    /** [message thread] Sets "scop/overall-full"; when on, ends a single-band view. */
+    void setScopFullSourceView (bool on);
+    /** [any thread] The five crossover frequencies in Hz, defaults for missing parameters. */
+    std::array<double, 5> getCrossoverFrequencies() const noexcept;
+    /** [message thread] Remembers the editor size in pixels and stores it in the state tree. */
+    void setLastEditorSize (int width, int height);
+
+    //==============================================================================
+    /** [message thread] Takes sources from the selected track (true, only with REAPER) or the own track. */
+    void setOfflineMonitorLocation (bool selectedTrack);
+    /** [message thread] Asks offline requests for each item's second take. */
+    void setOfflineKeepSecondTake (bool secondTake);
+    /** [message thread] In offline mode: re-reads the active bridge's catalogue and forces the next request. */
+    void refreshOfflineAnalysis();
+    /** [message thread] Copies the active REAPER bridge's catalogue and track into the synced sources. */
+    void syncOfflineAnalysisSources();
+
+    /** [any thread] Offline sources come from the selected track. */
+    std::atomic<bool> offlineMonitorLocation { false };
+    /** [any thread] Offline requests ask for take slot 2. */
+    std::atomic<bool> offlineKeepSecondTake { false };
+    /** [any thread] The next offline request is forced. */
+    std::atomic<bool> offlineRefreshRequested { false };
+    /** Guards the synced sources, track number, track name and valid flag. */
+    juce::CriticalSection offlineSourceLock;
+    std::vector<wek::offline::SourceChoice> syncedSources;
+    int syncedTrackNumber = 0;
+    juce::String syncedTrackName;
+    bool syncedSourcesValid = false;
+
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<bool> restoringState { false };
     std::atomic<std::uint64_t> stateRestoreCounter { 0 };
@@ -120,7 +185,8 @@ public:
     std::atomic<std::int32_t> clipCounter { 0 };
     /** Last valid host tempo in beats per minute. */
     std::atomic<double> tempo { 120.0 };
-    int lastEditorWidth = 0, lastEditorHeight = 0;
+    /** Last editor size in pixels, 0 when none (written on the message thread, read by saves on any thread). */
+    std::atomic<int> lastEditorWidth { 0 }, lastEditorHeight { 0 };
 
 private:
     /** [audio thread] The realtime feed of each page, called once per chunk of the work buffer. */
@@ -136,6 +202,36 @@ private:
     void handleAsyncUpdate() override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    /** [any thread] Counts a change of the state and asks for the asynchronous update (not while
+        a restore runs). */
+    void notifyStateChange() noexcept;
+    /** [any thread] Asks for the asynchronous update. Off the message thread it only sets a flag
+        that the message thread's pump turns into the update, so no lock is taken and nothing is
+        allocated on the audio thread. */
+    void requestAsyncUpdate() noexcept;
+    /** [message thread] Sets a parameter to a plain value with host notification, when it differs. */
+    static void setPlainValueNotifyingHost (juce::RangedAudioParameter& parameter, float plainValue);
+    /** [message thread] The active REAPER bridge: the selected-track bridge when REAPER is present
+        and sources come from the selected track, else the own-track bridge. */
+    ReaperHostBridge& activeReaperBridge() noexcept;
+
+    /** Posts the asynchronous update on the message thread when a listener on another thread asked
+        for it. */
+    class DeferredUpdatePump final : public juce::Timer
+    {
+    public:
+        explicit DeferredUpdatePump (PluginProcessor& processorToUse) : owner (processorToUse) {}
+        void timerCallback() override;
+
+    private:
+        PluginProcessor& owner;
+    };
+
+    std::atomic<bool> deferredUpdateRequested { false };
+    DeferredUpdatePump deferredUpdatePump { *this };
+
+    friend struct PluginProcessorTestAccess;
 
     bool wasPlaying = false;
     bool lastOfflineModeActive = false;

@@ -1,35 +1,325 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/MessageThread.h"
+#include "processor/StateChunk.h"
+
 #include <cmath>
+#include <optional>
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+namespace
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+const juce::Identifier editorWidthKey ("wek.editor.width");
+const juce::Identifier editorHeightKey ("wek.editor.height");
+const juce::Identifier oscEnabledKey ("wek.osc.enabled");
+const juce::Identifier oscInputPortKey ("wek.osc.inputPort");
+const juce::Identifier oscOutputHostKey ("wek.osc.outputHost");
+const juce::Identifier oscOutputPortKey ("wek.osc.outputPort");
+
+bool isOn (const juce::RangedAudioParameter* parameter) noexcept
+{
+    return parameter != nullptr && parameter->getValue() >= 0.5f;
 }
 
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+int roundedPlainValue (const juce::AudioProcessorValueTreeState& state, const char* id) noexcept
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (auto* value = state.getRawParameterValue (id))
+        return juce::roundToInt (value->load());
+    return 0;
 }
 
-void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+/** An editor size read from the state: absent or below 1 gives 0. */
+int editorDimension (const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    const int value = tree.getProperty (key, 0);
+    return value >= 1 ? value : 0;
+}
+} // namespace
 
-void PluginProcessor::handleAsyncUpdate() {}
+//==============================================================================
+void PluginProcessor::notifyStateChange() noexcept
+{
+    if (restoringState.load())
+        return;
+
+    stateChangeCounter.fetch_add (1);
+    requestAsyncUpdate();
+}
+
+void PluginProcessor::requestAsyncUpdate() noexcept
+{
+    // Posting a message takes the message queue's lock and may grow it, so listeners on the audio
+    // thread or another host thread only leave a flag; the pump turns it into the update.
+    if (wek::isMessageThread())
+        triggerAsyncUpdate();
+    else
+        deferredUpdateRequested.store (true);
+}
+
+void PluginProcessor::DeferredUpdatePump::timerCallback()
+{
+    if (owner.deferredUpdateRequested.exchange (false))
+        owner.triggerAsyncUpdate();
+}
+
+void PluginProcessor::handleUpdateNowIfNeeded()
+{
+    if (deferredUpdateRequested.exchange (false))
+        triggerAsyncUpdate();
+
+    juce::AsyncUpdater::handleUpdateNowIfNeeded();
+}
+
+void PluginProcessor::setPlainValueNotifyingHost (juce::RangedAudioParameter& parameter, float plainValue)
+{
+    const auto normalised = parameter.convertTo0to1 (plainValue);
+    if (! juce::approximatelyEqual (parameter.getValue(), normalised))
+        parameter.setValueNotifyingHost (normalised);
+}
+
+//==============================================================================
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != parameters.state)
+        return;
+
+    if (! restoringState.load() && hostSlots != nullptr && ! hostSlots->isRefreshing()
+        && property.toString().startsWith ("wek.host_slot."))
+        hostSlots->refresh();
+
+    notifyStateChange();
+}
 
 void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (! std::isfinite (newValue))
     {
-        // Put the last finite value back before the parameter state's adapter reads the parameter.
+        // Put the last finite value back before the parameter state's adapter reads the parameter;
+        // the listeners then see that value instead.
         auto* parameter = getParameters()[parameterIndex];
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (auto* raw = parameters.getRawParameterValue (ranged->getParameterID()))
                 ranged->setValueNotifyingHost (ranged->convertTo0to1 (raw->load()));
         return;
     }
+
+    if (! restoringState.load())
+    {
+        if (parameterIndex == displayParameterIndex)
+        {
+            // Still the previous "module" and "spec/view": the adapter stores after this listener.
+            const auto choice = juce::roundToInt (4.0f * newValue);
+            if (choice != getDisplayChoiceIndex())
+                pendingDisplayChoice.store (choice);
+        }
+        else if (parameterIndex == corrModeParameterIndex)
+        {
+            corrProcessor.resetRequested.store (true);
+            constrainCorrRequested.store (true);
+        }
+        else if (parameterIndex == moduleParameterIndex && juce::roundToInt (3.0f * newValue) == 0)
+        {
+            specProcessor.newPassRequested.store (true);
+        }
+
+        if (parameterIndex == monitorParameterIndex)
+            mainRequests.fetch_or (1);
+        else if (parameterIndex == keepSecondTakeParameterIndex)
+            mainRequests.fetch_or (2);
+        else if (parameterIndex == refreshParameterIndex)
+            mainRequests.fetch_or (4);
+
+        if (parameterIndex == equalHeightParameterIndex)
+            scopRequests.fetch_or (1);
+        else if (parameterIndex == fullSourceParameterIndex)
+            scopRequests.fetch_or (2);
+        else if (parameterIndex == clearParameterIndex && newValue >= 0.5f)
+            scopRequests.fetch_or (4);
+
+        if (hostSlots != nullptr)
+            hostSlots->parameterValueChanged (parameterIndex, newValue);
+    }
+
+    notifyStateChange();
 }
 
-void PluginProcessor::parameterGestureChanged (int, bool) {}
+void PluginProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (hostSlots != nullptr && ! restoringState.load())
+        hostSlots->gestureChanged (parameterIndex, gestureIsStarting);
+}
+
+//==============================================================================
+void PluginProcessor::handleAsyncUpdate()
+{
+    if (restoringState.load())
+        return;
+
+    if (hostSlots != nullptr)
+        hostSlots->sync();
+
+    if (constrainCorrRequested.exchange (false) && parameters.getParameter ("corr/mode") != nullptr)
+        constrainCorrRangeForMode (roundedPlainValue (parameters, "corr/mode"));
+
+    const auto scop = scopRequests.exchange (0);
+    if ((scop & 1) != 0)
+        setScopBandsEqualHeight (isOn (parameters.getParameter ("scop/equal-height")));
+    if ((scop & 2) != 0)
+        setScopFullSourceView (isOn (parameters.getParameter ("scop/overall-full")));
+    if ((scop & 4) != 0)
+    {
+        if (! isOfflineModeActive())
+            scopClearCounter.fetch_add (1);
+        if (auto* clear = parameters.getParameter ("scop/clear"))
+            setPlainValueNotifyingHost (*clear, 0.0f);
+    }
+
+    const auto main = mainRequests.exchange (0);
+    if ((main & 1) != 0)
+        setOfflineMonitorLocation (isOn (parameters.getParameter ("unit/main/monitor")));
+    if ((main & 2) != 0)
+        setOfflineKeepSecondTake (isOn (parameters.getParameter ("unit/main/kst")));
+    if ((main & 4) != 0)
+    {
+        if (auto* refresh = parameters.getParameter ("unit/main/refr"); isOn (refresh))
+        {
+            refreshOfflineAnalysis();
+            setPlainValueNotifyingHost (*refresh, 0.0f);
+        }
+    }
+
+    if (const auto choice = pendingDisplayChoice.exchange (-1); choice >= 0)
+    {
+        auto* module = parameters.getParameter ("module");
+        if (choice >= 2)
+        {
+            if (module != nullptr)
+                setPlainValueNotifyingHost (*module, (float) (choice - 1));
+        }
+        else
+        {
+            if (auto* view = parameters.getParameter ("spec/view"))
+                setPlainValueNotifyingHost (*view, (float) choice);
+            if (module != nullptr)
+                setPlainValueNotifyingHost (*module, 0.0f);
+        }
+    }
+
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock stateScope (stateLock);
+    const juce::ScopedLock slotScope (hostSlots->getLock());
+
+    hostSlots->sync();
+
+    auto copy = parameters.copyState();
+    const auto width = lastEditorWidth.load(), height = lastEditorHeight.load();
+    if (width > 0 && height > 0)
+    {
+        copy.setProperty (editorWidthKey, width, nullptr);
+        copy.setProperty (editorHeightKey, height, nullptr);
+    }
+
+    if (copy.isValid())
+        if (auto xml = copy.createXml())
+            wek::state::writeChunk (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = wek::state::readChunk (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    std::optional<juce::MessageManagerLock> messageLock;
+    do
+        messageLock.emplace();
+    while (! messageLock->lockWasGained());
+
+    const juce::ScopedLock stateScope (stateLock);
+
+    auto restored = wek::state::buildParameterTree (*xml, parameters);
+    if (! restored.isValid())
+        return;
+
+    const auto wasRestoring = restoringState.exchange (true);
+    cancelPendingUpdate();
+    deferredUpdateRequested.store (false);
+    pendingDisplayChoice.store (-1);
+    mainRequests.store (0);
+    scopRequests.store (0);
+    constrainCorrRequested.store (false);
+
+    parameters.state.removeListener (this);
+    parameters.replaceState (restored);
+
+    if (auto* display = parameters.getParameter ("unit/display"))
+        setPlainValueNotifyingHost (*display, (float) getDisplayChoiceIndex());
+    if (auto* clear = parameters.getParameter ("scop/clear"))
+        setPlainValueNotifyingHost (*clear, 0.0f);
+    if (parameters.getParameter ("corr/mode") != nullptr)
+        constrainCorrRangeForMode (roundedPlainValue (parameters, "corr/mode"));
+
+    auto* monitor = parameters.getParameter ("unit/main/monitor");
+    auto* keepSecond = parameters.getParameter ("unit/main/kst");
+    const bool monitorSelected = isOn (monitor), secondTake = isOn (keepSecond);
+    offlineKeepSecondTake.store (secondTake);
+    {
+        const juce::ScopedLock sourceScope (offlineSourceLock);
+        syncedSourcesValid = false;
+    }
+    offlineMonitorLocation.store (monitorSelected);
+    selectedTrackBridge.setEnabled (monitorSelected);
+    if (monitor != nullptr)
+        setPlainValueNotifyingHost (*monitor, monitorSelected ? 1.0f : 0.0f);
+    if (keepSecond != nullptr)
+        setPlainValueNotifyingHost (*keepSecond, secondTake ? 1.0f : 0.0f);
+    if (auto* refresh = parameters.getParameter ("unit/main/refr"))
+        setPlainValueNotifyingHost (*refresh, 0.0f);
+
+    if (oscController != nullptr)
+        oscController->setPendingSettings (getOscSettings());
+
+    syncOfflineAnalysisSources();
+
+    lastEditorWidth.store (editorDimension (parameters.state, editorWidthKey));
+    lastEditorHeight.store (editorDimension (parameters.state, editorHeightKey));
+
+    if (hostSlots != nullptr)
+        hostSlots->refresh();
+
+    stateRestoreCounter.fetch_add (1);
+
+    parameters.state.addListener (this);
+    restoringState.store (wasRestoring);
+}
+
+//==============================================================================
+OscSettings PluginProcessor::getOscSettings() const
+{
+    const OscSettings defaults;
+    const auto& tree = parameters.state;
+
+    OscSettings settings;
+    settings.enabled = tree.getProperty (oscEnabledKey, defaults.enabled);
+    settings.inputPort = tree.getProperty (oscInputPortKey, defaults.inputPort);
+    settings.outputHost = tree.getProperty (oscOutputHostKey, defaults.outputHost).toString();
+    settings.outputPort = tree.getProperty (oscOutputPortKey, defaults.outputPort);
+    return settings;
+}
+
+bool PluginProcessor::setOscSettings (const OscSettings& settings)
+{
+    if (oscController == nullptr || ! oscController->applySettings (settings))
+        return false;
+
+    auto& tree = parameters.state;
+    tree.setProperty (oscEnabledKey, settings.enabled, nullptr);
+    tree.setProperty (oscInputPortKey, settings.inputPort, nullptr);
+    tree.setProperty (oscOutputHostKey, settings.outputHost.trim(), nullptr);
+    tree.setProperty (oscOutputPortKey, settings.outputPort, nullptr);
+    return true;
+}

@@ -1,0 +1,109 @@
+#include "processor/StateChunk.h"
+
+#include <cmath>
+#include <optional>
+#include <set>
+
+namespace wek::state
+{
+namespace
+{
+const juce::Identifier parameterType ("PARAM");
+const juce::Identifier idKey ("id");
+const juce::Identifier valueKey ("value");
+
+/** The whole text as one finite number, read the same way in every C locale; nothing otherwise. */
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return {};
+
+    auto cursor = trimmed.getCharPointer();
+    const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
+    if (! cursor.isEmpty() || ! std::isfinite (value) || ! std::isfinite ((float) value))
+        return {};
+    return value;
+}
+} // namespace
+
+void writeChunk (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+{
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt ((int) chunkMagic);
+        out.writeInt (0);
+        out.writeString (xml.toString (juce::XmlElement::TextFormat().singleLine())); // text and zero byte
+    }
+
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (chunk.getSize() - 9));
+    chunk.copyFrom (&length, 4, sizeof (length));
+    destination.swapWith (chunk);
+}
+
+std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return {};
+
+    const auto declared = (std::size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declared == 0)
+        return {};
+
+    const auto length = juce::jmin (declared, (std::size_t) sizeInBytes - 8);
+    const auto* text = bytes + 8;
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return {};
+
+    const auto xmlText = juce::String::fromUTF8 (text, (int) length);
+    if (xmlText.isEmpty())
+        return {};
+
+    return juce::XmlDocument::parse (xmlText);
+}
+
+juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& state)
+{
+    const auto parsed = juce::ValueTree::fromXml (xml);
+    if (! parsed.isValid())
+        return {};
+
+    juce::ValueTree tree (state.state.getType());
+    tree.copyPropertiesFrom (parsed, nullptr);
+
+    // From the last child back, so that of two entries for one parameter the later one counts,
+    // as it would when the parameter state read them in order.
+    std::set<juce::String> seen;
+    for (auto index = parsed.getNumChildren(); --index >= 0;)
+    {
+        auto child = parsed.getChild (index).createCopy();
+
+        if (child.hasType (parameterType))
+        {
+            const auto id = child.getProperty (idKey).toString();
+            auto* parameter = state.getParameter (id);
+            if (parameter == nullptr || seen.count (id) != 0)
+                continue;
+
+            // A parameter without its entry would fall back to its default, so a value that is
+            // no finite number is replaced by the current one instead.
+            const auto& range = parameter->getNormalisableRange();
+            if (const auto value = parseNumber (child.getProperty (valueKey).toString()); ! value.has_value())
+                child.setProperty (valueKey, state.getRawParameterValue (id)->load(), nullptr);
+            else if (*value < range.start || *value > range.end)
+                child.setProperty (valueKey, juce::jlimit (range.start, range.end, (float) *value), nullptr);
+
+            seen.insert (id);
+        }
+
+        tree.addChild (child, 0, nullptr);
+    }
+
+    return tree;
+}
+} // namespace wek::state

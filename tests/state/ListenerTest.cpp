@@ -1,0 +1,177 @@
+#include "state/ProcessorTestAccess.h"
+#include "support/AudioThreadGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace wek::test;
+
+TEST (AsyncUpdate, DisplayChoiceDrivesModuleAndView)
+{
+    struct Case { int display; float module, view; };
+    // From module 3 (SCOP) and view FREQ.
+    const std::array<Case, 5> cases { { { 0, 0, 0 }, { 1, 0, 1 }, { 2, 1, 0 }, { 3, 2, 0 }, { 4, 3, 0 } } };
+    for (const auto c : cases)
+    {
+        SCOPED_TRACE (c.display);
+        PluginProcessor p;
+        setPlain (p, "module", 3.0f);
+        p.handleUpdateNowIfNeeded();
+
+        setPlain (p, "unit/display", (float) c.display);
+        EXPECT_EQ (p.pendingDisplayChoice.load(), c.display == 4 ? -1 : c.display);
+        p.handleUpdateNowIfNeeded();
+        EXPECT_EQ (plain (p, "module"), c.module);
+        EXPECT_EQ (plain (p, "spec/view"), c.view);
+        EXPECT_EQ (p.getDisplayChoiceIndex(), c.display);
+    }
+}
+
+TEST (AsyncUpdate, ModuleAndCorrelationModeRaiseEngineRequests)
+{
+    PluginProcessor p;
+    setPlain (p, "module", 2.0f);
+    EXPECT_FALSE (p.specProcessor.newPassRequested.load());
+    setPlain (p, "module", 0.0f);
+    EXPECT_TRUE (p.specProcessor.newPassRequested.load());
+
+    EXPECT_FALSE (p.corrProcessor.resetRequested.load());
+    setPlain (p, "corr/mode", 2.0f);
+    EXPECT_TRUE (p.corrProcessor.resetRequested.load());
+    EXPECT_TRUE (p.constrainCorrRequested.load());
+    p.handleUpdateNowIfNeeded();
+    EXPECT_FALSE (p.constrainCorrRequested.load());
+}
+
+TEST (AsyncUpdate, MomentaryButtonsActOnceAndReturnToZero)
+{
+    PluginProcessor p;
+    setPlain (p, "scop/clear", 0.0f);
+    EXPECT_EQ (p.scopRequests.load(), 0u);
+
+    setPlain (p, "scop/clear", 1.0f);
+    setPlain (p, "unit/main/refr", 1.0f);
+    EXPECT_EQ (p.scopRequests.load(), 4u);
+    EXPECT_EQ (p.mainRequests.load(), 4u);
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (p.scopClearCounter.load(), 1u);
+    EXPECT_EQ (plain (p, "scop/clear"), 0.0f);
+    EXPECT_EQ (plain (p, "unit/main/refr"), 0.0f);
+    EXPECT_FALSE (p.offlineRefreshRequested.load()); // outside offline mode a refresh only resets the button
+
+    // The resets post one more update that changes nothing.
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (p.scopClearCounter.load(), 1u);
+}
+
+TEST (AsyncUpdate, RunsItsStepsInOrderAndEndsWithTheHostNotification)
+{
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/opacity");
+    p.handleUpdateNowIfNeeded();
+
+    RecordingHost host;
+    p.addListener (&host);
+
+    // Requests for every step, recorded by the listener without being carried out.
+    const auto index = [&] (const char* id) { return parameter (p, id).getParameterIndex(); };
+    parameter (p, "scop/equal-height").setValue (1.0f);
+    PluginProcessorTestAccess::valueChanged (p, index ("scop/equal-height"), 1.0f);
+    parameter (p, "scop/clear").setValue (1.0f);
+    PluginProcessorTestAccess::valueChanged (p, index ("scop/clear"), 1.0f);
+    parameter (p, "unit/main/refr").setValue (1.0f);
+    PluginProcessorTestAccess::valueChanged (p, index ("unit/main/refr"), 1.0f);
+    PluginProcessorTestAccess::valueChanged (p, index ("unit/display"), 0.25f);
+    // A slot value from the audio thread waits for the update (on the message thread any change
+    // above would have synchronised the slots at once).
+    std::thread ([&] { PluginProcessorTestAccess::valueChanged (p, index ("host_slot_01"), 0.5f); }).join();
+    host.clear();
+
+    p.handleUpdateNowIfNeeded();
+
+    std::vector<int> order;
+    for (const auto& e : host.events)
+        if (e.kind == RecordingHost::Event::value || e.kind == RecordingHost::Event::stateChanged)
+            if (order.empty() || order.back() != e.index)
+                order.push_back (e.index);
+
+    // Slot mirroring, then the scope requests, then the main requests, then the display choice
+    // (view before module), and last the host's display update.
+    const std::vector<int> expected { index ("scop/opacity"), index ("host_slot_01"), index ("scop/clear"),
+                                      index ("unit/main/refr"), index ("spec/view"), -1 };
+    EXPECT_EQ (order, expected);
+    EXPECT_NEAR (plain (p, "scop/opacity"), 55.0f, 0.5f);
+    for (int band = 0; band < 6; ++band)
+        EXPECT_NEAR (p.getScopBandHeightWeights()[(size_t) band], 1.0f / 6.0f, 1.0e-6f);
+    p.removeListener (&host);
+}
+
+TEST (Listener, StateChangeCounterMovesOnParameterAndRootPropertyChanges)
+{
+    PluginProcessor p;
+    auto before = p.stateChangeCounter.load();
+    setPlain (p, "scop/opacity", 20.0f);
+    EXPECT_GT (p.stateChangeCounter.load(), before);
+
+    before = p.stateChangeCounter.load();
+    p.parameters.state.setProperty ("wek.settings.anything", 3, nullptr);
+    EXPECT_EQ (p.stateChangeCounter.load(), before + 1);
+
+    before = p.stateChangeCounter.load();
+    p.parameters.state.getChild (0).setProperty ("other", 1, nullptr); // not the root
+    EXPECT_EQ (p.stateChangeCounter.load(), before);
+}
+
+TEST (Listener, NonFiniteValuesNeverReachAParameter)
+{
+    PluginProcessor p;
+    setPlain (p, "scop/time", 400.0f);
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() })
+    {
+        parameter (p, "scop/time").setValueNotifyingHost (bad);
+        EXPECT_FLOAT_EQ (plain (p, "scop/time"), 400.0f);
+        EXPECT_TRUE (std::isfinite (parameter (p, "scop/time").getValue()));
+
+        const auto fromText = parameter (p, "scop/opacity").getValueForText ("nan");
+        parameter (p, "scop/opacity").setValueNotifyingHost (fromText);
+        EXPECT_TRUE (std::isfinite (plain (p, "scop/opacity")));
+    }
+}
+
+TEST (Listener, OffTheMessageThreadItNeitherAllocatesNorWaits)
+{
+    if (! AudioThreadGuard::available())
+        GTEST_SKIP() << "the allocation and lock hooks are off in sanitizer builds";
+
+    PluginProcessor p;
+    p.hostSlots->assign (4, "scop/time");
+    p.handleUpdateNowIfNeeded();
+
+    const auto index = [&] (const char* id) { return parameter (p, id).getParameterIndex(); };
+    const std::array<const char*, 9> ids { "unit/display", "corr/mode", "module", "unit/main/monitor", "scop/clear",
+                                           "scop/equal-height", "host_slot_05", "scop/time", "spec/freq/slope" };
+
+    std::thread audio ([&]
+    {
+        for (const auto* id : ids)
+        {
+            SCOPED_TRACE (id);
+            const auto i = index (id);
+            EXPECT_REALTIME_SAFE (PluginProcessorTestAccess::valueChanged (p, i, 0.75f));
+            EXPECT_REALTIME_SAFE (PluginProcessorTestAccess::gestureChanged (p, i, true));
+            EXPECT_REALTIME_SAFE (PluginProcessorTestAccess::gestureChanged (p, i, false));
+        }
+    });
+    audio.join();
+
+    // The message thread picks up what the audio thread left.
+    EXPECT_TRUE (PluginProcessorTestAccess::deferredUpdateRequested (p));
+    p.handleUpdateNowIfNeeded();
+    EXPECT_FALSE (PluginProcessorTestAccess::deferredUpdateRequested (p));
+    EXPECT_NEAR (parameter (p, "scop/time").getValue(), 0.75f, 1.0e-3f);
+}

@@ -1,0 +1,215 @@
+#include "processor/StateChunk.h"
+#include "state/ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using namespace wek::test;
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> xmlOf (PluginProcessor& p)
+{
+    const auto block = save (p);
+    return wek::state::readChunk (block.getData(), (int) block.getSize());
+}
+
+juce::XmlElement* paramElement (juce::XmlElement& root, const juce::String& id)
+{
+    for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child;
+    return nullptr;
+}
+
+juce::MemoryBlock chunkOfXml (const juce::XmlElement& xml)
+{
+    return chunkOf (xml.toString (juce::XmlElement::TextFormat().singleLine()));
+}
+} // namespace
+
+TEST (StateChunk, LayoutIsMagicLengthSingleLineXmlAndZero)
+{
+    PluginProcessor p;
+    const auto block = save (p);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
+    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16)
+                      | ((juce::uint32) bytes[7] << 24);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) bytes + 8), (size_t) length);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "WEK_PARAMETERS");
+    EXPECT_EQ (xml->getNumChildElements(), 344);
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_NE (p.parameters.getParameter (child->getStringAttribute ("id")), nullptr);
+        EXPECT_TRUE (child->hasAttribute ("value"));
+    }
+}
+
+TEST (StateChunk, EditorSizeIsSavedOnlyWhenBothDimensionsArePositive)
+{
+    struct Case { int width, height; bool saved; };
+    for (const auto c : std::array<Case, 4> { { { 800, 600, true }, { 0, 500, false }, { 500, 0, false }, { -3, 400, false } } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        PluginProcessor p;
+        p.lastEditorWidth = c.width;
+        p.lastEditorHeight = c.height;
+        const auto xml = xmlOf (p);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->hasAttribute ("wek.editor.width"), c.saved);
+        EXPECT_EQ (xml->hasAttribute ("wek.editor.height"), c.saved);
+        if (c.saved)
+            EXPECT_EQ (xml->getIntAttribute ("wek.editor.width"), c.width);
+        // The live tree is not changed by a save.
+        EXPECT_FALSE (p.parameters.state.hasProperty ("wek.editor.width"));
+    }
+}
+
+//==============================================================================
+TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
+{
+    PluginProcessor p;
+    setPlain (p, "scop/time", 250.0f);
+    setPlain (p, "module", 2.0f);
+    p.parameters.state.setProperty ("wek.settings.sample", "kept", nullptr);
+    p.handleUpdateNowIfNeeded();
+
+    const auto good = save (p);
+    const auto goodText = juce::String::fromUTF8 ((const char*) good.getData() + 8, (int) good.getSize() - 9);
+
+    juce::MemoryBlock wrongMagic (good);
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+
+    juce::MemoryBlock zeroLength (good);
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+
+    juce::MemoryBlock truncatedData (good.getData(), good.getSize() / 2); // declared length past the end
+
+    juce::MemoryBlock invalidUtf8 (chunkOf ("<WEK_PARAMETERS a=\"x\"/>"));
+    static_cast<unsigned char*> (invalidUtf8.getData())[12] = 0xff;
+
+    auto otherType = goodText.replace ("WEK_PARAMETERS", "SOMETHING_ELSE");
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const std::array<Case, 12> cases { {
+        { "empty", {} },
+        { "four bytes", juce::MemoryBlock ("VC2!", 4) },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", zeroLength },
+        { "truncated data", truncatedData },
+        { "truncated XML text", chunkOf (goodText.substring (0, goodText.length() / 2)) },
+        { "declared length cuts the XML", chunkOf (goodText, -40) },
+        { "text that is no XML", chunkOf ("hello") },
+        { "empty text", chunkOf ("") },
+        { "another tree type", chunkOf (otherType) },
+        { "invalid UTF-8", invalidUtf8 },
+    } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto restores = p.stateRestoreCounter.load();
+        const auto changes = p.stateChangeCounter.load();
+        p.setStateInformation (c.data.getData(), (int) c.data.getSize());
+        EXPECT_EQ (p.stateRestoreCounter.load(), restores);
+        EXPECT_EQ (p.stateChangeCounter.load(), changes);
+        EXPECT_EQ (save (p), good);
+    }
+
+    p.setStateInformation (nullptr, 64);
+    EXPECT_EQ (save (p), good);
+}
+
+TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
+{
+    struct Case { const char* value; float expected; };
+    // scop/time runs 10..30000 ms; the processor holds 250 before each restore.
+    const std::array<Case, 10> cases { {
+        { "nan", 250.0f }, { "NaN", 250.0f }, { "inf", 250.0f }, { "-inf", 250.0f }, { "1e999", 250.0f },
+        { "abc", 250.0f }, { "", 250.0f }, { "12abc", 250.0f }, { "1e6", 30000.0f }, { "-5", 10.0f },
+    } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        PluginProcessor source;
+        setPlain (source, "spec/freq/avg-time", 1234.0f);
+        auto xml = xmlOf (source);
+        ASSERT_NE (xml, nullptr);
+        paramElement (*xml, "scop/time")->setAttribute ("value", c.value);
+
+        PluginProcessor p;
+        setPlain (p, "scop/time", 250.0f);
+        restore (p, chunkOfXml (*xml));
+
+        EXPECT_EQ (p.stateRestoreCounter.load(), 1u);
+        EXPECT_FLOAT_EQ (plain (p, "scop/time"), c.expected);
+        EXPECT_TRUE (std::isfinite (parameter (p, "scop/time").getValue()));
+        EXPECT_FLOAT_EQ (plain (p, "spec/freq/avg-time"), 1234.0f);
+
+        // What was clamped or kept is what the next save holds.
+        const auto again = xmlOf (p);
+        EXPECT_FLOAT_EQ ((float) paramElement (*again, "scop/time")->getDoubleAttribute ("value"), c.expected);
+    }
+}
+
+TEST (StateChunk, UnknownAndDuplicateParametersAndRootNameCase)
+{
+    PluginProcessor source;
+    auto xml = xmlOf (source);
+    ASSERT_NE (xml, nullptr);
+
+    auto* unknown = xml->createNewChildElement ("PARAM");
+    unknown->setAttribute ("id", "no/such/parameter");
+    unknown->setAttribute ("value", 3.0);
+    auto* first = xml->createNewChildElement ("PARAM");
+    first->setAttribute ("id", "spec/freq/smoothing");
+    first->setAttribute ("value", 40.0);
+    auto* second = xml->createNewChildElement ("PARAM");
+    second->setAttribute ("id", "spec/freq/smoothing");
+    second->setAttribute ("value", 70.0);
+    xml->setTagName ("wek_Parameters");
+
+    PluginProcessor p;
+    restore (p, chunkOfXml (*xml));
+    EXPECT_EQ (p.stateRestoreCounter.load(), 1u);
+    EXPECT_FLOAT_EQ (plain (p, "spec/freq/smoothing"), 70.0f);
+
+    const auto again = xmlOf (p);
+    EXPECT_EQ (again->getTagName(), "WEK_PARAMETERS");
+    EXPECT_EQ (paramElement (*again, "no/such/parameter"), nullptr);
+    int smoothingEntries = 0;
+    for (auto* child : again->getChildWithTagNameIterator ("PARAM"))
+        smoothingEntries += child->getStringAttribute ("id") == "spec/freq/smoothing" ? 1 : 0;
+    EXPECT_EQ (smoothingEntries, 1);
+    EXPECT_EQ (again->getNumChildElements(), 344);
+}
+
+TEST (StateChunk, DeclaredLengthPastTheEndIsClampedToTheData)
+{
+    PluginProcessor source;
+    setPlain (source, "scop/opacity", 42.0f);
+    const auto block = save (source);
+    auto text = juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
+
+    PluginProcessor p;
+    restore (p, chunkOf (text, 1000));
+    EXPECT_EQ (p.stateRestoreCounter.load(), 1u);
+    EXPECT_FLOAT_EQ (plain (p, "scop/opacity"), 42.0f);
+}
