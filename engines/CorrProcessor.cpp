@@ -1,6 +1,7 @@
 #include "engines/CorrProcessor.h"
 
 #include "engines/PublishedBins.h"
+#include "engines/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,11 @@ using fft::StereoFftStream;
 /** Below this (on unnormalised FFT values) a product or energy counts as silence. */
 constexpr float silenceThreshold = 1.0e-12f;
 
-/** One realtime frame of one measure: smooths it into `average` and keeps `minimum` of the average. */
+/** One realtime frame of one measure: smooths it into `average` and keeps `minimum` of the average.
+    Always inlined, so that each mode's vector variants below compile it for their own target. */
 template <int mode>
-void smoothMeasure (const float* l, const float* r, int bins, float a, float* average, float* minimum) noexcept
+[[gnu::always_inline]] inline void smoothMeasure (const float* __restrict l, const float* __restrict r, int bins, float a,
+                                                  float* __restrict average, float* __restrict minimum) noexcept
 {
     const auto b = 1.0f - a;
     for (int k = 0; k < bins; ++k)
@@ -48,6 +51,21 @@ void smoothMeasure (const float* l, const float* r, int bins, float a, float* av
         average[k] = b * m + a * average[k];
         minimum[k] = std::min (average[k], minimum[k]);
     }
+}
+
+WEK_VECTOR_CLONES void smoothPhase (const float* l, const float* r, int bins, float a, float* average, float* minimum) noexcept
+{
+    smoothMeasure<CorrProcessor::PHASE> (l, r, bins, a, average, minimum);
+}
+
+WEK_VECTOR_CLONES void smoothFrequency (const float* l, const float* r, int bins, float a, float* average, float* minimum) noexcept
+{
+    smoothMeasure<CorrProcessor::FREQ> (l, r, bins, a, average, minimum);
+}
+
+WEK_VECTOR_CLONES void smoothSigned (const float* l, const float* r, int bins, float a, float* average, float* minimum) noexcept
+{
+    smoothMeasure<CorrProcessor::SIGNED> (l, r, bins, a, average, minimum);
 }
 
 template <typename T>
@@ -168,9 +186,9 @@ void CorrProcessor::runRealtimeFrame (int mode, float coefficient) noexcept
 
     switch (mode)
     {
-        case FREQ: smoothMeasure<FREQ> (l, r, bins, coefficient, average, minimum); break;
-        case SIGNED: smoothMeasure<SIGNED> (l, r, bins, coefficient, average, minimum); break;
-        default: smoothMeasure<PHASE> (l, r, bins, coefficient, average, minimum); break;
+        case FREQ: smoothFrequency (l, r, bins, coefficient, average, minimum); break;
+        case SIGNED: smoothSigned (l, r, bins, coefficient, average, minimum); break;
+        default: smoothPhase (l, r, bins, coefficient, average, minimum); break;
     }
 
     dsp::publishBins (publishedAverageBins.get() + offset (mode), average, bins);
