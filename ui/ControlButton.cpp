@@ -233,8 +233,10 @@ void ControlButton::paintPlain (juce::Graphics& g)
         textColour = wek::ui::white.interpolatedWith (wek::ui::background, amount);
 
     g.setColour (textColour);
+    const auto font = wek::ui::makeFont();
+    g.setFont (font);
     const juce::Rectangle<int> textArea (textMargin, 1, juce::jmax (0, getWidth() - 2 * textMargin), juce::jmax (0, getHeight() - 2));
-    if (wek::ui::drawLoopingText (g, uppercaseText (getButtonText()), textArea, wek::ui::makeFont(), juce::Justification::centred,
+    if (wek::ui::drawLoopingText (g, uppercaseText (getButtonText()), textArea, font, juce::Justification::centred,
                                   -1.0, false))
         wek::ui::scheduleMarqueeRepaint (*this, marqueeRepaintPending);
 }
