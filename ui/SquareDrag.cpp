@@ -116,10 +116,7 @@ void Drag::end (bool commit)
     if (commit && s != nullptr && moved && steps >= 2)
         writeStep (*s, static_cast<double> (wrapIndex (nearest (proportion * (steps - 1)), steps)) / (steps - 1));
 
-    // A notification whose slider is gone must not call into it; its storage is freed all the same.
-    if (dragNotification != nullptr && s == nullptr)
-        ::operator delete (static_cast<void*> (dragNotification.release()));
-    dragNotification.reset();
+    closeDragNotification (dragNotification, s != nullptr);
     target = nullptr;
 
     if (cursor.isActive() && ! cursor.isRestoring())

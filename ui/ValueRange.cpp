@@ -44,6 +44,13 @@ juce::Slider* sliderOf (const juce::WeakReference<juce::Component>& target)
 }
 } // namespace
 
+void closeDragNotification (std::unique_ptr<juce::Slider::ScopedDragNotification>& notification, bool sliderAlive)
+{
+    if (notification != nullptr && ! sliderAlive)
+        ::operator delete (static_cast<void*> (notification.release()));
+    notification.reset();
+}
+
 double ValueRange::rangePosition (juce::Slider& slider)
 {
     const auto range = rangeOf (slider);
@@ -140,11 +147,7 @@ void ValueRange::drag (const juce::MouseEvent& event)
 
 void ValueRange::end()
 {
-    // A notification whose slider is gone must not run its destructor, which would call into the
-    // deleted slider; its storage is freed all the same.
-    if (dragNotification != nullptr && target == nullptr)
-        ::operator delete (static_cast<void*> (dragNotification.release()));
-    dragNotification.reset();
+    closeDragNotification (dragNotification, target != nullptr);
     target = nullptr;
 }
 } // namespace wek::ui

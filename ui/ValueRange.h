@@ -6,6 +6,11 @@
 
 namespace wek::ui
 {
+/** [message thread] Closes a slider drag notification (the slider's drag end); when the slider is
+    already gone its destructor, which would call into the slider, is skipped and only its storage
+    is freed. */
+void closeDragNotification (std::unique_ptr<juce::Slider::ScopedDragNotification>& notification, bool sliderAlive);
+
 /** Value-to-position mapping, wheel arithmetic and the range-marker drag of a slider, shared by the
     value box, the value editor and the sliders. Any positive skewed range counts as logarithmic.
     Message thread only. */
