@@ -40,6 +40,7 @@ def main(argv):
         fail("digest of %s is %s, expected %s" % (tarball, digest, expected_digest))
 
     ttf_streams = []
+    stamps = None
     with tarfile.open(fileobj=io.BytesIO(data), mode="r:gz") as archive:
         for subset in SUBSETS:
             member = archive.extractfile(MEMBER.format(subset))
@@ -47,6 +48,8 @@ def main(argv):
                 fail("the package has no subset " + subset)
             font = TTFont(io.BytesIO(member.read()))
             font.flavor = None  # WOFF2 to plain sfnt
+            if stamps is None:
+                stamps = (font["head"].created, font["head"].modified)
             stream = io.BytesIO()
             font.save(stream)
             stream.seek(0)
@@ -63,6 +66,10 @@ def main(argv):
     if "OS/2" in merged and merged["OS/2"].usWeightClass != 700:
         fail("unexpected weight %d" % merged["OS/2"].usWeightClass)
 
+    # Keep the package's own timestamps (the merge stamps the current time), so that the same
+    # package always gives the same bytes.
+    merged["head"].created, merged["head"].modified = stamps
+    merged.recalcTimestamp = False
     merged.save(out_font)
     with open(out_licence, "wb") as f:
         f.write(licence_text)
