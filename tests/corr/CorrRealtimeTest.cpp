@@ -1,7 +1,7 @@
 #include "engines/CorrProcessor.h"
 #include "engines/PublishedBins.h"
 #include "spec/SpecTestSignals.h"
-#include "support/AudioThreadGuard.h"
+#include "spec/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,7 @@ TEST (CorrProcessorRealtime, FeedingAllocatesAndLocksNothingAcrossSizeAndModeCha
         processor->reset();
         processor->prepare (96000.0);
     };
-    EXPECT_REALTIME_SAFE (run());
+    wek::test::runRealtimeChecked (run);
     EXPECT_EQ (processor->getHistoryCapacity(), 0u); // the realtime path never touches the pass-2 history
 }
 
@@ -163,7 +163,7 @@ TEST (CorrProcessorLifetime, Pass2HistoryIsSizedOnTheAnalysisThreadAndKeptByRese
     EXPECT_GE (capacity, 4u * 257u);
 
     // A reset on the feeding thread clears the history without freeing it.
-    EXPECT_REALTIME_SAFE (processor->reset());
+    wek::test::runRealtimeChecked ([&] { processor->reset(); });
     EXPECT_EQ (processor->getHistoryCapacity(), capacity);
     EXPECT_FALSE (processor->isMinimumPass());
     EXPECT_EQ (processor->getWindowFrames(), 0);

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "spec/SpecTestSignals.h"
-#include "support/AudioThreadGuard.h"
+#include "spec/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST (CorrelationFeed, ReadsTheSettingsOfTheSelectedModeAndStaysRealtimeSafe)
                 processor->processBlock (block, midi);
             }
         };
-        EXPECT_REALTIME_SAFE (run());
+        wek::test::runRealtimeChecked (run);
         const auto n = wek::fft::StereoFftStream::supportedFftSizes[(size_t) c.sizeIndex];
         EXPECT_EQ (processor->corrProcessor.publishedFftSize.load(), n);
         EXPECT_NEAR (processor->corrProcessor.publishedAverage (c.mode)[n / 8].load(), c.expected, 1.0e-3);

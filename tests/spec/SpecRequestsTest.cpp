@@ -1,7 +1,7 @@
 #include "engines/PublishedBins.h"
 #include "engines/SpecProcessor.h"
 #include "spec/SpecTestSignals.h"
-#include "support/AudioThreadGuard.h"
+#include "spec/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +225,8 @@ TEST (SpecProcessorRealtime, FeedingAllocatesAndLocksNothingAcrossEveryChange)
                 sequence.push_back (settings);
             }
 
-    EXPECT_REALTIME_SAFE ({
+    wek::test::runRealtimeChecked ([&]
+    {
         int step = 0;
         for (const auto& s : sequence)
         {

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "spec/SpecTestSignals.h"
-#include "support/AudioThreadGuard.h"
+#include "spec/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST (SpectrumFeed, ProcessBlockAllocatesNothingAcrossSizeAndViewChanges)
             setParameter (*processor, "spec/map/time-overlap", (float) (size % 5));
             setParameter (*processor, "spec/view", view);
             processor->specProcessor.resetRequested = size % 2 == 0;
-            EXPECT_REALTIME_SAFE (for (int b = 0; b < 40; ++b) processor->processBlock (block, midi));
+            wek::test::runRealtimeChecked ([&] { for (int b = 0; b < 40; ++b) processor->processBlock (block, midi); });
         }
     EXPECT_GT (processor->specProcessor.mapRowCounter.load(), 10u);
 }

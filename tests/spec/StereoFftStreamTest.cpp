@@ -1,7 +1,7 @@
 #include "engines/FftwPlans.h"
 #include "engines/StereoFftStream.h"
 #include "spec/DftOracle.h"
-#include "support/AudioThreadGuard.h"
+#include "spec/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -230,7 +230,8 @@ TEST (StereoFftStream, PushingAllocatesNothing)
     auto stream = std::make_unique<StereoFftStream>();
     const auto signal = noise (40000, 6);
     for (int sizeIndex = 0; sizeIndex < StereoFftStream::numSizes; ++sizeIndex)
-        EXPECT_REALTIME_SAFE ({
+        wek::test::runRealtimeChecked ([&]
+        {
             stream->configure (sizeIndex, 100 + sizeIndex, sizeIndex % 2);
             stream->push (signal.data(), signal.data(), (int) signal.size(), [] (int) {});
             stream->clear();
