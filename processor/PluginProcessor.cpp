@@ -19,11 +19,10 @@ PluginProcessor::PluginProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("WEK_PARAMETERS"), createParameterLayout()),
-      ownTrackBridge ([] (const std::vector<wek::offline::SourceChoice>&) { return true; }, false, [] { return true; }),
-      selectedTrackBridge ([] (const std::vector<wek::offline::SourceChoice>&) { return true; }, true, [] { return true; }),
-      hostFileWorker ("WEK Host File Analysis",
-                      [] (const wek::offline::AnalysisRequest&, const std::function<bool()>&, const std::function<void (float)>&)
-                      { return std::shared_ptr<wek::offline::AnalysisResult>(); })
+      ownTrackBridge ([this] (const auto& catalogue) { return handleOwnTrackCatalogue (catalogue); }, false, [this] { return shouldPollOwnTrack(); }),
+      selectedTrackBridge ([this] (const auto& catalogue) { return handleSelectedTrackCatalogue (catalogue); }, true,
+                           [this] { return shouldPollSelectedTrack(); }),
+      hostFileWorker ("WEK Host File Analysis", &PluginProcessor::analyseHostFiles)
 {
     monitorParameterIndex = parameterIndexOf (parameters, "unit/main/monitor");
     keepSecondTakeParameterIndex = parameterIndexOf (parameters, "unit/main/kst");
@@ -110,7 +109,12 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return input == output && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
 }
 
-double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
+double PluginProcessor::getTailLengthSeconds() const
+{
+    double tail = 0.0;
+    getTailLengthSecondsForARA (tail);
+    return tail;
+}
 
 const juce::String PluginProcessor::getProgramName (int)
 {
@@ -144,6 +148,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     loudnessMeter.prepare (sampleRate, maximumBlockSize);
     metricsMeter.prepare (sampleRate, maximumBlockSize);
 
+    const auto* output = getBus (false, 0);
+    prepareToPlayForARA (sampleRate, maximumBlockSize, output != nullptr ? output->getNumberOfChannels() : 0, getProcessingPrecision());
+
     lastOfflineModeActive = isOfflineModeActive();
     wasPlaying = false;
     playingState.store (-1);
@@ -151,6 +158,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void PluginProcessor::releaseResources()
 {
+    releaseResourcesForARA();
     scopeStore.restart();
     specProcessor.reset();
     corrProcessor.reset();
@@ -179,6 +187,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
+
+    // The bound renderers process the block first (the playback renderer only tries the document's
+    // lock); the analysis below sees the buffer as they left it.
+    processBlockForARA (buffer, isNonRealtime() ? Realtime::no : Realtime::yes, getPlayHead());
 
     // Clip test: a block counts once, whatever the number of clipping channels or samples.
     if (numChannels >= 1 && ! buffer.hasBeenCleared())

@@ -9,6 +9,7 @@
 #include "remote/OscController.h"
 #include "remote/OscSettings.h"
 #include "remote/ReaperHostBridge.h"
+#include "platform/ara/AraLayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,6 +36,7 @@ enum class AnalyzerPage
     the remote control, the REAPER bridges and the host-file analysis worker. */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::VST3ClientExtensions, // the VST3 wrapper finds it by dynamic_cast
+                        public juce::AudioProcessorARAExtension,
                         private juce::ValueTree::Listener,
                         private juce::AsyncUpdater,
                         private juce::AudioProcessorParameter::Listener
@@ -84,7 +86,7 @@ public:
     static const char* const scopRangeEndParameterIds[6];
 
     /** [any thread] True when the processor is bound to an ARA document controller. */
-    bool isBoundToAra() const noexcept { return false; }
+    bool isBoundToAra() const noexcept { return isBoundToARA(); }
     /** [any thread] The own-track bridge holds REAPER's interface or a bridge built its catalogue. */
     bool isReaperPresent() const noexcept;
     /** [any thread] ARA bound or REAPER present. */
@@ -136,10 +138,31 @@ public:
     void setOfflineMonitorLocation (bool selectedTrack);
     /** [message thread] Asks offline requests for each item's second take. */
     void setOfflineKeepSecondTake (bool secondTake);
+    /** [message thread] Switches "mode" to OFFLINE (only when offline analysis is available) or
+        REALTIME as one gesture; refreshes offline analysis, or cancels the workers. */
+    void setOfflineMode (bool offline);
     /** [message thread] In offline mode: re-reads the active bridge's catalogue and forces the next request. */
     void refreshOfflineAnalysis();
     /** [message thread] Copies the active REAPER bridge's catalogue and track into the synced sources. */
     void syncOfflineAnalysisSources();
+
+    /** [message thread] Builds an offline request from the parameters and routes it to the host-file
+        worker, the editor view's worker or the renderers' workers. columns: result columns (at
+        least 1); force: analyse even when the settings did not change; wantMap and mapRows: the
+        spectrogram map (spectrum page only, at most 8193 rows). */
+    void requestOfflineAnalysis (std::uint64_t columns, bool force, bool wantMap, std::uint64_t mapRows);
+    /** [message thread] The sources offline analysis currently offers. */
+    std::vector<wek::offline::SourceChoice> getSourceChoices() const;
+    /** [message thread] The current offline result of the active route, or null. */
+    std::shared_ptr<const wek::offline::AnalysisResult> getAnalysisResult() const;
+    /** [message thread] Keeps the offline spectrum view's last image (null images are ignored). */
+    void setCachedOfflineSpectrogramImage (const juce::Image& image);
+    /** [message thread] The offline spectrum view's last image, or a null image. */
+    juce::Image getCachedOfflineSpectrogramImage() const;
+    /** [message thread] Number of the track offline analysis looks at, 0 when unknown. */
+    std::int32_t getOfflineTrackNumber() const;
+    /** [message thread] Name of the track offline analysis looks at; "CURRENT" when nothing tells one. */
+    juce::String getOfflineTrackName() const;
 
     /** [any thread] Offline sources come from the selected track. */
     std::atomic<bool> offlineMonitorLocation { false };
@@ -232,6 +255,25 @@ private:
     DeferredUpdatePump deferredUpdatePump { *this };
 
     friend struct PluginProcessorTestAccess;
+
+    // Offline analysis bridge (PluginProcessorOffline.cpp).
+    bool handleOwnTrackCatalogue (const std::vector<wek::offline::SourceChoice>& catalogue);
+    bool shouldPollOwnTrack() const;
+    bool handleSelectedTrackCatalogue (const std::vector<wek::offline::SourceChoice>& catalogue);
+    bool shouldPollSelectedTrack() const;
+    static std::shared_ptr<wek::offline::AnalysisResult> analyseHostFiles (const wek::offline::AnalysisRequest& request,
+                                                                           const std::function<bool()>& cancelled,
+                                                                           const std::function<void (float)>& progress);
+    bool hasHostFileSources() const noexcept;
+    bool isLiveHost() const noexcept;
+    bool routesToEditorView() const noexcept;
+    wek::offline::AnalysisRequest makeOfflineRequest (std::uint64_t columns, bool wantMap, std::uint64_t mapRows) const;
+    void requestFromEditorView (wek::offline::AnalysisRequest request, bool force);
+
+    /** -1: ask the host type; 0 or 1: answer given by a test. */
+    int liveHostOverride = -1;
+    juce::CriticalSection offlineImageLock;
+    juce::Image cachedOfflineSpectrogramImage;
 
     bool wasPlaying = false;
     bool lastOfflineModeActive = false;
