@@ -216,6 +216,14 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     hostSlots->sync();
 
     auto copy = parameters.copyState();
+
+    // The parameter state writes a value only once it changed; an entry it created for a
+    // parameter the restored tree lacked has none yet, and a later restore would read that as
+    // "keep the current value". Every entry carries its parameter's value.
+    for (auto child : copy)
+        if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            if (! child.hasProperty ("value") || (float) child.getProperty ("value") != value->load())
+                child.setProperty ("value", value->load(), nullptr);
     const auto width = lastEditorWidth.load(), height = lastEditorHeight.load();
     if (width > 0 && height > 0)
     {
