@@ -48,7 +48,7 @@ template <int mode>
             m = silent ? 1.0f : std::min (std::max (ratio, lowest), 1.0f);
         }
         // A silent bin counts as fully correlated.
-        average[k] = b * m + a * average[k];
+        average[k] += b * (m - average[k]); // (1 - a) m + a average, exact when m equals it
         minimum[k] = std::min (average[k], minimum[k]);
     }
 }

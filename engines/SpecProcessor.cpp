@@ -63,7 +63,7 @@ void averageAndHold (const float* __restrict l, const float* __restrict r, int b
         {
             auto& mean = average[v * stride + (std::size_t) k];
             auto& held = maximum[v * stride + (std::size_t) k];
-            mean = b * x[v] + a * mean;
+            mean += b * (x[v] - mean); // (1 - a) x + a mean, exact when x equals the mean (-300 stays -300)
             held = std::max (x[v], held);
         }
     }
