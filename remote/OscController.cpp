@@ -1,0 +1,195 @@
+#include "remote/OscController.h"
+
+#include "processor/HostSlots.h"
+#include "processor/PluginProcessor.h"
+#include "remote/OscNetwork.h"
+
+#include <cmath>
+
+static_assert (HostSlots::numSlots == 64, "the slot signature and key table cover 64 slots");
+
+namespace
+{
+/** Normalised values closer than this to the last sent one are not sent again. */
+constexpr float feedbackTolerance = 1.0e-6f;
+constexpr int feedbackHz = 30;
+constexpr int maxHostLength = 253;
+const juce::Identifier parameterIdProperty ("id");
+
+bool isValidPort (int port) noexcept { return port >= 1 && port <= 65535; }
+} // namespace
+
+OscController::OscController (PluginProcessor& owner) : processor (owner)
+{
+    for (int i = 0; i < HostSlots::numSlots; ++i)
+        slotKeys[(size_t) i] = HostSlots::key (i);
+
+    receiver.addListener (this);
+}
+
+OscController::~OscController()
+{
+    cancelPendingUpdate();
+    stopTimer();
+    receiver.removeListener (this);
+    receiver.disconnect();
+    sender.disconnect();
+}
+
+//==============================================================================
+bool OscController::applySettings (const OscSettings& settings)
+{
+    const auto host = settings.outputHost.trim();
+    if (! isValidPort (settings.inputPort) || ! isValidPort (settings.outputPort) || host.isEmpty()
+        || host.length() > maxHostLength)
+        return false;
+
+    // The one name lookup for these settings; sends and the sender check use its result.
+    juce::StringArray hostAddresses;
+    if (settings.enabled)
+    {
+        hostAddresses = wek::osc::resolveIPv4 (host);
+        if (hostAddresses.isEmpty())
+            return false;
+    }
+
+    const auto previous = appliedSettings;
+    const auto previousAddresses = appliedHostAddresses;
+    const bool receiverWasConnected = receiverConnected, senderWasConnected = senderConnected;
+
+    if (receiverConnected)
+        receiver.disconnect();
+    if (senderConnected)
+        sender.disconnect();
+    receiverConnected = senderConnected = false;
+
+    if (settings.enabled && ! connect (settings, hostAddresses))
+    {
+        if (receiverConnected)
+            receiver.disconnect();
+        if (senderConnected)
+            sender.disconnect();
+
+        receiverConnected = receiverWasConnected && receiver.connect (previous.inputPort, previousAddresses);
+        senderConnected = senderWasConnected && sender.connect (previousAddresses[0], previous.outputPort);
+        inputPortBusy = ! receiverConnected;
+        return false;
+    }
+
+    appliedSettings = settings;
+    appliedSettings.outputHost = host;
+    appliedHostAddresses = hostAddresses;
+
+    inputPortBusy = settings.enabled ? ! receiverConnected : wek::osc::isPortBusy (settings.inputPort);
+    lastSentValues.clear();
+
+    if (senderConnected)
+    {
+        startTimerHz (feedbackHz);
+        sendCurrentState (true);
+    }
+    else
+    {
+        stopTimer();
+    }
+    return true;
+}
+
+bool OscController::connect (const OscSettings& settings, const juce::StringArray& hostAddresses)
+{
+    receiverConnected = receiver.connect (settings.inputPort, hostAddresses);
+    senderConnected = receiverConnected && sender.connect (hostAddresses[0], settings.outputPort);
+    return receiverConnected && senderConnected;
+}
+
+void OscController::setPendingSettings (const OscSettings& settings)
+{
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingSettings = settings;
+    }
+    triggerAsyncUpdate();
+}
+
+void OscController::handleAsyncUpdate()
+{
+    OscSettings settings;
+    {
+        const juce::ScopedLock lock (pendingLock);
+        settings = pendingSettings;
+    }
+    applySettings (settings);
+}
+
+void OscController::probeInputPort (juce::int32 nowMs)
+{
+    lastPortProbeMs = nowMs;
+    inputPortBusy = wek::osc::isPortBusy (appliedSettings.inputPort);
+}
+
+//==============================================================================
+std::set<juce::String> OscController::readAssignedIds (juce::String& signature) const
+{
+    std::set<juce::String> ids;
+    const auto& state = processor.parameters.state;
+
+    for (const auto& key : slotKeys)
+    {
+        const auto target = state.getProperty (key).toString();
+        signature << target << "|";
+        if (target.isNotEmpty())
+            ids.insert (target);
+    }
+    return ids;
+}
+
+void OscController::timerCallback() { sendCurrentState (false); }
+
+void OscController::sendCurrentState (bool force)
+{
+    if (! senderConnected)
+        return;
+
+    juce::String signature;
+    const auto assigned = readAssignedIds (signature);
+    if (signature != slotSignature)
+    {
+        // Any reassignment reports every assigned parameter again.
+        slotSignature = signature;
+        lastSentValues.clear();
+    }
+
+    if (assigned.empty())
+        return;
+
+    for (const auto& child : processor.parameters.state)
+    {
+        const auto id = child.getProperty (parameterIdProperty).toString();
+        if (id.isEmpty() || assigned.count (id) == 0)
+            continue;
+
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = parameter->getValue();
+        const auto last = lastSentValues.find (id);
+        if (! force && last != lastSentValues.end() && std::abs (last->second - value) <= feedbackTolerance)
+            continue;
+
+        auto plain = parameter->convertFrom0to1 (value);
+        if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr)
+            plain += 1.0f;
+
+        try
+        {
+            const juce::OSCMessage message (juce::OSCAddressPattern (addressPrefix + id), plain);
+            if (sender.send (message))
+                lastSentValues[id] = value;
+        }
+        catch (const juce::OSCException&)
+        {
+            // An ID that cannot form an OSC address is never reported.
+        }
+    }
+}
