@@ -128,6 +128,7 @@ TEST (CorrProcessorRealtime, FeedingAllocatesAndLocksNothingAcrossSizeAndModeCha
 {
     auto processor = std::make_unique<CorrProcessor>();
     processor->prepare (44100.0);
+    antiPhaseNoise(); // the test signal is built before the checked region
     const auto run = [&]
     {
         Settings settings;

@@ -31,7 +31,7 @@ Snapshot snapshot (const SpecProcessor& p, int bin = 100)
 
 const juce::AudioBuffer<float>& noise()
 {
-    static const auto buffer = wek::test::makeStereo (20000, wek::test::whiteNoise (21), wek::test::whiteNoise (22));
+    static const auto buffer = wek::test::makeStereo (32768, wek::test::whiteNoise (21), wek::test::whiteNoise (22));
     return buffer;
 }
 
