@@ -11,10 +11,13 @@
 
 namespace
 {
+// Both live until the process ends and are never destroyed: libFuzzer leaves through exit(), after
+// JUCE's own shutdown list is gone, so tearing them down from a static destructor would free twice.
 PluginProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static auto instance = std::make_unique<PluginProcessor>();
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new PluginProcessor();
+    juce::ignoreUnused (juce);
     return *instance;
 }
 } // namespace
