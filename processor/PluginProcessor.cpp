@@ -130,7 +130,7 @@ void PluginProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {
     ownTrackBridge.setHostApplication (host);
     selectedTrackBridge.setHostApplication (host);
-    selectedTrackBridge.setEnabled (isReaperPresent() && false);
+    selectedTrackBridge.setEnabled (isReaperPresent() && offlineMonitorLocation.load());
 }
 
 //==============================================================================
