@@ -42,6 +42,13 @@ ParameterControl::~ParameterControl()
     auto& environment = wek::ui::uiEnvironment();
     environment.stopTimer (*this);
     environment.stopTimer (longPress);
+    // A drag in flight must close its host gesture before the attachment goes; the owner is not
+    // called back while the tile is being destroyed.
+    onEditorVisibilityChanged = nullptr;
+    onValueChange = nullptr;
+    onDiscreteChange = nullptr;
+    valueBox.cancelGesture();
+    valueBox.hideEditor (true);
     slider.onValueChange = nullptr;
     attachment.reset();
 }

@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 #include "ui/GestureTestSupport.h"
 #include "ui/ParameterControl.h"
+#include "ui/SubmoduleButtonAttachment.h"
 #include "ui/ParameterRig.h"
 #include "ui/UiTestSupport.h"
 
@@ -298,5 +299,61 @@ TEST (ParameterControl, FixedBindingStaysOnBaseId)
     tile.control.refreshBinding();
     EXPECT_EQ (tile.control.getBoundParameterId(), "corr/phase/low");
     EXPECT_TRUE (tile.control.isFixedBinding());
+}
+} // namespace
+
+namespace
+{
+TEST (ControlsLifetime, TileDestroyedMidGestureLeavesNoTimerOrListenerBehind)
+{
+    EditorScope editors;
+    wek::ui::SimulatedUiEnvironment environment;
+    wek::test::SimulatedWindow window { environment };
+    PluginProcessor processor;
+    HostRecorder host (processor);
+    {
+        ParameterControl control (processor.parameters, "spec/freq/slope", "Slope", nullptr);
+        window.add (control, { 0, 0, 200, 24 });
+        wek::test::Pointer caption (environment, control);
+        caption.press ({ 20.0f, 12.0f });   // long press pending
+        control.getValueBox().onClick();    // editor open
+        ASSERT_NE (control.getValueBox().getEditor(), nullptr);
+    }
+    {
+        ParameterControl square (processor.parameters, "corr/phase/avg-time", "Avg", nullptr);
+        window.add (square, { 0, 0, 80, 80 });
+        square.setSquareStyle (true);
+        wek::test::Pointer pointer (environment, square.getValueBox());
+        pointer.press ({ 40.0f, 40.0f });
+        pointer.dragTo ({ 40.0f, 10.0f });   // gesture open on the parameter
+    }
+    // Timers of the destroyed tiles must not fire, and the parameter keeps working.
+    environment.advance (2000.0);
+    setReal (processor, "spec/view", 1.0f);
+    setReal (processor, "corr/mode", 2.0f);
+    environment.advance (200.0);
+    const auto kinds = host.kindsFor ("corr/phase/avg-time");
+    EXPECT_EQ (kinds.length() - kinds.removeCharacters ("b").length(), kinds.length() - kinds.removeCharacters ("e").length());
+}
+
+TEST (ControlsLifetime, ButtonOutlivesItsAttachment)
+{
+    wek::ui::SimulatedUiEnvironment environment;
+    wek::test::SimulatedWindow window { environment };
+    PluginProcessor processor;
+    juce::ToggleButton button ("b");
+    window.add (button, { 0, 0, 40, 20 });
+    button.setClickingTogglesState (true);
+    {
+        SubmoduleButtonAttachment attachment (processor.parameters, "spec/freq/clear-on-play", button, false);
+        environment.advance (300.0);
+    }
+    setReal (processor, "spec/freq/clear-on-play", 1.0f);
+    EXPECT_FALSE (button.getToggleState());   // no longer driven
+    auto& component = static_cast<juce::Component&> (button);
+    component.mouseDown (wek::test::mouseEventAt (button, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier));
+    component.mouseUp (wek::test::mouseEventAt (button, { 5.0f, 5.0f }));
+    environment.advance (300.0);
+    EXPECT_EQ (real (processor, "spec/freq/clear-on-play"), 1.0f);
 }
 } // namespace
