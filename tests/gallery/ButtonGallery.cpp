@@ -18,6 +18,31 @@ juce::MouseEvent eventAt (juce::Component& component, juce::Point<float> positio
                              &component, &component, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false);
 }
 
+/** Paints a button into cell i of the sheet and labels it. */
+void drawCell (gallery::Sheet& sheet, int index, juce::Component& component, const char* label)
+{
+    {
+        juce::Graphics g (sheet.image);
+        g.drawImageAt (gallery::snapshot (component), sheet.cell (index).getX(), sheet.cell (index).getY());
+    }
+    sheet.label (index, label);
+}
+
+/** A window the simulated environment counts as on screen for the lifetime of the object. */
+struct ScreenWindow
+{
+    ScreenWindow (ui::SimulatedUiEnvironment& env, int width, int height) : environment (env)
+    {
+        window.setBounds (0, 0, width, height);
+        window.setVisible (true);
+        environment.addScreen (window);
+    }
+    ~ScreenWindow() { environment.removeScreen (window); }
+
+    ui::SimulatedUiEnvironment& environment;
+    juce::Component window;
+};
+
 WEK_GALLERY_PAGE ("ui-control-button-plain")
 {
     struct State
@@ -28,10 +53,8 @@ WEK_GALLERY_PAGE ("ui-control-button-plain")
     const State states[] = { { "off", false, false, false }, { "on", true, false, false }, { "pressed", false, false, true },
                              { "inert", false, true, false }, { "inert on", true, true, false } };
     gallery::Sheet sheet (3, { 140, 24 }, (int) std::size (states));
-    juce::Component window;
-    window.setBounds (0, 0, 400, 100);
-    window.setVisible (true);
-    environment.addScreen (window);
+    ScreenWindow screen (environment, 400, 100);
+    auto& window = screen.window;
     for (int i = 0; i < (int) std::size (states); ++i)
     {
         ControlButton button (i == 0 ? "A LONG CAPTION THAT SCROLLS" : "SWITCH");
@@ -41,13 +64,8 @@ WEK_GALLERY_PAGE ("ui-control-button-plain")
         button.setInteractionEnabled (! states[i].inert);
         if (states[i].pressed)
             button.mouseDown (eventAt (button, { 20, 10 }, leftButton));
-        {
-            juce::Graphics g (sheet.image);
-            g.drawImageAt (gallery::snapshot (button), sheet.cell (i).getX(), sheet.cell (i).getY());
-        }
-        sheet.label (i, states[i].label);
+        drawCell (sheet, i, button, states[i].label);
     }
-    environment.removeScreen (window);
     return sheet.image;
 }
 
@@ -62,10 +80,8 @@ WEK_GALLERY_PAGE ("ui-control-button-tile")
                              { "held: reset", false, false, true, false, false }, { "inert", true, true, false, true, false },
                              { "marked", true, false, false, false, true }, { "action", false, false, false, false, false } };
     gallery::Sheet sheet (3, { 80, 80 }, (int) std::size (states));
-    juce::Component window;
-    window.setBounds (0, 0, 400, 200);
-    window.setVisible (true);
-    environment.addScreen (window);
+    ScreenWindow screen (environment, 400, 200);
+    auto& window = screen.window;
     for (int i = 0; i < (int) std::size (states); ++i)
     {
         ControlButton button (states[i].toggles ? "FREEZE" : "CLEAR");
@@ -82,22 +98,15 @@ WEK_GALLERY_PAGE ("ui-control-button-tile")
             button.mouseDown (eventAt (button, { 40, 40 }, leftButton));
             environment.advance (600);
         }
-        {
-            juce::Graphics g (sheet.image);
-            g.drawImageAt (gallery::snapshot (button), sheet.cell (i).getX(), sheet.cell (i).getY());
-        }
-        sheet.label (i, states[i].label);
+        drawCell (sheet, i, button, states[i].label);
     }
-    environment.removeScreen (window);
     return sheet.image;
 }
 
 WEK_GALLERY_PAGE ("ui-choice-popup")
 {
-    juce::Component window;
-    window.setBounds (0, 0, 320, 300);
-    window.setVisible (true);
-    environment.addScreen (window);
+    ScreenWindow screen (environment, 320, 300);
+    auto& window = screen.window;
     ChoicePopup popup ({ 100, 130, 140, 24 }, { "512", "1024", "2048", "4096", "8192", "16384" }, { true, true, true, true, false, false },
                        2, {}, {});
     window.addAndMakeVisible (popup);
@@ -110,7 +119,6 @@ WEK_GALLERY_PAGE ("ui-choice-popup")
     g.setColour (ui::light);
     g.drawRect (juce::Rectangle<int> { 100, 130, 140, 24 }.expanded (2), 1);
     g.drawImageAt (gallery::snapshot (popup), 0, 0);
-    environment.removeScreen (window);
     return image;
 }
 } // namespace
