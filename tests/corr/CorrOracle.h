@@ -3,7 +3,7 @@
 // An independent double-precision model of the correlation engine's offline passes, built on
 // brute-force DFTs of the frames the stream cuts (one frame per hop once N samples are in).
 
-#include "spec/DftOracle.h"
+#include "spectrum/DftOracle.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "corr/CorrOracle.h"
 #include "engines/CorrProcessor.h"
-#include "spec/SpecTestSignals.h"
+#include "spectrum/SpecTestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -125,8 +125,8 @@ juce::OSCBundle nestedBundle (int depth)
 }
 } // namespace
 
-// The byte examples of the OSC 1.0 specification, decoded field by field.
-TEST (OscPacketReader, DecodesTheOscSpecificationExamples)
+// The byte examples of the OSC 1.0 protocol document, decoded field by field.
+TEST (OscPacketReader, DecodesTheOscProtocolDocumentExamples)
 {
     Bytes frequency;
     frequency.raw ({ 0x2f, 0x6f, 0x73, 0x63, 0x69, 0x6c, 0x6c, 0x61, 0x74, 0x6f, 0x72, 0x2f, 0x34, 0x2f, 0x66, 0x72,

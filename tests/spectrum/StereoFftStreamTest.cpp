@@ -1,7 +1,7 @@
 #include "engines/FftwPlans.h"
 #include "engines/StereoFftStream.h"
-#include "spec/DftOracle.h"
-#include "spec/RealtimeCheck.h"
+#include "spectrum/DftOracle.h"
+#include "spectrum/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>

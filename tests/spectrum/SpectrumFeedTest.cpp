@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
-#include "spec/SpecTestSignals.h"
-#include "spec/RealtimeCheck.h"
+#include "spectrum/SpecTestSignals.h"
+#include "spectrum/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engines/PublishedBins.h"
 #include "engines/SpecProcessor.h"
-#include "spec/SpecTestSignals.h"
-#include "spec/RealtimeCheck.h"
+#include "spectrum/SpecTestSignals.h"
+#include "spectrum/RealtimeCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engines/SpecProcessor.h"
-#include "spec/DftOracle.h"
-#include "spec/SpecTestSignals.h"
+#include "spectrum/DftOracle.h"
+#include "spectrum/SpecTestSignals.h"
 
 #include <gtest/gtest.h>
 
