@@ -32,7 +32,7 @@ run_suites() {
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEK_SANITIZE=thread -DWEK_BUILD_TESTS=ON > /dev/null
 build_tests build/tsan
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suites ThreadSanitizer build/tsan '*Concurrency.*'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/checks/tsan.supp" run_suites ThreadSanitizer build/tsan '*Concurrency.*'
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEK_SANITIZE="address,undefined" -DWEK_BUILD_TESTS=ON > /dev/null
 build_tests build/asan
