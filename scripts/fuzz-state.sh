@@ -2,8 +2,10 @@
 # Builds the libFuzzer target on the state restore with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it for 60 seconds from the committed seed corpus of valid
 # states. New inputs go to a scratch corpus in the build folder, never into the repository.
+# It stays out of the CI checks while it still finds damaged states whose save does not restore
+# to itself (a crash file it writes reproduces one).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 seconds=${WEK_FUZZ_SECONDS:-60}
 build=build/fuzz
 
