@@ -19,7 +19,7 @@ build_tests() {
 run_suites() {
     local kind=$1 build=$2 pattern=$3
     local found=0
-    for exe in "$build"/tests/wek_tests_*; do
+    for exe in "$build"/tests/wek_tests_* "$build"/tests/*/wek_tests_*; do
         [ -x "$exe" ] || continue
         if "$exe" --gtest_list_tests --gtest_filter="$pattern" 2>/dev/null | grep -q '^ '; then
             found=1
