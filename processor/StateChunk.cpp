@@ -25,6 +25,22 @@ std::optional<double> parseNumber (const juce::String& text)
         return {};
     return value;
 }
+
+/** True when some element of the tree names one property twice. XML forbids repeated attributes,
+    but the parser keeps both: the tree then reads the first and a save writes the last, so such a
+    state could not restore to itself. */
+bool hasRepeatedProperty (const juce::ValueTree& tree)
+{
+    std::set<juce::String> names;
+    for (int index = 0; index < tree.getNumProperties(); ++index)
+        if (! names.insert (tree.getPropertyName (index).toString()).second)
+            return true;
+
+    for (const auto& child : tree)
+        if (hasRepeatedProperty (child))
+            return true;
+    return false;
+}
 } // namespace
 
 void writeChunk (const juce::XmlElement& xml, juce::MemoryBlock& destination)
@@ -70,7 +86,7 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
 juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& state)
 {
     const auto parsed = juce::ValueTree::fromXml (xml);
-    if (! parsed.isValid())
+    if (! parsed.isValid() || hasRepeatedProperty (parsed))
         return {};
 
     juce::ValueTree tree (state.state.getType());

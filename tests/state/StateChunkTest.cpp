@@ -105,8 +105,22 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
 
     auto otherType = goodText.replace ("WEK_PARAMETERS", "SOMETHING_ELSE");
 
+    // XML forbids an attribute twice in one element, and the parser keeps both: the tree would
+    // read one and a save write the other.
+    const auto repeatedParamValue = goodText.replace ("<PARAM id=\"scop/time\" value=\"250.0\"",
+                                                      "<PARAM id=\"scop/time\" value=\"0.5\" value=\"4.0\"");
+    const auto repeatedRootProperty = goodText.replace ("wek.settings.sample=\"kept\"",
+                                                        "wek.settings.sample=\"kept\" wek.settings.sample=\"lost\"");
+    const auto repeatedThroughBase64 = goodText.replace ("wek.settings.sample=\"kept\"",
+                                                         "wek.settings.sample=\"kept\" base64:wek.settings.sample=\""
+                                                             + juce::MemoryBlock ("abc", 3).toBase64Encoding() + "\"");
+    const auto repeatedInNestedChild = goodText.replace ("<PARAM id=\"scop/time\" value=\"250.0\"/>",
+                                                         "<PARAM id=\"scop/time\" value=\"250.0\"><X a=\"1\" a=\"2\"/></PARAM>");
+    for (const auto* edited : { &repeatedParamValue, &repeatedRootProperty, &repeatedThroughBase64, &repeatedInNestedChild })
+        ASSERT_NE (*edited, goodText);
+
     struct Case { const char* name; juce::MemoryBlock data; };
-    const std::array<Case, 12> cases { {
+    const std::array<Case, 16> cases { {
         { "empty", {} },
         { "four bytes", juce::MemoryBlock ("VC2!", 4) },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -119,6 +133,10 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
         { "empty text", chunkOf ("") },
         { "another tree type", chunkOf (otherType) },
         { "invalid UTF-8", invalidUtf8 },
+        { "a parameter's value twice", chunkOf (repeatedParamValue) },
+        { "a root property twice", chunkOf (repeatedRootProperty) },
+        { "a root property twice, once in base64", chunkOf (repeatedThroughBase64) },
+        { "an attribute twice in a nested element", chunkOf (repeatedInNestedChild) },
     } };
 
     for (const auto& c : cases)
