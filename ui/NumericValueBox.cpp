@@ -11,12 +11,6 @@ namespace
 constexpr int railStripHeight = 15, bottomStripHeight = 15, slotStripHeight = 13, holdCancelDistance = 4;
 } // namespace
 
-NumericValueBox::EditorFactory& NumericValueBox::editorFactory()
-{
-    static EditorFactory factory;
-    return factory;
-}
-
 NumericValueBox::NumericValueBox (juce::Slider& sliderToUse) : slider (sliderToUse)
 {
     addChildComponent (slotIndicator);
@@ -215,32 +209,6 @@ void NumericValueBox::visibilityChanged()
 
 // ------------------------------------------------------------------------------------------------
 // Editor and gestures
-
-void NumericValueBox::showEditor()
-{
-    if (editor != nullptr || stepCount > 0 || ! editorFactory())
-        return;
-    editor = editorFactory() (*this);
-    if (editor == nullptr)
-        return;
-    addAndMakeVisible (*editor);
-    resized();
-    hoverAnimation.snapTo (true);
-    if (onEditorVisibilityChanged)
-        onEditorVisibilityChanged (true);
-}
-
-void NumericValueBox::hideEditor (bool discard)
-{
-    juce::ignoreUnused (discard);   // committing typed text is the editor's own business
-    if (editor == nullptr)
-        return;
-    editor.reset();
-    hoverAnimation.snapTo (false);
-    repaint();
-    if (onEditorVisibilityChanged)
-        onEditorVisibilityChanged (false);
-}
 
 void NumericValueBox::cancelGesture()
 {

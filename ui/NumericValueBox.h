@@ -15,6 +15,8 @@
 
 namespace wek::ui
 {
+class ValueEditor;
+
 /** The numeric and choice control over a slider that the owner keeps (often attached to a
     parameter). Plain mode: a framed readout; a click types in, Ctrl+drag on its range marker and
     Ctrl+wheel change the value. Square tile (with a caption provider): caption, value rail, slot
@@ -28,8 +30,8 @@ public:
     explicit NumericValueBox (juce::Slider& slider);
     ~NumericValueBox() override;
 
-    /** Builds the type-in editor of a box; installed by the value editor's code. Without it a
-        click that would type in opens nothing. */
+    /** Builds a stand-in for the type-in editor of a box (a test seam); when empty, which it is in
+        the program, the box builds its ValueEditor. */
     using EditorFactory = std::function<std::unique_ptr<juce::Component> (NumericValueBox&)>;
     static EditorFactory& editorFactory();
 
@@ -69,6 +71,14 @@ public:
     bool isStepped() const { return stepCount >= 2; }
     /** The open type-in editor, or null. */
     juce::Component* getEditor() const { return editor.get(); }
+    /** The open type-in editor when it is the box's own ValueEditor, or null. */
+    ValueEditor* getValueEditor() const;
+
+    /** [message thread] Paints the range marker of every showing plain box below root (not inside
+        a value box, an occluder or a viewport's hidden part) in root's coordinates: a 4 x 8 bar
+        straddling the box's top edge, or a 12 x 12 square inside an 80 x 80 box. Windows call it
+        first in their paintOverChildren. */
+    static void paintRangeIndicators (juce::Graphics& g, juce::Component& root);
 
     std::function<void()> onPress;
     std::function<void (int)> onStep;
@@ -120,6 +130,16 @@ public:
     square::Hover thumbHover { *this, false };
     juce::String shownCaption;
     double captionChangedMs = 0.0;
+    /** The plain readout as a white alpha mask in device pixels, already shifted. */
+    juce::Image readoutImage;
+    /** The upper-cased text readoutImage shows. */
+    juce::String readoutText;
+    /** The box's local bounds and the text area when readoutImage was made. */
+    juce::Rectangle<int> readoutBounds, readoutArea;
+    /** The physical pixel scale readoutImage was made at. */
+    float readoutScale = 0.0f;
+    /** Shift in logical px that puts the ink centre of digits on the box's middle. */
+    float readoutOffset = 0.0f;
     juce::Slider& slider;
     ValueRange markerGesture;
     std::unique_ptr<juce::Component> editor;
@@ -145,6 +165,12 @@ private:
     void plainMouseUp (const juce::MouseEvent&);
     void setListeningToDesktop (bool listen);
     void layOutEditor();
+    void configureEditor (juce::Component&);
+    void commitTypedText (const juce::String& text);
+    void paintPlainBody (juce::Graphics&);
+    void paintSquareTile (juce::Graphics&);
+    void paintReadout (juce::Graphics&, float hoverAmount);
+    float hoverAmount();
 
     bool listeningToDesktop = false;
 

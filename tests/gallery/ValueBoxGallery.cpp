@@ -36,6 +36,7 @@ WEK_GALLERY_PAGE ("ui-value-box-states")
               environment.moveMouse (box.localPointToGlobal (juce::Point<float> (40, 40)));
               ui::HoverAnimation& h = box.hoverAnimation;
               h.amount (true);
+              gallery::snapshot (box);   // the caption's hover debounce starts at a paint
               environment.advance (60);
           } },
         { "tile dragging", [&] (auto& box, auto&) {
