@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target on the state restore with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it for 60 seconds from the committed seed corpus of valid
-# states. New inputs go to a scratch corpus in the build folder, never into the repository.
-# It stays out of the CI checks while it still finds damaged states whose save does not restore
-# to itself (a crash file it writes reproduces one).
+# states. New inputs go to a scratch corpus in the build folder, never into the repository; an
+# input that breaks the processor is written beside it as crash-<hash> and reproduces the fault
+# when passed to the fuzzer as its only argument.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 seconds=${WEK_FUZZ_SECONDS:-60}
 build=build/fuzz
 
@@ -17,4 +17,4 @@ scratch="$build/state-corpus"
 mkdir -p "$scratch"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     "$build/tests/fuzz/wek_state_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$scratch" tests/fuzz/corpus
+    -print_final_stats=1 -artifact_prefix="$build/" "$scratch" tests/fuzz/corpus
