@@ -159,14 +159,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 void PluginProcessor::releaseResources()
 {
     releaseResourcesForARA();
-    scopeStore.restart();
-    specProcessor.reset();
-    corrProcessor.reset();
-    peakRmsMeter.reset();
-    loudnessMeter.reset();
-    metricsMeter.reset();
-    wasPlaying = false;
-    playingState.store (-1);
+    restartRealtimeEngines();
 }
 
 void PluginProcessor::restartRealtimeEngines() noexcept
