@@ -3,6 +3,7 @@
 #include "offline/ContentFingerprint.h"
 #include "platform/reaper/ReaperApi.h"
 #include "platform/reaper/ReaperHostInterface.h"
+#include "platform/window/ForegroundWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -113,18 +114,6 @@ void ReaperHostBridge::releaseInterfaceLocked()
     hasInterface = false;
     lastChangeCount = -1;
     emptyStreak = 0;
-}
-
-bool ReaperHostBridge::isAnotherProcessInFront()
-{
-   #if JUCE_WINDOWS
-    // The foreground window's owning process against ours; no foreground window counts as ours.
-    return ! juce::Process::isForegroundProcess();
-   #else
-    // Linux hosts give the plug-in no process-owned foreground window to compare with, so the
-    // host always counts as being in front.
-    return false;
-   #endif
 }
 
 void ReaperHostBridge::setHostApplication (Steinberg::FUnknown* hostApplication)
@@ -395,7 +384,7 @@ void ReaperHostBridge::updateCatalogue (bool force)
 
     if (! force)
     {
-        if (anotherProcessInFront != nullptr && anotherProcessInFront())
+        if (wek::platform::ForegroundWindow::isOwnedByAnotherProcess())
             return;
         if (shouldPoll != nullptr && ! shouldPoll())
             return;

@@ -78,14 +78,6 @@ public:
     /** [message thread] Unregisters owner's window from REAPER's screensets, when REAPER offers it. */
     void unregisterScreensetWindow (void* owner);
 
-    /** [any thread] True when another process owns the foreground window. On systems without a
-        process-owned foreground window the host always counts as being in front. */
-    static bool isAnotherProcessInFront();
-
-    /** Tells whether another process is in front; replaceable for tests. Defaults to
-        isAnotherProcessInFront. */
-    std::function<bool()> anotherProcessInFront { &ReaperHostBridge::isAnotherProcessInFront };
-
     /** Called with every catalogue not yet accepted. */
     const CatalogueCallback onCatalogue;
     /** An unforced poll is skipped when this is set and answers false. */

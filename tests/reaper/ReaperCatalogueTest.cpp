@@ -189,16 +189,16 @@ TEST (ReaperCatalogue, ForegroundAndPollConditionSkipOnlyUnforcedPolls)
     ReaperHarness h;
     h.reaper.ownTrack = &trackWithItems (h.reaper, "A", 1.0, 1);
 
-    h.anotherProcessInFront = true;
+    h.foreground.setOwner (wek::platform::ForegroundWindow::Owner::anotherProcess);
     h.bridge->updateCatalogue (false);
     EXPECT_EQ (h.changeCountReads(), 0);
-    h.anotherProcessInFront = false;
+    h.foreground.setOwner (wek::platform::ForegroundWindow::Owner::none);
     h.pollAllowed = false;
     h.bridge->updateCatalogue (false);
     EXPECT_EQ (h.changeCountReads(), 0);
     EXPECT_FALSE (h.bridge->haveCatalogue.load());
 
-    h.anotherProcessInFront = true;
+    h.foreground.setOwner (wek::platform::ForegroundWindow::Owner::anotherProcess);
     h.bridge->updateCatalogue (true);
     EXPECT_EQ (h.changeCountReads(), 1);
     EXPECT_TRUE (h.bridge->haveCatalogue.load());

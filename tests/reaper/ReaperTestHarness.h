@@ -2,6 +2,7 @@
 
 #include "offline/ContentFingerprint.h"
 #include "platform/reaper/FakeReaperHost.h"
+#include "platform/window/ForegroundWindow.h"
 #include "remote/ReaperHostBridge.h"
 
 #include <memory>
@@ -23,7 +24,6 @@ struct ReaperHarness
                 return acceptOffers;
             },
             followSelection, [this] { return pollAllowed; });
-        bridge->anotherProcessInFront = [this] { return anotherProcessInFront; };
         bridge->setHostApplication (&reaper);
     }
 
@@ -36,7 +36,8 @@ struct ReaperHarness
     std::vector<std::vector<wek::offline::SourceChoice>> offered;
     bool acceptOffers = true;
     bool pollAllowed = true;
-    bool anotherProcessInFront = false;
+    /** Who owns the foreground window while the harness lives (the host, until a test says). */
+    wek::platform::ForegroundWindow::ScopedScenario foreground { wek::platform::ForegroundWindow::Owner::thisProcess };
 };
 
 /** A source of channels x length samples of a fixed, non-periodic test signal at rate. */
