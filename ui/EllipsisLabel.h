@@ -41,9 +41,11 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    /** [message thread] A click blocked while editing: on empty background it commits the edit;
+        elsewhere the editor takes the focus back. */
+    void inputAttemptWhenModal() override;
 
 protected:
-    void inputAttemptWhenModal() override;
     juce::TextEditor* createEditorComponent() override;
     void editorShown (juce::TextEditor*) override;
     void editorAboutToBeHidden (juce::TextEditor*) override;
