@@ -8,7 +8,7 @@ namespace wek::ui
 {
 namespace
 {
-constexpr int railStripHeight = 15, bottomStripHeight = 15, slotStripHeight = 13, holdCancelDistance = 4;
+constexpr int railStripHeight = 15, bottomStripHeight = 15, slotStripHeight = 13;
 } // namespace
 
 NumericValueBox::NumericValueBox (juce::Slider& sliderToUse) : slider (sliderToUse)
@@ -308,14 +308,8 @@ void NumericValueBox::mouseDrag (const juce::MouseEvent& event)
         return;
     }
 
-    if (holdTimer.armed)
+    if (holdTimer.holdsBackDrag (event))
         return;
-    if (holdTimer.isPending())
-    {
-        if (juce::roundToInt (event.position.getDistanceFrom (event.mouseDownPosition)) < holdCancelDistance)
-            return;
-        holdTimer.disarm();
-    }
     if (drag.isLive())
     {
         drag.drag (event, railTravel());

@@ -21,6 +21,19 @@ bool ResetHold::isPending() const
     return uiEnvironment().isTimerRunning (*this);
 }
 
+bool ResetHold::holdsBackDrag (const juce::MouseEvent& event)
+{
+    constexpr int cancelDistance = 4;
+    if (armed)
+        return true;
+    if (! isPending())
+        return false;
+    if (juce::roundToInt (event.position.getDistanceFrom (event.mouseDownPosition)) < cancelDistance)
+        return true;
+    disarm();
+    return false;
+}
+
 void ResetHold::disarm()
 {
     uiEnvironment().stopTimer (*this);

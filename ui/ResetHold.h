@@ -21,6 +21,10 @@ public:
     void disarm();
     /** [message thread] Whether the timer is still running. */
     bool isPending() const;
+    /** [message thread] Whether the hold keeps a drag event from acting: always while armed; while
+        pending, a drag that stays under 4 px (rounded) from its press; a longer one disarms the
+        hold and acts. */
+    bool holdsBackDrag (const juce::MouseEvent& event);
 
     juce::Component& owner;
     /** The hold ran out: a release in the hold zone resets. */

@@ -13,7 +13,7 @@ namespace wek::ui
 {
 namespace
 {
-constexpr int thumbSize = 13, holdCancelDistance = 4;
+constexpr int thumbSize = 13;
 
 int nearest (double x)
 {
@@ -127,14 +127,8 @@ void ValueEditor::mouseDown (const juce::MouseEvent& event)
 
 void ValueEditor::mouseDrag (const juce::MouseEvent& event)
 {
-    if (holdTimer.armed)
+    if (holdTimer.holdsBackDrag (event))
         return;
-    if (holdTimer.isPending())
-    {
-        if (juce::roundToInt (event.position.getDistanceFrom (event.mouseDownPosition)) < holdCancelDistance)
-            return;
-        holdTimer.disarm();
-    }
 
     if (isGestureLive())
     {

@@ -38,15 +38,30 @@ void chooseFromPopup (CopyPasteTextEditor& editor, int row, const std::function<
     pump();
 }
 
-TEST (TextEditorClipboard, CopyAndPasteThroughThePopupUseTheSystemClipboard)
+/** Two fields, one above the other, in a real window. */
+struct TwoFields : ::testing::Test
 {
-    WEK_REQUIRE_DISPLAY();
-    DesktopWindow desktop;
+    void SetUp() override
+    {
+        WEK_REQUIRE_DISPLAY();
+        desktop = std::make_unique<DesktopWindow>();
+        desktop->window.addAndMakeVisible (source);
+        desktop->window.addAndMakeVisible (target);
+        source.setBounds (20, 20, 200, 24);
+        target.setBounds (20, 60, 200, 24);
+    }
+    void TearDown() override { desktop.reset(); }
+
     CopyPasteTextEditor source, target;
-    desktop.window.addAndMakeVisible (source);
-    desktop.window.addAndMakeVisible (target);
-    source.setBounds (20, 20, 200, 24);
-    target.setBounds (20, 60, 200, 24);
+    std::unique_ptr<DesktopWindow> desktop;
+};
+
+using TextEditorClipboard = TwoFields;
+using TextEditorFocusLook = TwoFields;
+
+TEST_F (TextEditorClipboard, CopyAndPasteThroughThePopupUseTheSystemClipboard)
+{
+    auto& desktop = *this->desktop;
     source.setText ("hello world");
     ASSERT_TRUE (desktop.focus (source));
 
@@ -78,15 +93,11 @@ TEST (TextEditorClipboard, CopyAndPasteThroughThePopupUseTheSystemClipboard)
     EXPECT_EQ (target.getText(), "ABPASTE ME");
 }
 
-TEST (TextEditorFocusLook, FocusedFrameTurnsWhiteAndTheBandFullyOpaque)
+TEST_F (TextEditorFocusLook, FocusedFrameTurnsWhiteAndTheBandFullyOpaque)
 {
-    WEK_REQUIRE_DISPLAY();
-    DesktopWindow desktop;
-    CopyPasteTextEditor editor, other;
-    desktop.window.addAndMakeVisible (editor);
-    desktop.window.addAndMakeVisible (other);
-    editor.setBounds (20, 20, 200, 24);
-    other.setBounds (20, 60, 200, 24);
+    auto& desktop = *this->desktop;
+    auto& editor = source;
+    auto& other = target;
     editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::red);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::blue);

@@ -2,7 +2,8 @@
 // meets. Each cell is a small window with its range markers painted over it, as windows do.
 #include "Gallery.h"
 
-#include "ui/ChoicePopup.h"
+#include "../ui/UiTestSupport.h"
+
 #include "ui/CopyPasteTextEditor.h"
 #include "ui/EllipsisLabel.h"
 #include "ui/ExplicitCommitTextEditor.h"
@@ -16,21 +17,9 @@ namespace
 using namespace wek;
 
 /** One cell: a window of the cell's size on the simulated screen holding one widget. */
-struct Cell
+struct Cell : test::SimulatedWindow
 {
-    Cell (ui::SimulatedUiEnvironment& env, juce::Point<int> size) : environment (env)
-    {
-        window.setBounds (0, 0, size.x, size.y);
-        window.setVisible (true);
-        environment.addScreen (window);
-    }
-    ~Cell() { environment.removeScreen (window); }
-
-    void add (juce::Component& c, juce::Rectangle<int> bounds)
-    {
-        c.setBounds (bounds);
-        window.addAndMakeVisible (c);
-    }
+    Cell (ui::SimulatedUiEnvironment& env, juce::Point<int> size) : test::SimulatedWindow (env, { 0, 0, size.x, size.y }) {}
 
     /** The window with its children and the range markers of its plain boxes. */
     juce::Image render()
@@ -48,8 +37,6 @@ struct Cell
         environment.advance (60);
     }
 
-    ui::SimulatedUiEnvironment& environment;
-    juce::Component window;
 };
 
 /** Draws the states into one sheet. */
@@ -94,85 +81,76 @@ void styleField (juce::TextEditor& editor)
     editor.applyFontToAllText (ui::makeFont(), true);
 }
 
+/** A field of the cell in the program's colours, holding a text, set up further by the caller. */
+template <typename Field>
+juce::Image fieldCell (Cell& cell, const juce::String& text, const std::function<void (Field&)>& setUp = {})
+{
+    Field field;
+    styleField (field);
+    field.setText (text);
+    cell.add (field, { 10, 18, 200, 28 });
+    if (setUp)
+        setUp (field);
+    auto image = cell.render();
+    field.setHighlightedRegion ({});
+    return image;
+}
+
+/** A label of the cell in the UI font, set up further by the caller. */
+juce::Image labelCell (Cell& cell, const juce::String& text, const std::function<void (ui::EllipsisLabel&)>& setUp = {})
+{
+    ui::EllipsisLabel label;
+    label.setFont (ui::makeFont());
+    label.setText (text, juce::dontSendNotification);
+    cell.add (label, { 10, 18, 200, 28 });
+    if (setUp)
+        setUp (label);
+    auto image = cell.render();
+    label.hideEditor (true);
+    return image;
+}
+
+using Field = ui::CopyPasteTextEditor;
+
 WEK_GALLERY_PAGE ("ui-text-editors")
 {
     const std::vector<States> states {
-        { "field idle", [] (Cell& cell) {
-              ui::CopyPasteTextEditor field;
-              styleField (field);
-              field.setText ("snapshot name");
-              cell.add (field, { 10, 18, 200, 28 });
-              return cell.render();
-          } },
+        { "field idle", [] (Cell& cell) { return fieldCell<Field> (cell, "snapshot name"); } },
         { "field, selection unfocused", [] (Cell& cell) {
-              ui::CopyPasteTextEditor field;
-              styleField (field);
-              field.setText ("snapshot name");
-              field.setHighlightedRegion ({ 0, 8 });
-              cell.add (field, { 10, 18, 200, 28 });
-              return cell.render();
+              return fieldCell<Field> (cell, "snapshot name", [] (Field& f) { f.setHighlightedRegion ({ 0, 8 }); });
           } },
         { "field, library highlight", [] (Cell& cell) {
-              ui::CopyPasteTextEditor field;
-              styleField (field);
-              field.setColour (juce::TextEditor::highlightColourId, juce::Colours::orange);
-              field.setText ("snapshot name");
-              field.setHighlightedRegion ({ 0, 8 });
-              cell.add (field, { 10, 18, 200, 28 });
-              return cell.render();
+              return fieldCell<Field> (cell, "snapshot name", [] (Field& f) {
+                  f.setColour (juce::TextEditor::highlightColourId, juce::Colours::orange);
+                  f.setHighlightedRegion ({ 0, 8 });
+              });
           } },
-        { "inline commit field", [] (Cell& cell) {
-              ui::ExplicitCommitTextEditor field;
-              styleField (field);
-              field.setText ("127.0.0.1");
-              cell.add (field, { 10, 18, 200, 28 });
-              return cell.render();
-          } },
+        { "inline commit field", [] (Cell& cell) { return fieldCell<ui::ExplicitCommitTextEditor> (cell, "127.0.0.1"); } },
         { "copy/paste pop-up", [] (Cell& cell) {
-              ui::CopyPasteTextEditor field;
-              styleField (field);
-              field.setText ("9000");
-              field.setHighlightedRegion ({ 0, 4 });
-              cell.add (field, { 10, 18, 200, 28 });
-              field.mouseDown (eventAt (field, { 60, 14 }, juce::ModifierKeys::rightButtonModifier, false, { 60, 14 }));
-              cell.environment.advance (200);   // the pop-up's fade-in
-              auto image = cell.render();
-              field.mouseDown (eventAt (field, { 60, 14 }, juce::ModifierKeys::leftButtonModifier, false, { 60, 14 }));
-              return image;
+              return fieldCell<Field> (cell, "9000", [&cell] (Field& f) {
+                  f.setHighlightedRegion ({ 0, 4 });
+                  f.mouseDown (eventAt (f, { 60, 14 }, juce::ModifierKeys::rightButtonModifier, false, { 60, 14 }));
+                  cell.environment.advance (200);   // the pop-up's fade-in
+              });
           } },
-        { "label", [] (Cell& cell) {
-              ui::EllipsisLabel label;
-              label.setFont (ui::makeFont());
-              label.setText ("Band 3", juce::dontSendNotification);
-              cell.add (label, { 10, 18, 200, 28 });
-              return cell.render();
-          } },
+        { "label", [] (Cell& cell) { return labelCell (cell, "Band 3"); } },
         { "label hovered (editable)", [] (Cell& cell) {
-              ui::EllipsisLabel label;
-              label.setFont (ui::makeFont());
-              label.setEditable (true);
-              label.setText ("Band 3", juce::dontSendNotification);
-              cell.add (label, { 10, 18, 200, 28 });
-              cell.hover (label, { 50, 14 });
-              return cell.render();
+              return labelCell (cell, "Band 3", [&cell] (ui::EllipsisLabel& l) {
+                  l.setEditable (true);
+                  cell.hover (l, { 50, 14 });
+              });
           } },
         { "label marquee", [] (Cell& cell) {
-              ui::EllipsisLabel label;
-              label.setFont (ui::makeFont());
-              label.setText ("a snapshot name much wider than the label", juce::dontSendNotification);
-              cell.add (label, { 10, 18, 200, 28 });
-              cell.render();
-              cell.environment.advance (1500);
-              return cell.render();
+              return labelCell (cell, "a snapshot name much wider than the label", [&cell] (ui::EllipsisLabel&) {
+                  cell.render();
+                  cell.environment.advance (1500);
+              });
           } },
         { "label editing", [] (Cell& cell) {
-              ui::EllipsisLabel label;
-              label.setFont (ui::makeFont());
-              label.setEditable (true);
-              label.setText ("Band 3", juce::dontSendNotification);
-              cell.add (label, { 10, 18, 200, 28 });
-              label.showEditor();
-              return cell.render();
+              return labelCell (cell, "Band 3", [] (ui::EllipsisLabel& l) {
+                  l.setEditable (true);
+                  l.showEditor();
+              });
           } },
     };
     return renderSheet (environment, { 220, 64 }, 3, states);
