@@ -12,7 +12,6 @@
 namespace
 {
 constexpr int flashMs = 100;
-constexpr int holdCancelDistance = 4;
 } // namespace
 
 ControlButton::ControlButton (const juce::String& text) : juce::Button (text)
@@ -137,15 +136,8 @@ void ControlButton::mouseDown (const juce::MouseEvent& event)
 
 void ControlButton::mouseDrag (const juce::MouseEvent& event)
 {
-    if (holdTimer.armed)
+    if (holdTimer.holdsBackDrag (event))
         return;
-
-    if (holdTimer.isPending())
-    {
-        if (juce::roundToInt (event.getDistanceFromDragStart()) < holdCancelDistance)
-            return;
-        cancelHold();
-    }
 
     juce::Button::mouseDrag (event);
 }
