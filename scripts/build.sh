@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+source scripts/jobs.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DWEK_BUILD_TESTS=OFF
-cmake --build build/release --target WEK_VST3 --parallel "$(nproc)"
+cmake --build build/release --target WEK_VST3 --parallel "$(wek_jobs 1)"
 
 bundle=build/release/WEK_artefacts/Release/VST3/WEK.vst3
 mkdir -p "$HOME/.vst3"

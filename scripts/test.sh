@@ -4,12 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh --tests
-jobs=$(nproc)
+source scripts/jobs.sh
+jobs=$(wek_jobs 1)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DWEK_BUILD_TESTS=ON
 cmake --build build/test --parallel "$jobs"
 
-(cd build/test && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+(cd build/test && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
 # Checking builds: extra suites with sanitizers and fuzzing, each script under scripts/checks/.
 for check in scripts/checks/*.sh; do

@@ -4,7 +4,8 @@
 #   suites whose name ends in "Lifetime" under AddressSanitizer with LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-jobs=$(nproc)
+source scripts/jobs.sh
+jobs=$(wek_jobs 2)
 
 # Builds only the unit-test executables of a sanitizer build (not the plug-in, the hosted-bundle
 # test or the benchmarks).

@@ -9,7 +9,7 @@ using namespace wek::test;
 // fuzzer begins inside the restore rather than at its first rejection.
 TEST (StateSeedCorpus, EverySeedIsAnAcceptedState)
 {
-    const juce::File corpus (juce::String (WEK_TEST_SOURCE_DIR) + "/fuzz/corpus");
+    const juce::File corpus (juce::String (WEK_TEST_SOURCE_DIR) + "/fuzz/corpus/state");
     const auto seeds = corpus.findChildFiles (juce::File::findFiles, false, "*.state");
     ASSERT_GE (seeds.size(), 4);
 

@@ -1,0 +1,12 @@
+# Sourced by the build scripts: wek_jobs GB prints how many compile jobs to run at once, the
+# number of cores capped so that each job has GB gigabytes of the memory available now (a JUCE
+# module takes about 1 GB to compile in a plain build and about 2 GB under the sanitizers).
+wek_jobs() {
+    local per_job_kb=$(( ${1:-1} * 1024 * 1024 ))
+    local cores available_kb by_memory
+    cores=$(nproc)
+    available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+    by_memory=$(( available_kb / per_job_kb ))
+    [ "$by_memory" -ge 1 ] || by_memory=1
+    if [ "$by_memory" -lt "$cores" ]; then echo "$by_memory"; else echo "$cores"; fi
+}
