@@ -276,6 +276,12 @@ void CorrProcessor::beginOfflineMinimumPass() noexcept
     }
 }
 
+void CorrProcessor::restartOfflineSource() noexcept
+{
+    stream.restart();
+    clearMovingWindow();
+}
+
 void CorrProcessor::runMinimumPassFrame (int mode)
 {
     const auto n = stream.getFftSize();

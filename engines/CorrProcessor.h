@@ -73,6 +73,12 @@ public:
         minimum starts at its pass-1 mean. */
     void beginOfflineMinimumPass() noexcept;
 
+    /** [analysis thread] Restarts between two sources of one offline analysis: the stream (rings
+        cleared, positions 0, size and hop unset, sample rate kept) and the pass-2 moving window
+        (sums, histories and counters emptied; capacity kept). The accumulated per-bin means and
+        minima stay, so no frame and no moving average spans two sources. */
+    void restartOfflineSource() noexcept;
+
     /** [any thread] Published arrays of a mode (maxBins values each). */
     const std::atomic<float>* publishedAverage (int mode) const noexcept { return publishedAverageBins.get() + offset (mode); }
     const std::atomic<float>* publishedMinimum (int mode) const noexcept { return publishedMinimumBins.get() + offset (mode); }

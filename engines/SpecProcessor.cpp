@@ -346,6 +346,12 @@ void SpecProcessor::runOfflineMeanFrame() noexcept
     liveFrameCounter.fetch_add (1);
 }
 
+void SpecProcessor::restartOfflineStreams() noexcept
+{
+    liveStream.restart();
+    mapStream.restart();
+}
+
 void SpecProcessor::processOfflineMapBlock (const juce::AudioBuffer<float>& buffer, int fftSize, int hop,
                                             const std::function<void (const fft::StereoFftFrame&)>& onFrame)
 {
@@ -354,6 +360,10 @@ void SpecProcessor::processOfflineMapBlock (const juce::AudioBuffer<float>& buff
 
     const auto sizeIndex = StereoFftStream::sizeIndexForFftSize (fftSize);
     mapStream.configure (sizeIndex, std::max (hop, 1), StereoFftStream::gaussian);
+    // Frames from the first hop on: without it the first N/2 samples of every source would never
+    // be the centre of a frame, and a source shorter than N/2 would give no frame at all.
+    if (mapStream.getFilled() == 0)
+        mapStream.primeWithSilence();
     mapStream.push (buffer, [this, &onFrame] (int consumed) { onFrame (mapStream.getFrame (consumed)); });
 }
 } // namespace wek::spec

@@ -84,10 +84,17 @@ public:
     void processOfflineMeanBlock (const juce::AudioBuffer<float>& buffer, int fftSize, float overlap) noexcept;
 
     /** [analysis thread] Runs one block through the spectrogram stream (Gaussian window, hop at least
-        1) and calls onFrame for every frame; changes nothing else. Does nothing for an empty buffer
+        1) and calls onFrame for every frame; changes nothing else. A freshly started stream counts its
+        cleared ring as silence, so frames come at every hop from the stream's start. Does nothing for an empty buffer
         or an empty callback. */
     void processOfflineMapBlock (const juce::AudioBuffer<float>& buffer, int fftSize, int hop,
                                  const std::function<void (const fft::StereoFftFrame&)>& onFrame);
+
+    /** [analysis thread] Restarts both streams between two sources of one offline analysis: rings
+        cleared, positions 0, size and hop unset, sample rate kept. The offline sums, maxima and
+        published spectra stay, so the mean keeps running over the whole analysis while no frame
+        spans two sources. */
+    void restartOfflineStreams() noexcept;
 
     /** [any thread] Spectrogram time-oversampling factor (1, 2, 4, 8, 16) of an index 0..4 (clamped). */
     static int mapTimeOversamplingFactor (int index) noexcept;

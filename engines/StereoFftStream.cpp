@@ -69,6 +69,15 @@ void StereoFftStream::clear() noexcept
     windowKind = hann;
 }
 
+void StereoFftStream::primeWithSilence() noexcept
+{
+    if (sizeIndex < 0)
+        return;
+    std::memset (ringLeft.get(), 0, sizeof (float) * ringSize);
+    std::memset (ringRight.get(), 0, sizeof (float) * ringSize);
+    filled = getFftSize();
+}
+
 void StereoFftStream::configure (int newSizeIndex, int newHop, int newWindowKind) noexcept
 {
     newSizeIndex = std::clamp (newSizeIndex, 0, numSizes - 1);

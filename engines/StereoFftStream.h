@@ -42,6 +42,15 @@ public:
     /** [owner's thread] Zeroes rings and frames and returns to the unconfigured state. */
     void clear() noexcept;
 
+    /** [owner's thread] Offline restart between sources: the same as clear(). The sample rate stays,
+        and the next push configures size and hop again, so no frame spans two sources. */
+    void restart() noexcept { clear(); }
+
+    /** [owner's thread] Counts the cleared ring as N samples of silence already pushed: from now on
+        a frame comes at every hop, also before N real samples arrived, the missing ones read as 0.
+        Zeroes both rings; does nothing while unconfigured. */
+    void primeWithSilence() noexcept;
+
     /** [owner's thread] Selects size index (0..5), hop (>= 1, in samples) and window. A new size or
         window restarts the stream (the next frame needs N new samples); a new hop alone restarts the
         hop count only, so the next frame may come at once. */

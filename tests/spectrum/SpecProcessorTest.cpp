@@ -366,9 +366,10 @@ TEST (SpecProcessorOffline, MapBlocksHandFramesToTheCallbackAndChangeNothingElse
         EXPECT_EQ (frame.left, processor->mapStream.getFrameLeft());
         EXPECT_EQ (frame.right, processor->mapStream.getFrameRight());
     });
-    // Hop 0 acts as 1; N = 1024: frames end at 1024, 1025, ..., 3000.
-    ASSERT_EQ (frames.size(), 3000u - 1024u + 1u);
-    EXPECT_EQ (frames.front().endOffset, 1024);
+    // Hop 0 acts as 1; N = 1024; the fresh stream's cleared ring counts as silence, so frames end
+    // at 1, 2, ..., 3000.
+    ASSERT_EQ (frames.size(), 3000u);
+    EXPECT_EQ (frames.front().endOffset, 1);
     EXPECT_EQ (frames.back().endOffset, 3000);
     EXPECT_EQ (frames.front().fftSize, 1024);
     EXPECT_EQ (frames.front().hop, 1);
