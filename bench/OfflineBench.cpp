@@ -1,0 +1,207 @@
+// The offline accumulations on 48 kHz stereo noise, each reporting its multiple of realtime
+// ("x_realtime": seconds of audio analysed per second of wall time on one core).
+//
+// Each iteration analyses a 10 s stretch from scratch, set-up included (a fresh result with its
+// engines, prepared on the first block), read in blocks of 4096 samples as the drivers read
+// sources. Every accumulation costs the same per block however long the run (the running sums,
+// histograms, envelopes and map buckets have a fixed size), so 10 minutes take 60 times as long:
+// time for 10 minutes = 600 s / x_realtime. The scope and the map keep the column density of
+// 1920 columns over 10 minutes: 32 columns over the 10 s stretch.
+//
+// Reference in the same run: BM_OfflineReadReference, what reading the stretch costs by itself
+// (copying every block and clearing non-finite samples, as the drivers do before any engine).
+
+#include "BenchSupport.h"
+#include "offline/OfflineAccumulation.h"
+#include "offline/ScopAccumulation.h"
+#include "offline/SpectrogramMapWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double stretchSeconds = 10.0;
+constexpr int stretch = (int) (rate * stretchSeconds);
+constexpr int blockSize = 4096;
+/** 1920 columns over 10 minutes, scaled to the stretch. */
+constexpr std::uint64_t stretchColumns = 32;
+
+const juce::AudioBuffer<float>& noise()
+{
+    static const auto buffer = [] {
+        juce::AudioBuffer<float> b (2, stretch);
+        std::mt19937 engine (7);
+        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < stretch; ++i)
+                b.setSample (c, i, distribution (engine));
+        return b;
+    }();
+    return buffer;
+}
+
+/** Calls feed (block, offset) for every block of the stretch, copied into a block buffer and
+    cleaned of non-finite samples first, as the drivers hand them over. */
+template <typename Feed>
+void readStretch (juce::AudioBuffer<float>& block, Feed&& feed)
+{
+    const auto& source = noise();
+    for (int start = 0; start < stretch; start += blockSize)
+    {
+        const auto count = std::min (blockSize, stretch - start);
+        block.setSize (2, count, false, false, true);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* out = block.getWritePointer (c);
+            const auto* in = source.getReadPointer (c, start);
+            for (int i = 0; i < count; ++i)
+                out[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+        feed (block, start);
+    }
+}
+
+void reportRealtime (benchmark::State& state)
+{
+    state.counters["x_realtime"] = benchmark::Counter (stretchSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_OfflineReadReference (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+        readStretch (block, [] (const juce::AudioBuffer<float>& b, int) { benchmark::DoNotOptimize (b.getReadPointer (1)[7]); });
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineReadReference)->Unit (benchmark::kMillisecond);
+
+/** The whole-analysis mean spectrum at FFT 16384 and overlap 0.95 (hop 819). */
+void BM_OfflineSpectrum (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+    {
+        wek::offline::AnalysisResult result;
+        result.spec = std::make_shared<wek::spec::SpecProcessor>();
+        result.specFftSize = 16384;
+        result.specOverlap = 0.95f;
+        readStretch (block, [&] (const juce::AudioBuffer<float>& b, int) { wek::offline::processBlock (result, b, rate, true, false, false, {}); });
+        benchmark::DoNotOptimize (result.spec->publishedAverage (0)[100].load());
+    }
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineSpectrum)->Unit (benchmark::kMillisecond);
+
+/** Both correlation passes (mean, then minimum of the moving average) at FFT 2048, overlap 0.75. */
+void BM_OfflineCorrelation (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+    {
+        wek::offline::AnalysisResult result;
+        result.corr = std::make_shared<wek::corr::CorrProcessor>();
+        result.corrMode = 0;
+        const auto feed = [&] (const juce::AudioBuffer<float>& b, int) { wek::offline::processBlock (result, b, rate, false, true, false, {}); };
+        readStretch (block, feed);
+        result.corr->beginOfflineMinimumPass();
+        readStretch (block, feed);
+        benchmark::DoNotOptimize (result.corr->publishedMinimum (0)[100].load());
+    }
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineCorrelation)->Unit (benchmark::kMillisecond);
+
+/** The level meter with every part shown (peaks and RMS, loudness, metrics), whole run. */
+void BM_OfflineLevels (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    const wek::offline::LvlsConfig config { true, true, true, 300.0f, 1000.0f };
+    for (auto _ : state)
+    {
+        wek::offline::AnalysisResult result;
+        result.lvls = std::make_shared<wek::lvls::LvlsProcessor>();
+        readStretch (block, [&] (const juce::AudioBuffer<float>& b, int) { wek::offline::processBlock (result, b, rate, false, false, true, config); });
+        benchmark::DoNotOptimize (result.lvls->record[wek::lvls::rec::loudnessRange].load());
+    }
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineLevels)->Unit (benchmark::kMillisecond);
+
+/** Six bands (five crossovers) and the wideband envelopes; argument: tilt in dB per octave. */
+void BM_OfflineScope (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto slope = (float) state.range (0);
+    for (auto _ : state)
+    {
+        wek::offline::AnalysisResult result;
+        result.bandCount = wek::offline::AnalysisResult::bandCountFor (5);
+        wek::offline::initialiseEnvelopes (result, stretchColumns);
+        wek::dsp::LinkwitzRileyCrossover crossover;
+        wek::scop::SlopeCompensator compensator;
+        wek::offline::prepareScopFilters (crossover, compensator, rate, wek::dsp::LinkwitzRileyCrossover::defaultFrequencies, 5, slope);
+        readStretch (block, [&] (const juce::AudioBuffer<float>& b, int start)
+        {
+            const auto* left = b.getReadPointer (0);
+            const auto* right = b.getReadPointer (1);
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                wek::offline::accumulateScopSample (result, crossover, compensator, (std::uint64_t) (start + i) * stretchColumns / (std::uint64_t) stretch,
+                                                    left[i], right[i]);
+        });
+        wek::offline::finishEnvelopes (result);
+        benchmark::DoNotOptimize (result.bandEnvelopes[5][0].maxima[3]);
+    }
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineScope)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
+
+/** The map pass at 1920 x 1080 (FFT 2048): the Gaussian map stream, frames placed by their
+    centre into columns, the writer, and its finish; argument: time-oversampling factor (1 or 16). */
+void BM_OfflineMapWriter (benchmark::State& state)
+{
+    constexpr int n = 2048;
+    const auto factor = (double) state.range (0);
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto hop = std::max (1, (int) std::llround ((1.0 - (1.0 - 1.0 / factor)) * stretch / (double) stretchColumns));
+    for (auto _ : state)
+    {
+        auto map = std::make_shared<wek::offline::SpectrogramMap>();
+        map->columns = stretchColumns;
+        map->rows = 1080;
+        map->fftSize = n;
+        wek::offline::SpectrogramMapWriter writer (*map);
+        wek::spec::SpecProcessor spec;
+        spec.prepare (rate);
+        int blockStart = 0;
+        const std::function<void (const wek::fft::StereoFftFrame&)> place = [&] (const wek::fft::StereoFftFrame& frame)
+        {
+            const auto centre = blockStart + frame.endOffset - n / 2;
+            if (centre < 0 || centre >= stretch)
+                return;
+            writer.addFrameAtColumn (frame, rate, std::min<std::uint64_t> (stretchColumns - 1, (std::uint64_t) centre * stretchColumns / (std::uint64_t) stretch));
+        };
+        readStretch (block, [&] (const juce::AudioBuffer<float>& b, int start)
+        {
+            blockStart = start;
+            spec.processOfflineMapBlock (b, n, hop, place);
+        });
+        writer.finish();
+        benchmark::DoNotOptimize (map->stView[5]);
+    }
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineMapWriter)->Arg (1)->Arg (16)->Unit (benchmark::kMillisecond);
+
+WEK_BENCH_RATIO ("BM_OfflineSpectrum", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineCorrelation", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineLevels", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineScope/0", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineScope/3", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineMapWriter/1", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineMapWriter/16", "BM_OfflineReadReference");
+} // namespace
