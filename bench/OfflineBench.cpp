@@ -80,55 +80,60 @@ void BM_OfflineReadReference (benchmark::State& state)
 }
 BENCHMARK (BM_OfflineReadReference)->Unit (benchmark::kMillisecond);
 
-/** The whole-analysis mean spectrum at FFT 16384 and overlap 0.95 (hop 819). */
-void BM_OfflineSpectrum (benchmark::State& state)
+/** Runs the block feed over the stretch, `passes` times, on a fresh result made by `make` (the
+    correlation's second pass starts after the first). */
+template <typename Make>
+void runFeed (benchmark::State& state, Make&& make, bool spectrum, bool correlation, bool levels, int passes = 1,
+              const wek::offline::LvlsConfig& config = {})
 {
     juce::AudioBuffer<float> block (2, blockSize);
     for (auto _ : state)
     {
+        auto result = make();
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            if (pass > 0)
+                result.corr->beginOfflineMinimumPass();
+            readStretch (block, [&] (const juce::AudioBuffer<float>& b, int)
+                         { wek::offline::processBlock (result, b, rate, spectrum, correlation, levels, config); });
+        }
+        benchmark::DoNotOptimize (&result);
+    }
+    reportRealtime (state);
+}
+
+/** The whole-analysis mean spectrum at FFT 16384 and overlap 0.95 (hop 819). */
+void BM_OfflineSpectrum (benchmark::State& state)
+{
+    runFeed (state, [] {
         wek::offline::AnalysisResult result;
         result.spec = std::make_shared<wek::spec::SpecProcessor>();
         result.specFftSize = 16384;
         result.specOverlap = 0.95f;
-        readStretch (block, [&] (const juce::AudioBuffer<float>& b, int) { wek::offline::processBlock (result, b, rate, true, false, false, {}); });
-        benchmark::DoNotOptimize (result.spec->publishedAverage (0)[100].load());
-    }
-    reportRealtime (state);
+        return result;
+    }, true, false, false);
 }
 BENCHMARK (BM_OfflineSpectrum)->Unit (benchmark::kMillisecond);
 
 /** Both correlation passes (mean, then minimum of the moving average) at FFT 2048, overlap 0.75. */
 void BM_OfflineCorrelation (benchmark::State& state)
 {
-    juce::AudioBuffer<float> block (2, blockSize);
-    for (auto _ : state)
-    {
+    runFeed (state, [] {
         wek::offline::AnalysisResult result;
         result.corr = std::make_shared<wek::corr::CorrProcessor>();
-        result.corrMode = 0;
-        const auto feed = [&] (const juce::AudioBuffer<float>& b, int) { wek::offline::processBlock (result, b, rate, false, true, false, {}); };
-        readStretch (block, feed);
-        result.corr->beginOfflineMinimumPass();
-        readStretch (block, feed);
-        benchmark::DoNotOptimize (result.corr->publishedMinimum (0)[100].load());
-    }
-    reportRealtime (state);
+        return result;
+    }, false, true, false, 2);
 }
 BENCHMARK (BM_OfflineCorrelation)->Unit (benchmark::kMillisecond);
 
 /** The level meter with every part shown (peaks and RMS, loudness, metrics), whole run. */
 void BM_OfflineLevels (benchmark::State& state)
 {
-    juce::AudioBuffer<float> block (2, blockSize);
-    const wek::offline::LvlsConfig config { true, true, true, 300.0f, 1000.0f };
-    for (auto _ : state)
-    {
+    runFeed (state, [] {
         wek::offline::AnalysisResult result;
         result.lvls = std::make_shared<wek::lvls::LvlsProcessor>();
-        readStretch (block, [&] (const juce::AudioBuffer<float>& b, int) { wek::offline::processBlock (result, b, rate, false, false, true, config); });
-        benchmark::DoNotOptimize (result.lvls->record[wek::lvls::rec::loudnessRange].load());
-    }
-    reportRealtime (state);
+        return result;
+    }, false, false, true, 1, { true, true, true, 300.0f, 1000.0f });
 }
 BENCHMARK (BM_OfflineLevels)->Unit (benchmark::kMillisecond);
 

@@ -4,6 +4,26 @@
 
 namespace wek::offline
 {
+namespace
+{
+/** Prepares an engine on the first block it receives: the rate field of the result is still 0. */
+template <typename Prepare>
+void prepareOnFirstBlock (double& rateField, double rate, Prepare&& prepare)
+{
+    if (! (rateField > 0.0))
+    {
+        rateField = rate;
+        prepare();
+    }
+}
+
+/** An FFT size field as the engines take it; the engines round it up to a size they support. */
+int fftSizeArgument (std::uint32_t fftSize) noexcept
+{
+    return (int) std::min<std::uint32_t> (fftSize, 1u << 30);
+}
+} // namespace
+
 wek::lvls::LvlsProcessor::ProcessingOptions offlineLevelOptions (const LvlsConfig& lvlsConfig) noexcept
 {
     return { lvlsConfig.peakRms || lvlsConfig.metrics, lvlsConfig.loudness, lvlsConfig.metrics, true };
@@ -20,36 +40,22 @@ void processBlock (AnalysisResult& result, const juce::AudioBuffer<float>& block
 
     if (feedSpectrum && result.spec != nullptr)
     {
-        if (! (result.specSampleRate > 0.0))
-        {
-            result.specSampleRate = rate;
-            result.spec->prepare (rate);
-        }
+        prepareOnFirstBlock (result.specSampleRate, rate, [&] { result.spec->prepare (rate); });
         if (! empty)
-            result.spec->processOfflineMeanBlock (block, (int) std::min<std::uint32_t> (result.specFftSize, 1u << 30),
-                                                  result.specOverlap);
+            result.spec->processOfflineMeanBlock (block, fftSizeArgument (result.specFftSize), result.specOverlap);
     }
 
     if (feedCorrelation && result.corr != nullptr)
     {
-        if (! (result.corrSampleRate > 0.0))
-        {
-            result.corrSampleRate = rate;
-            result.corr->prepare (rate);
-        }
+        prepareOnFirstBlock (result.corrSampleRate, rate, [&] { result.corr->prepare (rate); });
         if (! empty)
-            result.corr->processOfflineBlock (block, (int) std::min<std::uint32_t> (result.corrFftSize, 1u << 30),
-                                              result.corrOverlap,
+            result.corr->processOfflineBlock (block, fftSizeArgument (result.corrFftSize), result.corrOverlap,
                                               (wek::corr::CorrProcessor::Mode) std::clamp (result.corrMode, 0, 2));
     }
 
     if (feedLevels && result.lvls != nullptr)
     {
-        if (! (result.lvlsSampleRate > 0.0))
-        {
-            result.lvlsSampleRate = rate;
-            result.lvls->prepare (rate, offlineLevelsBlockSize);
-        }
+        prepareOnFirstBlock (result.lvlsSampleRate, rate, [&] { result.lvls->prepare (rate, offlineLevelsBlockSize); });
         if (! empty)
         {
             // A mono block reaches the meter as two equal channels, so that every filter of the

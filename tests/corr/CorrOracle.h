@@ -11,6 +11,23 @@
 
 namespace wek::test
 {
+/** Pass 1 of one bin of one frame: adds PHASE, FREQ and SIGNED to their sums and counts (a silent
+    bin counts in none, a bin silent on one side only in FREQ). */
+inline void addFirstPassBin (std::array<std::vector<double>, 3>& sums, std::array<std::vector<int>, 3>& counts, std::size_t k,
+                             std::complex<double> l, std::complex<double> r)
+{
+    const auto energy = std::norm (l) + std::norm (r), product = std::abs (l) * std::abs (r);
+    const auto cross = (l * std::conj (r)).real();
+    if (energy <= 1.0e-12)
+        return;
+    if (product > 1.0e-12)
+    {
+        sums[0][k] += std::clamp (cross / product, -1.0, 1.0), ++counts[0][k];
+        sums[2][k] += std::clamp (2.0 * cross / energy, -1.0, 1.0), ++counts[2][k];
+    }
+    sums[1][k] += std::clamp (2.0 * product / energy, 0.0, 1.0), ++counts[1][k];
+}
+
 struct CorrOracle
 {
     /** Pass-1 means per mode (PHASE, FREQ, SIGNED) and the pass-2 minima of `mode`. */
@@ -35,19 +52,7 @@ struct CorrOracle
             sums[(size_t) m].assign (bins, 0.0), counts[(size_t) m].assign (bins, 0);
         for (std::size_t f = 0; f < lefts.size(); ++f)
             for (std::size_t k = 0; k < bins; ++k)
-            {
-                const auto l = lefts[f][k], r = rights[f][k];
-                const auto energy = std::norm (l) + std::norm (r), product = std::abs (l) * std::abs (r);
-                const auto cross = (l * std::conj (r)).real();
-                if (energy <= 1.0e-12)
-                    continue;
-                if (product > 1.0e-12)
-                {
-                    sums[0][k] += std::clamp (cross / product, -1.0, 1.0), ++counts[0][k];
-                    sums[2][k] += std::clamp (2.0 * cross / energy, -1.0, 1.0), ++counts[2][k];
-                }
-                sums[1][k] += std::clamp (2.0 * product / energy, 0.0, 1.0), ++counts[1][k];
-            }
+                addFirstPassBin (sums, counts, k, lefts[f][k], rights[f][k]);
         for (int m = 0; m < 3; ++m)
         {
             means[(size_t) m].resize (bins);

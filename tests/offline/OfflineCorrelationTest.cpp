@@ -2,7 +2,7 @@
 // double-precision brute-force model of both passes with the per-source restart.
 
 #include "OfflineFeedSupport.h"
-#include "spectrum/DftOracle.h"
+#include "corr/CorrOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +54,7 @@ struct TwoPassModel
         for (const auto& frames : sources)
             for (const auto& [l, r] : frames)
                 for (std::size_t k = 0; k < bins; ++k)
-                {
-                    const auto energy = std::norm (l[k]) + std::norm (r[k]), product = std::abs (l[k]) * std::abs (r[k]);
-                    const auto cross = (l[k] * std::conj (r[k])).real();
-                    if (energy <= 1.0e-12)
-                        continue;
-                    if (product > 1.0e-12)
-                    {
-                        sums[0][k] += std::clamp (cross / product, -1.0, 1.0), ++counts[0][k];
-                        sums[2][k] += std::clamp (2.0 * cross / energy, -1.0, 1.0), ++counts[2][k];
-                    }
-                    sums[1][k] += std::clamp (2.0 * product / energy, 0.0, 1.0), ++counts[1][k];
-                }
+                    addFirstPassBin (sums, counts, k, l[k], r[k]);
         for (std::size_t m = 0; m < 3; ++m)
         {
             means[m].resize (bins);
