@@ -86,6 +86,8 @@ template <typename Make>
 void runFeed (benchmark::State& state, Make&& make, bool spectrum, bool correlation, bool levels, int passes = 1,
               const wek::offline::LvlsConfig& config = {})
 {
+    // The process-wide FFT plans are measured once, on first use; not part of any analysis.
+    wek::fft::FftwPlans::shared();
     juce::AudioBuffer<float> block (2, blockSize);
     for (auto _ : state)
     {
@@ -173,6 +175,7 @@ void BM_OfflineMapWriter (benchmark::State& state)
     const auto factor = (double) state.range (0);
     juce::AudioBuffer<float> block (2, blockSize);
     const auto hop = std::max (1, (int) std::llround ((1.0 - (1.0 - 1.0 / factor)) * stretch / (double) stretchColumns));
+    wek::fft::FftwPlans::shared();
     for (auto _ : state)
     {
         auto map = std::make_shared<wek::offline::SpectrogramMap>();
