@@ -172,3 +172,16 @@ TEST (OfflineCorrelation, ResultsDoNotDependOnTheBlockSize)
         }
     }
 }
+
+TEST (OfflineCorrelation, ModeOutsideTheRangeActsAsTheNearestMode)
+{
+    const std::vector sources { partlyCorrelated (6000, 60, 0.5) };
+    for (const auto [given, used] : { std::pair { 7, 2 }, std::pair { -3, 0 } })
+    {
+        SCOPED_TRACE (given);
+        const auto result = runBothPasses (sources, given, 4096);
+        const auto reference = runBothPasses (sources, used, 4096);
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ (copyPublished (result.corr->publishedMinimum (m), n / 2 + 1), copyPublished (reference.corr->publishedMinimum (m), n / 2 + 1));
+    }
+}
