@@ -237,3 +237,15 @@ TEST (OfflineLevels, WholeRunFiguresDoNotDependOnTheBlockSize)
             EXPECT_EQ (record[(std::size_t) entry], reference[(std::size_t) entry]) << "entry " << entry;
     }
 }
+
+TEST (OfflineLevels, SilentSourcesCountInTheWholeRun)
+{
+    // A sine at -20 dBFS for 2 s, then a silent source of 2 s: the whole-run RMS halves its power
+    // (-3.01 dB), the true-peak maximum stays.
+    const std::vector sine { toneSteps ({ { 2, -20 } }) };
+    const std::vector withSilence { toneSteps ({ { 2, -20 } }), makeStereo ((int) (2 * rate), silence(), silence()) };
+    const auto alone = runLevels (sine, 4096);
+    const auto both = runLevels (withSilence, 4096);
+    EXPECT_NEAR (both[rec::wholeRunRms], alone[rec::wholeRunRms] - 10.0f * std::log10 (2.0f), 0.01f);
+    EXPECT_EQ (both[rec::maxTruePeak], alone[rec::maxTruePeak]);
+}
