@@ -1,9 +1,10 @@
 // The offline accumulations on 48 kHz stereo noise, each reporting its multiple of realtime
 // ("x_realtime": seconds of audio analysed per second of wall time on one core).
 //
-// Each iteration analyses a 10 s stretch from scratch, set-up included (a fresh result with its
-// engines, prepared on the first block), read in blocks of 4096 samples as the drivers read
-// sources. Every accumulation costs the same per block however long the run (the running sums,
+// Each iteration analyses a 10 s stretch on fresh engines, read in blocks of 4096 samples as the
+// drivers read sources. Making the engines (once per analysis: arrays, windows, the tilt kernel)
+// is left out of the timing; preparing them on the first block (the level meter's rings) is in.
+// Every accumulation then costs the same per block however long the run (the running sums,
 // histograms, envelopes and map buckets have a fixed size), so 10 minutes take 60 times as long:
 // time for 10 minutes = 600 s / x_realtime. The scope and the map keep the column density of
 // 1920 columns over 10 minutes: 32 columns over the 10 s stretch.
@@ -91,7 +92,9 @@ void runFeed (benchmark::State& state, Make&& make, bool spectrum, bool correlat
     juce::AudioBuffer<float> block (2, blockSize);
     for (auto _ : state)
     {
+        state.PauseTiming();
         auto result = make();
+        state.ResumeTiming();
         for (int pass = 0; pass < passes; ++pass)
         {
             if (pass > 0)
@@ -146,12 +149,14 @@ void BM_OfflineScope (benchmark::State& state)
     const auto slope = (float) state.range (0);
     for (auto _ : state)
     {
+        state.PauseTiming();
         wek::offline::AnalysisResult result;
         result.bandCount = wek::offline::AnalysisResult::bandCountFor (5);
         wek::offline::initialiseEnvelopes (result, stretchColumns);
         wek::dsp::LinkwitzRileyCrossover crossover;
         wek::scop::SlopeCompensator compensator;
         wek::offline::prepareScopFilters (crossover, compensator, rate, wek::dsp::LinkwitzRileyCrossover::defaultFrequencies, 5, slope);
+        state.ResumeTiming();
         readStretch (block, [&] (const juce::AudioBuffer<float>& b, int start)
         {
             const auto* left = b.getReadPointer (0);
@@ -178,6 +183,7 @@ void BM_OfflineMapWriter (benchmark::State& state)
     wek::fft::FftwPlans::shared();
     for (auto _ : state)
     {
+        state.PauseTiming();
         auto map = std::make_shared<wek::offline::SpectrogramMap>();
         map->columns = stretchColumns;
         map->rows = 1080;
@@ -185,6 +191,7 @@ void BM_OfflineMapWriter (benchmark::State& state)
         wek::offline::SpectrogramMapWriter writer (*map);
         wek::spec::SpecProcessor spec;
         spec.prepare (rate);
+        state.ResumeTiming();
         int blockStart = 0;
         const std::function<void (const wek::fft::StereoFftFrame&)> place = [&] (const wek::fft::StereoFftFrame& frame)
         {

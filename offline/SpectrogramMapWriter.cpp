@@ -1,5 +1,8 @@
 #include "offline/SpectrogramMapWriter.h"
 
+#include "engines/FastDecibels.h"
+#include "engines/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,15 +13,35 @@ namespace
 constexpr auto floorDb = SpectrogramMap::floorDb;
 constexpr int views = wek::spec::numChannelViews;
 
-/** dB of a linear amplitude with the map's floor: -200 for 0 and below. */
-inline float mapDecibels (float amplitude) noexcept
+/** dB of a squared amplitude with the map's floor: -200 for 0 (the engines' dB function, within
+    1e-4 dB of the exact logarithm). */
+inline float mapDecibels (float power) noexcept
 {
-    return amplitude > 0.0f ? std::max (20.0f * std::log10 (amplitude), floorDb) : floorDb;
+    return std::max (wek::dsp::powerToDecibels (power), floorDb);
 }
+constexpr auto maxBins = (std::size_t) wek::fft::StereoFftStream::maxBins;
 
-inline float magnitude (float re, float im) noexcept
+/** The five views' levels in dB of every bin of a frame, at the map scale (squared: scaleSquared);
+    view v's levels go to levels + v x maxBins. */
+WEK_VECTOR_CLONES
+void frameLevels (const float* __restrict left, const float* __restrict right, int bins, float scaleSquared,
+                  float* __restrict levels) noexcept
 {
-    return std::sqrt (re * re + im * im);
+    const auto quarter = 0.25f * scaleSquared;
+    for (int i = 0; i < bins; ++i)
+    {
+        const auto lr = left[2 * i], li = left[2 * i + 1], rr = right[2 * i], ri = right[2 * i + 1];
+        const auto l = (lr * lr + li * li) * scaleSquared;
+        const auto r = (rr * rr + ri * ri) * scaleSquared;
+        const auto sumRe = lr + rr, sumIm = li + ri, differenceRe = lr - rr, differenceIm = li - ri;
+        // ST is the mean of the two amplitudes, not of the powers.
+        const auto st = 0.5f * (std::sqrt (l) + std::sqrt (r));
+        levels[i] = mapDecibels (st * st);
+        levels[maxBins + (std::size_t) i] = mapDecibels (l);
+        levels[2 * maxBins + (std::size_t) i] = mapDecibels (r);
+        levels[3 * maxBins + (std::size_t) i] = mapDecibels ((sumRe * sumRe + sumIm * sumIm) * quarter);
+        levels[4 * maxBins + (std::size_t) i] = mapDecibels ((differenceRe * differenceRe + differenceIm * differenceIm) * quarter);
+    }
 }
 } // namespace
 
@@ -28,7 +51,7 @@ SpectrogramMapWriter::SpectrogramMapWriter (SpectrogramMap& target)
       rows (target.rows)
 {
     buckets.resize ((std::size_t) columns);
-    binLevels.resize ((std::size_t) wek::fft::StereoFftStream::maxBins);
+    binLevels.resize ((std::size_t) views * maxBins);
     rowFrequencies.resize ((std::size_t) rows);
     for (std::uint64_t row = 0; row < rows; ++row)
         rowFrequencies[(std::size_t) row] = SpectrogramMap::rowFrequency (row, rows);
@@ -92,15 +115,8 @@ void SpectrogramMapWriter::addFrameAtColumn (const wek::fft::StereoFftFrame& fra
 
     // Map scale: |X| / (g N), half the scale of the averaged spectrum.
     const auto scale = 1.0f / (std::max (frame.windowGain, 1.0e-12f) * (float) n);
-    for (int i = 0; i < bins; ++i)
-    {
-        const auto lr = frame.left[2 * i], li = frame.left[2 * i + 1], rr = frame.right[2 * i], ri = frame.right[2 * i + 1];
-        const auto l = magnitude (lr, li) * scale;
-        const auto r = magnitude (rr, ri) * scale;
-        const auto m = magnitude ((lr + rr) * 0.5f, (li + ri) * 0.5f) * scale;
-        const auto s = magnitude ((lr - rr) * 0.5f, (li - ri) * 0.5f) * scale;
-        binLevels[(std::size_t) i] = { mapDecibels ((l + r) * 0.5f), mapDecibels (l), mapDecibels (r), mapDecibels (m), mapDecibels (s) };
-    }
+    frameLevels (frame.left, frame.right, bins, scale * scale, binLevels.data());
+    const auto* stLevels = binLevels.data();
 
     const auto keep = [first] (float& held, float value) { held = first ? value : std::max (held, value); };
 
@@ -115,8 +131,8 @@ void SpectrogramMapWriter::addFrameAtColumn (const wek::fft::StereoFftFrame& fra
         if (f <= (double) half)
         {
             const auto lo = (int) std::floor (f);
-            const auto a = binLevels[(std::size_t) lo][0];
-            const auto b = binLevels[(std::size_t) std::min (lo + 1, half)][0];
+            const auto a = stLevels[lo];
+            const auto b = stLevels[std::min (lo + 1, half)];
             value = a + (b - a) * (float) (f - lo);
         }
         keep (target.spectrum[j], value);
@@ -131,8 +147,9 @@ void SpectrogramMapWriter::addFrameAtColumn (const wek::fft::StereoFftFrame& fra
             auto value = floorDb;
             if (position.valid)
             {
-                const auto a = binLevels[(std::size_t) position.lo][(std::size_t) v];
-                const auto b = binLevels[(std::size_t) position.hi][(std::size_t) v];
+                const auto* levels = binLevels.data() + (std::size_t) v * maxBins;
+                const auto a = levels[position.lo];
+                const auto b = levels[position.hi];
                 value = a + (b - a) * position.fraction;
             }
             keep (target.views[(std::size_t) v][row], value);

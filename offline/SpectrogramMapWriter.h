@@ -65,8 +65,9 @@ private:
     std::uint64_t columns;
     std::uint64_t rows;
     std::vector<std::unique_ptr<Bucket>> buckets;
-    /** Per bin of the frame being added: the levels in dB of ST, L, R, M, S. */
-    std::vector<std::array<float, wek::spec::numChannelViews>> binLevels;
+    /** Per bin of the frame being added: the levels in dB of ST, L, R, M, S, one view after the
+        other (view v's bins from v x maxBins), so that the level loop vectorises. */
+    std::vector<float> binLevels;
     /** Row frequencies in Hz, top row first. */
     std::vector<double> rowFrequencies;
     /** Row positions for placedRate and placedFftSize. */
