@@ -2,12 +2,12 @@
 // ("x_realtime": seconds of audio analysed per second of wall time on one core).
 //
 // Each iteration analyses a 10 s stretch on fresh engines, read in blocks of 4096 samples as the
-// drivers read sources. Making the engines (once per analysis: arrays, windows, the tilt kernel)
-// is left out of the timing; preparing them on the first block (the level meter's rings) is in.
-// Every accumulation then costs the same per block however long the run (the running sums,
-// histograms, envelopes and map buckets have a fixed size), so 10 minutes take 60 times as long:
-// time for 10 minutes = 600 s / x_realtime. The scope and the map keep the column density of
-// 1920 columns over 10 minutes: 32 columns over the 10 s stretch.
+// drivers read sources. Making and preparing the engines (once per analysis: arrays, windows,
+// rings, the tilt kernel) is timed apart, in BM_OfflineSetUp. Every accumulation then costs the
+// same per block however long the run (the running sums, histograms, envelopes and map buckets
+// have a fixed size), so 10 minutes take 60 times as long: time for 10 minutes = set-up +
+// 600 s / x_realtime. The scope and the map keep the column density of 1920 columns over 10
+// minutes: 32 columns over the 10 s stretch.
 //
 // Reference in the same run: BM_OfflineReadReference, what reading the stretch costs by itself
 // (copying every block and clearing non-finite samples, as the drivers do before any engine).
@@ -94,6 +94,8 @@ void runFeed (benchmark::State& state, Make&& make, bool spectrum, bool correlat
     {
         state.PauseTiming();
         auto result = make();
+        // The first block prepares the engine: an empty one does only that.
+        wek::offline::processBlock (result, juce::AudioBuffer<float> (2, 0), rate, spectrum, correlation, levels, config);
         state.ResumeTiming();
         for (int pass = 0; pass < passes; ++pass)
         {
@@ -141,6 +143,48 @@ void BM_OfflineLevels (benchmark::State& state)
     }, false, false, true, 1, { true, true, true, 300.0f, 1000.0f });
 }
 BENCHMARK (BM_OfflineLevels)->Unit (benchmark::kMillisecond);
+
+/** Making and preparing each page's engines for one analysis at 48 kHz: argument 0 spectrum
+    (FFT 16384), 1 correlation, 2 levels, 3 scope (six bands, tilt 3 dB per octave), 4 map writer
+    at 1920 x 1080 with its spectrum processor. */
+void BM_OfflineSetUp (benchmark::State& state)
+{
+    const auto page = state.range (0);
+    wek::fft::FftwPlans::shared();
+    const juce::AudioBuffer<float> empty (2, 0);
+    for (auto _ : state)
+    {
+        wek::offline::AnalysisResult result;
+        if (page == 0)
+            result.spec = std::make_shared<wek::spec::SpecProcessor>(), result.specFftSize = 16384;
+        else if (page == 1)
+            result.corr = std::make_shared<wek::corr::CorrProcessor>();
+        else if (page == 2)
+            result.lvls = std::make_shared<wek::lvls::LvlsProcessor>();
+        wek::offline::processBlock (result, empty, rate, page == 0, page == 1, page == 2, {});
+        if (page == 3)
+        {
+            result.bandCount = 6;
+            wek::offline::initialiseEnvelopes (result, 1920);
+            wek::dsp::LinkwitzRileyCrossover crossover;
+            wek::scop::SlopeCompensator compensator;
+            wek::offline::prepareScopFilters (crossover, compensator, rate, wek::dsp::LinkwitzRileyCrossover::defaultFrequencies, 5, 3.0f);
+            benchmark::DoNotOptimize (&compensator);
+        }
+        if (page == 4)
+        {
+            wek::offline::SpectrogramMap map;
+            map.columns = 1920;
+            map.rows = 1080;
+            wek::offline::SpectrogramMapWriter writer (map);
+            wek::spec::SpecProcessor spec;
+            spec.prepare (rate);
+            benchmark::DoNotOptimize (&writer);
+        }
+        benchmark::DoNotOptimize (&result);
+    }
+}
+BENCHMARK (BM_OfflineSetUp)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 
 /** Six bands (five crossovers) and the wideband envelopes; argument: tilt in dB per octave. */
 void BM_OfflineScope (benchmark::State& state)

@@ -17,7 +17,9 @@ namespace wek::offline
     it for the rate and records the rate; later blocks are taken to share it.
 
     Allocates nothing once each engine has been prepared; the preparation of the level meter
-    allocates once per run. The results do not depend on how the sources are cut into blocks. */
+    allocates once per run. The spectrum, the correlation and the level meter's whole-run figures
+    do not depend on how the sources are cut into blocks; the meter's momentary and short-term
+    maxima are read at the end of each block, as in realtime use. */
 void processBlock (AnalysisResult& result, const juce::AudioBuffer<float>& block, double rate, bool feedSpectrum,
                    bool feedCorrelation, bool feedLevels, const LvlsConfig& lvlsConfig);
 
