@@ -3,6 +3,7 @@
 // the finishing of the grids; and a sweep through the map stream, whose peak moves row by row.
 
 #include "offline/SpectrogramMapWriter.h"
+#include "spectrum/DftOracle.h"
 #include "spectrum/SpecTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -283,4 +284,62 @@ TEST (SpectrogramMapWriter, SweepPeakMovesRowByRow)
         EXPECT_LT (cell (map, 4, (std::uint64_t) peak, c), -150.0f);
     }
     EXPECT_LT (previousPeak, (int) rows / 6);
+}
+
+TEST (SpectrogramMapWriter, SineRowsMatchABruteForceDft)
+{
+    // One Gaussian frame of a full-scale sine centred on bin 43 (left) and the same sine at half
+    // the amplitude and another phase (right), through the map stream and the writer, against a
+    // double-precision DFT of the same samples and the row rule applied to it.
+    constexpr int n = 2048, bin = 43;
+    constexpr double rate = 48000.0;
+    constexpr std::uint64_t rows = 1080;
+    const auto source = wek::test::makeStereo (n, wek::test::binSine (bin, n), wek::test::binSine (bin, n, 0.5, 1.3));
+
+    auto map = makeMap (1, rows);
+    SpectrogramMapWriter writer (map);
+    wek::spec::SpecProcessor spec;
+    spec.prepare (rate);
+    int frames = 0;
+    spec.processOfflineMapBlock (source, n, n, [&] (const wek::fft::StereoFftFrame& frame) { writer.addFrameAtColumn (frame, rate, 0); ++frames; });
+    writer.finish();
+    ASSERT_EQ (frames, 1);
+
+    const auto window = wek::test::gaussianWindow (n);
+    const auto left = wek::test::windowedDft (wek::test::channelOf (source, 0), 0, window);
+    const auto right = wek::test::windowedDft (wek::test::channelOf (source, 1), 0, window);
+    const auto levels = [&] (int i)
+    {
+        const auto scale = 1.0 / (wek::test::coherentGain (window) * n);
+        const auto l = std::abs (left[(std::size_t) i]) * scale, r = std::abs (right[(std::size_t) i]) * scale;
+        const auto m = std::abs (left[(std::size_t) i] + right[(std::size_t) i]) / 2 * scale;
+        const auto s = std::abs (left[(std::size_t) i] - right[(std::size_t) i]) / 2 * scale;
+        const auto db = [] (double a) { return a > 0.0 ? std::max (20.0 * std::log10 (a), -200.0) : -200.0; };
+        return std::array<double, 5> { db ((l + r) / 2), db (l), db (r), db (m), db (s) };
+    };
+
+    int compared = 0;
+    for (std::uint64_t row = 0; row < rows; ++row)
+    {
+        const auto p = std::clamp (SpectrogramMap::rowFrequency (row, rows) / (rate / n), 1.0, (double) (n / 2));
+        const auto lo = (int) std::floor (p), hi = std::min (lo + 1, n / 2);
+        for (int view = 0; view < 5; ++view)
+        {
+            const auto expected = levels (lo)[(std::size_t) view] + (levels (hi)[(std::size_t) view] - levels (lo)[(std::size_t) view]) * (p - lo);
+            // Far from the tone the float transform's rounding noise decides the level.
+            if (expected < -100.0)
+                continue;
+            ++compared;
+            ASSERT_NEAR (cell (map, view, row, 0), expected, 0.01) << "row " << row << " view " << view;
+        }
+    }
+    EXPECT_GT (compared, 100);
+
+    // The row nearest the tone reads the map scale of a full-scale sine: -6.02 dB left, -12.04 right.
+    std::uint64_t nearest = 0;
+    for (std::uint64_t row = 1; row < rows; ++row)
+        if (std::abs (SpectrogramMap::rowFrequency (row, rows) - bin * rate / n) < std::abs (SpectrogramMap::rowFrequency (nearest, rows) - bin * rate / n))
+            nearest = row;
+    EXPECT_NEAR (cell (map, 1, nearest, 0), -6.02f, 0.1f);
+    EXPECT_NEAR (cell (map, 2, nearest, 0), -12.04f, 0.1f);
 }
