@@ -5,6 +5,7 @@
 #include "offline/SpectrogramMapWriter.h"
 #include "spectrum/DftOracle.h"
 #include "spectrum/SpecTestSignals.h"
+#include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,11 @@ TEST (SpectrogramMapWriter, RowsAndSpectraFollowTheFrameLevels)
     const HandFrame frame (1024, [] (int i) { return i == 7 ? 0.0f : 400.0f / (1.0f + (float) i); },
                            [] (int i) { return 0.5f * (float) i; });
     writer.addFrameAtColumn (frame.frame(), rate, 1);
+    // Only a column's first frame allocates (its bucket); later frames, at any rate, do not.
+    auto copy = makeMap (columns, rows);
+    SpectrogramMapWriter second (copy);
+    second.addFrameAtColumn (frame.frame(), rate, 1);
+    EXPECT_REALTIME_SAFE (second.addFrameAtColumn (frame.frame(), 44100.0, 1); second.addFrameAtColumn (frame.frame(), rate, 1));
     writer.finish();
 
     EXPECT_EQ (map.columns, columns);
