@@ -316,12 +316,14 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
     keyGain = gainDb;
     keyStrokeScale = strokeScale;
     valid = true;
+    ++generation;
     return geometry;
 }
 
 void CurveCache::clear()
 {
     valid = false;
+    ++generation;
     keyDecibels.clear();
     geometry = {};
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <vector>
 
 class PluginProcessor;
@@ -102,9 +103,12 @@ public:
                               float strokeScale);
     /** [message thread] Forgets the kept geometry. */
     void clear();
+    /** [message thread] Counts the rebuilds of the geometry, so an owner sees when it changed. */
+    std::uint64_t getGeneration() const noexcept { return generation; }
 
 private:
     bool valid = false;
+    std::uint64_t generation = 0;
     CurveSettings keySettings;
     std::vector<float> keyDecibels;
     int keyFftSize = 0;
