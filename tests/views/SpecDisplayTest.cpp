@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -85,42 +86,55 @@ std::vector<std::string> picture (const juce::Image& image)
     return rows;
 }
 
-TEST_F (SpecDisplay, PixelExactOutlineOnASmallCanvas)
+TEST_F (SpecDisplay, PixelExactCurveOnASmallCanvas)
 {
-    usePixelExactLinearAxis (false);
-    // Columns 4 and 5 sit on the floor: the outline leaves the run along the floor out, and the
-    // floor row lies just below the area, outside its clip.
-    const auto image = draw (columnLevels ({ 2, 3, 3, 4, 0, 0, 1, 2 }), { 10, 8 }, { 1.0f, 1.0f, 8.0f, 6.0f });
-    const std::vector<std::string> expected {
-        "..........",
-        "..........",
-        "..........",
-        "....#.....",
-        "..###.....",
-        ".#...#..#.",
-        ".....#.#..",
-        "..........",
+    // Columns 1..8 of the area at rows 5, 4, 4, 3, floor, floor, 6, 5; the floor row 7 lies just
+    // below the area, outside its clip. The outline leaves the run along the floor out; the fill
+    // is a staircase from each column's step down to the floor, the outline drawn over it.
+    struct Case
+    {
+        bool filled;
+        std::vector<std::string> expected;
     };
-    EXPECT_EQ (picture (image), expected);
+    const std::array<Case, 2> cases { {
+        { false, { "..........", "..........", "..........", "....#.....", "..###.....", ".#...#..#.", ".....#.#..", ".........." } },
+        { true, { "..........", "..........", "..........", "....#.....", "..###.....", ".#+++#..#.", ".++++#.#+.", ".........." } },
+    } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.filled ? "filled" : "outline only");
+        usePixelExactLinearAxis (c.filled);
+        const auto image = draw (columnLevels ({ 2, 3, 3, 4, 0, 0, 1, 2 }), { 10, 8 }, { 1.0f, 1.0f, 8.0f, 6.0f });
+        EXPECT_EQ (picture (image), c.expected);
+    }
 }
 
-TEST_F (SpecDisplay, PixelExactFillIsAStaircaseUnderTheOutline)
+TEST_F (SpecDisplay, PixelExactOutlineDrawsEachPixelOnceEvenInATranslucentColour)
 {
-    // Steps from column 1 to 8 at rows 5, 4, 4, 3, floor, floor, 6, 5 down to the floor row 7
-    // (exclusive), the outline drawn over them.
-    usePixelExactLinearAxis (true);
-    const auto image = draw (columnLevels ({ 2, 3, 3, 4, 0, 0, 1, 2 }), { 10, 8 }, { 1.0f, 1.0f, 8.0f, 6.0f });
-    const std::vector<std::string> expected {
-        "..........",
-        "..........",
-        "..........",
-        "....#.....",
-        "..###.....",
-        ".#+++#..#.",
-        ".++++#.#+.",
-        "..........",
-    };
-    EXPECT_EQ (picture (image), expected);
+    // Neighbouring lines share their end pixels, and a spike's up and down lines share a column:
+    // a pixel drawn twice in a translucent colour would come out brighter than the others.
+    usePixelExactLinearAxis (false);
+    std::vector<float> db (257);
+    for (size_t k = 0; k < db.size(); ++k)
+        db[k] = -60.0f + 60.0f * (float) ((k * 7) % 11) / 10.0f;
+    juce::Image image (juce::Image::ARGB, 80, 60, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        display::drawSpec (processor, g, db, 512, 48000.0, { 0.0f, 0.0f, 80.0f, 60.0f }, stroke.withAlpha (0.5f), fill,
+                           false, 0.0f);
+    }
+    std::set<juce::uint32> inkColours;
+    int ink = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != background)
+            {
+                inkColours.insert (image.getPixelAt (x, y).getARGB());
+                ++ink;
+            }
+    EXPECT_GT (ink, 200);
+    EXPECT_EQ (inkColours.size(), 1u);
 }
 
 TEST_F (SpecDisplay, SnapshotCurvesAreNeverFilled)
