@@ -216,8 +216,12 @@ CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vect
         }
 
         const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-        geometry.strokedOutline.preallocateSpace (24 * (int) points.size() + 64);
-        stroke.createStrokedPath (geometry.strokedOutline, outline, {}, strokeScale);
+        // Room for the stroke up front spares the stroker's repeated growing; the copy then keeps
+        // only what was used, since a cache may hold many of these.
+        juce::Path stroked;
+        stroked.preallocateSpace (24 * (int) points.size() + 64);
+        stroke.createStrokedPath (stroked, outline, {}, strokeScale);
+        geometry.strokedOutline = juce::Path (stroked);
         return geometry;
     }
 
