@@ -110,10 +110,13 @@ void FrequencySmoothing::buildGrid (float percent)
     const auto halfStep = 1.0 / (2.0 * pointsPerOctave);
     const auto cellLogWidth = std::log (2.0) / pointsPerOctave;
 
+    // Neighbouring cells share their boundary, so each boundary is computed once.
+    auto cellStart = std::exp2 (gridOrigin - halfStep);
     for (std::size_t i = 0; i < size; ++i)
     {
-        const auto g = gridOrigin + (double) i / pointsPerOctave;
-        grid[i] = integrator.integral (std::exp2 (g - halfStep), std::exp2 (g + halfStep)) / cellLogWidth;
+        const auto cellEnd = std::exp2 (gridOrigin + (double) i / pointsPerOctave + halfStep);
+        grid[i] = integrator.integral (cellStart, cellEnd) / cellLogWidth;
+        cellStart = cellEnd;
     }
 
     blur (grid, sigma);

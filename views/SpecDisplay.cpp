@@ -17,6 +17,8 @@ namespace
 constexpr float silenceDb = -300.0f;
 /** The frequency the tilt pivots about, in Hz. */
 constexpr double tiltPivotHz = 632.0;
+/** ln (10) / 10: exp (dB · this) is the power of a level in dB. */
+constexpr double decibelsToLogPower = 0.23025850929940458;
 /** A curve must rise this far above the bottom of the range to be drawn, in dB. */
 constexpr float drawThresholdDb = 0.01f;
 
@@ -136,7 +138,7 @@ CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vect
         if (! smoothing)
             level += settings.slope * std::log2 ((double) ((float) k * binHz) / tiltPivotHz) + gainDb;
         if (level > silenceDb)
-            power[k] = std::pow (10.0, level / 10.0);
+            power[k] = std::exp (level * decibelsToLogPower);
     }
 
     const spectrum_processing::FrequencySmoothing smoother (std::move (power), settings.smoothing);
