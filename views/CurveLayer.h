@@ -1,0 +1,46 @@
+#pragma once
+
+#include "views/SpecDisplay.h"
+
+#include <span>
+
+namespace wek::spec::display
+{
+/** One curve of a CurveLayer: its per-bin dB values (kept alive by the caller while it paints), its
+    FFT size and sample rate, its stroke colour and its gain in dB. */
+struct LayerCurve
+{
+    const std::vector<float>* decibels = nullptr;
+    int fftSize = 0;
+    double sampleRate = 0.0;
+    juce::Colour colour;
+    float gainDb = 0.0f;
+};
+
+/** Draws many rarely changing curves, such as the visible snapshot curves, exactly as drawSpec does
+    with fill not allowed, but keeps their composite in an image between paints: a paint in which no
+    curve, colour, setting, area or display scale changed only draws that image. The image has the
+    resolution of the graphics context's physical pixels. One layer per view; message thread only. */
+class CurveLayer
+{
+public:
+    /** [message thread] Paints the curves in order into the area with the given settings. */
+    void paint (juce::Graphics& g, const CurveSettings& settings, juce::Rectangle<float> area,
+                std::span<const LayerCurve> curves);
+
+    /** [message thread] Forgets the kept curves and image. */
+    void clear();
+
+    /** [message thread] How often the kept image was drawn anew. */
+    int getRenderCount() const noexcept { return renders; }
+
+private:
+    std::vector<CurveCache> caches;
+    std::vector<std::uint64_t> seenGenerations;
+    std::vector<juce::uint32> seenColours;
+    juce::Image image;
+    juce::Rectangle<int> imageArea;
+    float imageScale = 0.0f;
+    int renders = 0;
+};
+} // namespace wek::spec::display

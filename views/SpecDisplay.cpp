@@ -1,0 +1,411 @@
+#include "views/SpecDisplay.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/RangeSlider.h"
+#include "views/ApproximatelyEqual.h"
+#include "views/FrequencySmoothing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace wek::spec::display
+{
+namespace
+{
+/** Levels at or below this are silence; powers of such bins stay 0. */
+constexpr float silenceDb = -300.0f;
+/** The frequency the tilt pivots about, in Hz. */
+constexpr double tiltPivotHz = 632.0;
+/** ln (10) / 10: exp (dB · this) is the power of a level in dB. */
+constexpr double decibelsToLogPower = 0.23025850929940458;
+/** A curve must rise this far above the bottom of the range to be drawn, in dB. */
+constexpr float drawThresholdDb = 0.01f;
+
+float readOr (const PluginProcessor& processor, const char* baseId, float fallback)
+{
+    const auto* value = processor.getRawParameterValue (baseId);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+/** Round half up: the pixel-exact path places a coordinate exactly between two pixels on the lower
+    (larger) one, the same way for every point. */
+int roundHalfUp (float value) noexcept { return (int) std::floor (value + 0.5f); }
+
+/** Adds a pixel to the per-column spans. Pixels arrive column by column (x never decreases) and
+    the pixels a column receives from the lines meeting there form one contiguous run, so each
+    column is one span and every pixel is drawn exactly once. */
+void addPixel (std::vector<CurveGeometry::PixelSpan>& spans, int x, int y)
+{
+    if (! spans.empty() && spans.back().x == x)
+    {
+        spans.back().top = std::min (spans.back().top, y);
+        spans.back().bottom = std::max (spans.back().bottom, y);
+        return;
+    }
+    spans.push_back ({ x, y, y });
+}
+
+/** A Bresenham line of single pixels between two points, both ends included. */
+void addPixelLine (std::vector<CurveGeometry::PixelSpan>& spans, juce::Point<int> from, juce::Point<int> to)
+{
+    const auto dx = std::abs (to.x - from.x), dy = -std::abs (to.y - from.y);
+    const auto sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
+    auto error = dx + dy;
+    auto p = from;
+
+    for (;;)
+    {
+        addPixel (spans, p.x, p.y);
+        if (p == to)
+            break;
+        const auto e2 = 2 * error;
+        if (e2 >= dy)
+        {
+            error += dy;
+            p.x += sx;
+        }
+        if (e2 <= dx)
+        {
+            error += dx;
+            p.y += sy;
+        }
+    }
+}
+
+struct CurvePoint
+{
+    float x, y, level;
+    int column;
+};
+} // namespace
+
+CurveSettings CurveSettings::fromProcessor (const PluginProcessor& processor)
+{
+    CurveSettings s;
+    s.low = readOr (processor, "spec/freq/low", s.low);
+    s.high = readOr (processor, "spec/freq/high", s.high);
+    s.rangeLow = readOr (processor, "spec/freq/range-low", s.rangeLow);
+    s.rangeHigh = readOr (processor, "spec/freq/range-high", s.rangeHigh);
+    s.slope = readOr (processor, "spec/freq/slope", s.slope);
+    s.scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
+    s.smoothing = readOr (processor, "spec/freq/smoothing", s.smoothing);
+    s.antiAlias = readOr (processor, "spec/freq/anti-alias", 1.0f) >= 0.5f;
+    s.filled = readOr (processor, "spec/freq/filled", 0.0f) >= 0.5f;
+    return s;
+}
+
+bool CurveSettings::approximatelyEquals (const CurveSettings& o) const noexcept
+{
+    using views::approximatelyEqual;
+    return approximatelyEqual (low, o.low) && approximatelyEqual (high, o.high)
+        && approximatelyEqual (rangeLow, o.rangeLow) && approximatelyEqual (rangeHigh, o.rangeHigh)
+        && approximatelyEqual (slope, o.slope) && approximatelyEqual (smoothing, o.smoothing) && scale == o.scale
+        && antiAlias == o.antiAlias && filled == o.filled;
+}
+
+AxisRange displayAxisRange (float end1, float end2) noexcept
+{
+    const auto low = std::clamp (std::min (end1, end2), 20.0f, 19999.0f);
+    auto high = std::max (end1, end2);
+    if (high < low + 1.0f)
+        high = low + 1.0f;
+    return { low, std::min (high, 20000.0f) };
+}
+
+CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
+                                  float strokeScale)
+{
+    CurveGeometry geometry;
+    geometry.antiAlias = settings.antiAlias;
+
+    if (fftSize < 1 || ! (sampleRate > 0.0) || decibels.empty() || ! (area.getWidth() > 0.0f)
+        || ! (area.getHeight() > 0.0f))
+        return geometry;
+
+    const auto smoothing = spectrum_processing::FrequencySmoothing::isSmoothingPercent (settings.smoothing);
+    const auto columns = std::max (1, (int) std::ceil (area.getWidth()));
+    const auto binHz = (float) (sampleRate / fftSize);
+
+    // Per-bin powers; without smoothing the tilt and gain apply here, bin by bin.
+    std::vector<double> power (decibels.size(), 0.0);
+    for (std::size_t k = 1; k < decibels.size(); ++k)
+    {
+        auto level = (double) decibels[k];
+        if (! std::isfinite (level))
+            continue;
+        if (! smoothing)
+            level += settings.slope * std::log2 ((double) ((float) k * binHz) / tiltPivotHz) + gainDb;
+        if (level > silenceDb)
+            power[k] = std::exp (level * decibelsToLogPower);
+    }
+
+    const spectrum_processing::FrequencySmoothing smoother (std::move (power), settings.smoothing);
+    const auto axis = displayAxisRange (settings.low, settings.high);
+    const auto values = smoother.displayColumns (settings.scale, axis.low, axis.high, binHz, columns);
+
+    const auto rangeLow = settings.rangeLow;
+    const auto top = std::max (settings.rangeHigh, rangeLow + 1.0f);
+
+    std::vector<CurvePoint> points;
+    points.reserve ((std::size_t) columns);
+    auto anyAboveFloor = false;
+
+    for (int j = 0; j < columns; ++j)
+    {
+        const auto value = values[(std::size_t) j];
+        if (std::isnan (value))
+            continue;
+
+        auto level = rangeLow;
+        if (value > 0.0 && std::isfinite (value))
+        {
+            auto db = 10.0 * std::log10 (value);
+            if (smoothing)
+            {
+                const auto fc = frequency_scale::frequencyAt (settings.scale, axis.low, axis.high,
+                                                              (float) ((j + 0.5) / columns));
+                db += settings.slope * std::log2 ((double) fc / tiltPivotHz) + gainDb;
+            }
+            level = (float) db;
+        }
+        anyAboveFloor = anyAboveFloor || level > rangeLow + drawThresholdDb;
+
+        const auto proportion = std::clamp ((level - rangeLow) / (top - rangeLow), 0.0f, 1.0f);
+        const auto x = points.empty() ? area.getX() : area.getX() + (float) j + 0.5f;
+        points.push_back ({ x, area.getBottom() - proportion * area.getHeight(), level, j });
+    }
+
+    if (! anyAboveFloor)
+        return geometry;
+
+    geometry.drawable = true;
+    geometry.clip = { roundHalfUp (area.getX()), roundHalfUp (area.getY()), roundHalfUp (area.getWidth()),
+                      roundHalfUp (area.getHeight()) };
+
+    const auto bottom = area.getBottom();
+    const auto fillApplies = fillAllowed && settings.filled;
+
+    if (settings.antiAlias)
+    {
+        if (fillApplies)
+        {
+            geometry.fill.preallocateSpace (3 * (int) points.size() + 16);
+            geometry.fill.startNewSubPath (points.front().x, points.front().y);
+            for (std::size_t i = 1; i < points.size(); ++i)
+                geometry.fill.lineTo (points[i].x, points[i].y);
+            geometry.fill.lineTo (points.back().x, bottom);
+            geometry.fill.lineTo (points.front().x, bottom);
+            geometry.fill.closeSubPath();
+        }
+
+        // The outline leaves out the runs along the floor, so a silent stretch draws no line there.
+        juce::Path outline;
+        outline.preallocateSpace (3 * (int) points.size() + 16);
+        if (points.front().level > rangeLow)
+            outline.startNewSubPath (points.front().x, points.front().y);
+        for (std::size_t i = 1; i < points.size(); ++i)
+        {
+            const auto& earlier = points[i - 1];
+            const auto& later = points[i];
+            const auto earlierOnFloor = ! (earlier.y < bottom);
+            if (! (later.level > rangeLow) && earlierOnFloor)
+                continue;
+            if (earlierOnFloor)
+                outline.startNewSubPath (area.getX() + (float) earlier.column + 0.5f, earlier.y);
+            outline.lineTo (later.x, later.y);
+        }
+
+        const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+        // Room for the stroke up front spares the stroker's repeated growing; the copy then keeps
+        // only what was used, since a cache may hold many of these.
+        juce::Path stroked;
+        stroked.preallocateSpace (24 * (int) points.size() + 64);
+        stroke.createStrokedPath (stroked, outline, {}, strokeScale);
+        geometry.strokedOutline = juce::Path (stroked);
+        return geometry;
+    }
+
+    std::vector<juce::Point<int>> pixelPoints;
+    pixelPoints.reserve (points.size());
+    for (const auto& p : points)
+        pixelPoints.push_back ({ (int) std::floor (p.x), roundHalfUp (p.y) });
+
+    const auto floorRow = roundHalfUp (bottom);
+
+    if (fillApplies)
+    {
+        // The staircase under the points: every pixel column from the first point to the last
+        // is filled from its step down to the floor row (exclusive), each step on the line between
+        // the neighbouring points, rounded. Spans never overlap, so each pixel is filled once.
+        const auto addStep = [&] (int x, int top) {
+            if (top < floorRow)
+                geometry.fillSpans.push_back ({ x, top, floorRow - 1 });
+        };
+        addStep (pixelPoints.front().x, std::min (floorRow, pixelPoints.front().y));
+
+        for (std::size_t i = 1; i < pixelPoints.size(); ++i)
+        {
+            const auto a = pixelPoints[i - 1], b = pixelPoints[i];
+            if (a.x >= b.x)
+                continue;
+            for (auto l = a.x + 1; l <= b.x; ++l)
+                addStep (l, std::min (floorRow, roundHalfUp ((float) a.y + (float) (l - a.x) / (float) (b.x - a.x)
+                                                                                * (float) (b.y - a.y))));
+        }
+    }
+
+    if (pixelPoints.size() == 1)
+    {
+        addPixel (geometry.pixels, pixelPoints.front().x, pixelPoints.front().y);
+        return geometry;
+    }
+
+    for (std::size_t i = 1; i < pixelPoints.size(); ++i)
+    {
+        const auto a = pixelPoints[i - 1], b = pixelPoints[i];
+        if (a.y < floorRow || b.y < floorRow)
+            addPixelLine (geometry.pixels, a, b);
+    }
+    return geometry;
+}
+
+void paintCurveGeometry (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill)
+{
+    if (! geometry.drawable)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (geometry.clip);
+
+    g.setColour (fill);
+    if (! geometry.fill.isEmpty())
+        g.fillPath (geometry.fill);
+    for (const auto& span : geometry.fillSpans)
+        g.fillRect (span.x, span.top, 1, span.bottom - span.top + 1);
+
+    g.setColour (stroke);
+    if (geometry.antiAlias)
+    {
+        if (! geometry.strokedOutline.isEmpty())
+            g.fillPath (geometry.strokedOutline);
+        return;
+    }
+
+    for (const auto& span : geometry.pixels)
+        g.fillRect (span.x, span.top, 1, span.bottom - span.top + 1);
+}
+
+const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                                      double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
+                                      float strokeScale)
+{
+    using views::approximatelyEqual;
+    const auto sameData = keyDecibels.size() == decibels.size()
+                       && (decibels.empty()
+                           || std::memcmp (keyDecibels.data(), decibels.data(), decibels.size() * sizeof (float)) == 0);
+
+    const auto same = valid && sameData && keySettings.approximatelyEquals (settings) && keyFftSize == fftSize
+                   && approximatelyEqual (keySampleRate, sampleRate) && keyArea == area && keyFillAllowed == fillAllowed
+                   && approximatelyEqual (keyGain, gainDb) && approximatelyEqual (keyStrokeScale, strokeScale);
+    if (same)
+        return geometry;
+
+    geometry = buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale);
+    keySettings = settings;
+    keyDecibels = decibels;
+    keyFftSize = fftSize;
+    keySampleRate = sampleRate;
+    keyArea = area;
+    keyFillAllowed = fillAllowed;
+    keyGain = gainDb;
+    keyStrokeScale = strokeScale;
+    valid = true;
+    ++generation;
+    return geometry;
+}
+
+void CurveCache::clear()
+{
+    valid = false;
+    ++generation;
+    keyDecibels.clear();
+    geometry = {};
+}
+
+void drawSpec (const CurveSettings& settings, juce::Graphics& g, const std::vector<float>& decibels, int fftSize,
+               double sampleRate, juce::Rectangle<float> area, juce::Colour stroke, juce::Colour fill, bool fillAllowed,
+               float gainDb, CurveCache* cache)
+{
+    const auto strokeScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (cache != nullptr)
+    {
+        paintCurveGeometry (g,
+                            cache->get (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale),
+                            stroke, fill);
+        return;
+    }
+    paintCurveGeometry (g, buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale),
+                        stroke, fill);
+}
+
+void drawSpec (const PluginProcessor& processor, juce::Graphics& g, const std::vector<float>& decibels, int fftSize,
+               double sampleRate, juce::Rectangle<float> area, juce::Colour stroke, juce::Colour fill, bool fillAllowed,
+               float gainDb)
+{
+    drawSpec (CurveSettings::fromProcessor (processor), g, decibels, fftSize, sampleRate, area, stroke, fill, fillAllowed,
+              gainDb);
+}
+
+float fullAxisPosition (frequency_scale::Scale scale, float frequencyHz) noexcept
+{
+    const auto u0 = frequency_scale::axisCoordinate (scale, 20.0);
+    const auto span = frequency_scale::axisCoordinate (scale, 20000.0) - u0;
+    if (! (span > 1.0e-12))
+        return 0.0f;
+    return (float) std::clamp ((frequency_scale::axisCoordinate (scale, frequencyHz) - u0) / span, 0.0, 1.0);
+}
+
+float levelSliderPosition (float levelDb) noexcept { return (24.0f - levelDb) / 224.0f; }
+
+namespace
+{
+void moveSlider (ui::RangeSlider& slider, float a, float b)
+{
+    if (slider.dragMode != 0)
+        return;
+
+    const auto start = std::clamp (std::min (a, b), 0.0f, 1.0f);
+    const auto end = std::clamp (std::max (a, b), 0.0f, 1.0f);
+    if (std::abs (slider.start - start) <= 1.0e-6f && std::abs (slider.end - end) <= 1.0e-6f)
+        return;
+
+    slider.start = start;
+    slider.end = end;
+    slider.repaint();
+    if (slider.onChange)
+        slider.onChange();
+}
+} // namespace
+
+void syncZoomRanges (const PluginProcessor& processor, bool map, ui::RangeSlider& frequencySlider,
+                     ui::RangeSlider& secondSlider)
+{
+    const auto settings = CurveSettings::fromProcessor (processor);
+    const auto axis = displayAxisRange (settings.low, settings.high);
+    const auto a = fullAxisPosition (settings.scale, axis.low);
+    const auto b = fullAxisPosition (settings.scale, axis.high);
+
+    moveSlider (frequencySlider, a, b);
+
+    if (map)
+    {
+        moveSlider (secondSlider, 1.0f - a, 1.0f - b);
+        return;
+    }
+
+    const auto top = std::max (settings.rangeHigh, settings.rangeLow + 1.0f);
+    moveSlider (secondSlider, levelSliderPosition (top), levelSliderPosition (settings.rangeLow));
+}
+} // namespace wek::spec::display

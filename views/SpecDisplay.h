@@ -1,0 +1,153 @@
+#pragma once
+
+#include "views/FrequencyScale.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <vector>
+
+class PluginProcessor;
+
+namespace wek::ui
+{
+class RangeSlider;
+}
+
+namespace wek::spec::display
+{
+/** The parameters that draw a spectrum curve, read through PluginProcessor::getRawParameterValue
+    with base IDs (so a spectrogram view gets the "spec/map/" copies). The member initialisers are
+    the values used for a missing parameter. */
+struct CurveSettings
+{
+    /** "spec/freq/low" and "spec/freq/high": the axis ends in Hz, either order. */
+    float low = 20.0f, high = 20000.0f;
+    /** "spec/freq/range-low" and "spec/freq/range-high": the dB range shown. */
+    float rangeLow = -96.0f, rangeHigh = 0.0f;
+    /** "spec/freq/slope": tilt in dB per octave about 632 Hz. */
+    float slope = 4.5f;
+    /** "spec/freq/freq-scale", rounded and clamped. */
+    frequency_scale::Scale scale = frequency_scale::Scale::hybrid;
+    /** "spec/freq/smoothing" in percent. */
+    float smoothing = 30.0f;
+    /** "spec/freq/anti-alias" at 0.5 and above. */
+    bool antiAlias = true;
+    /** "spec/freq/filled" at 0.5 and above. */
+    bool filled = false;
+
+    /** [message thread] The current settings of a processor, defaults for missing parameters. */
+    static CurveSettings fromProcessor (const PluginProcessor& processor);
+
+    /** Equal when every number is approximately equal (views::approximatelyEqual) and the switches
+        and the scale are equal. */
+    bool approximatelyEquals (const CurveSettings& other) const noexcept;
+};
+
+/** The axis ends a curve is drawn over: the lower of the two ends clamped to 20..19999 Hz, the
+    upper raised to at least 1 Hz above it and capped at 20000 Hz. */
+struct AxisRange
+{
+    float low, high;
+};
+AxisRange displayAxisRange (float end1, float end2) noexcept;
+
+/** What painting one curve needs, built from its data and the settings; independent of colours,
+    so a view may keep it between paints of unchanged data (CurveCache). */
+struct CurveGeometry
+{
+    /** False when the curve has nothing above the floor and draws nothing at all. */
+    bool drawable = false;
+    /** The drawing area with position and size rounded, the clip of every drawing. */
+    juce::Rectangle<int> clip;
+    /** Anti-aliased fill: the region under the curve (empty when no fill applies). */
+    juce::Path fill;
+    /** Anti-aliased outline, already stroked 1 px wide with mitered joints and butt ends. */
+    juce::Path strokedOutline;
+    /** A run of outline pixels in one pixel column, rows top..bottom inclusive. */
+    struct PixelSpan
+    {
+        int x, top, bottom;
+    };
+    /** Pixel-exact outline: its pixels as one span per column, so each pixel is drawn once. */
+    std::vector<PixelSpan> pixels;
+    /** Pixel-exact fill: a staircase of one span per column down to the floor (empty when no fill
+        applies). */
+    std::vector<PixelSpan> fillSpans;
+    /** The settings chose anti-aliased drawing. */
+    bool antiAlias = true;
+};
+
+/** [message thread] Builds the geometry of one curve of per-bin dB values (bin k at
+    k · sampleRate / fftSize Hz) in an area. fillAllowed and the "filled" setting together decide
+    whether a fill is built; gainDb is added to the curve (dB). strokeScale is the physical pixel
+    scale the anti-aliased outline is stroked for (the graphics context's). */
+CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
+                                  float strokeScale = 1.0f);
+
+/** [message thread] Paints a built curve: the fill in the fill colour, then the outline in the
+    stroke colour, clipped to the curve's area; the graphics state is restored afterwards. */
+void paintCurveGeometry (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill);
+
+/** Keeps the geometry of one curve between paints: reused while the data, the settings (compared
+    with approximate equality), the area, the gain, the fill decision and the display scale are the
+    same. Meant for curves that rarely change, such as snapshots; one cache per curve, owned by the
+    view. Message thread only. */
+class CurveCache
+{
+public:
+    /** [message thread] The geometry for these arguments, rebuilt only when one of them changed. */
+    const CurveGeometry& get (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                              double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
+                              float strokeScale);
+    /** [message thread] Forgets the kept geometry. */
+    void clear();
+    /** [message thread] Counts the rebuilds of the geometry, so an owner sees when it changed. */
+    std::uint64_t getGeneration() const noexcept { return generation; }
+
+private:
+    bool valid = false;
+    std::uint64_t generation = 0;
+    CurveSettings keySettings;
+    std::vector<float> keyDecibels;
+    int keyFftSize = 0;
+    double keySampleRate = 0.0;
+    juce::Rectangle<float> keyArea;
+    bool keyFillAllowed = false;
+    float keyGain = 0.0f, keyStrokeScale = 1.0f;
+    CurveGeometry geometry;
+};
+
+/** [message thread] Draws one spectrum curve of per-bin dB values (bin k at k · sampleRate / fftSize
+    Hz, normally fftSize/2 + 1 values) into an area with the processor's current settings. The live
+    curves pass fillAllowed and gain 0; snapshot curves pass fillAllowed false, their colour as stroke
+    and their gain. Without smoothing the tilt and gain apply per bin, with smoothing per column.
+    Draws nothing for an empty area or data, a non-positive FFT size or sample rate, or a curve
+    that nowhere rises 0.01 dB above the bottom of the range. Non-finite values count as silence. */
+void drawSpec (const PluginProcessor& processor, juce::Graphics& g, const std::vector<float>& decibels, int fftSize,
+               double sampleRate, juce::Rectangle<float> area, juce::Colour stroke, juce::Colour fill, bool fillAllowed,
+               float gainDb);
+
+/** [message thread] drawSpec with settings already read (one read per paint serves every curve),
+    optionally through a cache that keeps the curve's geometry between paints. */
+void drawSpec (const CurveSettings& settings, juce::Graphics& g, const std::vector<float>& decibels, int fftSize,
+               double sampleRate, juce::Rectangle<float> area, juce::Colour stroke, juce::Colour fill, bool fillAllowed,
+               float gainDb, CurveCache* cache = nullptr);
+
+/** [message thread] The normalised position 0..1 of a frequency on the full 20..20000 Hz axis of a
+    scale (0 when the axis has no extent). */
+float fullAxisPosition (frequency_scale::Scale scale, float frequencyHz) noexcept;
+
+/** [message thread] The position 0..1 of a level (dB) on a spectrum view's level slider, which runs
+    from +24 dB at 0 down to -200 dB at 1. */
+float levelSliderPosition (float levelDb) noexcept;
+
+/** [message thread] Moves a spectrum view's range sliders to the current zoom parameters: the
+    frequency slider to the axis ends on the full 20..20000 Hz axis; the second slider, with map
+    set, to the spectrogram's upward frequency axis, else to the dB range on the level slider. A
+    slider the user is dragging is left alone; a slider is written only when an end moves by more
+    than 1e-6, and then repainted and its onChange run (callers guard against writing back). */
+void syncZoomRanges (const PluginProcessor& processor, bool map, ui::RangeSlider& frequencySlider,
+                     ui::RangeSlider& secondSlider);
+} // namespace wek::spec::display
