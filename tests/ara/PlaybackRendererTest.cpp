@@ -52,6 +52,11 @@ TEST (PlaybackRenderer, PlaysTheRegionSamplesAtTheOutputRate)
     juce::AudioBuffer<float> buffer (2, 512);
     // The block ends 100 samples after the region: those stay silent.
     const std::int64_t start = 36000 - 412;
+    // A stopped block primes the reader at the playhead; let the reader thread fill it, so that the
+    // guarded block reads buffered samples.
+    ASSERT_TRUE (r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, at (start, false)));
+    for (int i = 0; i < 5000 && ! r.renderer().isReadAheadReady (1024); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     bool ok = false;
     EXPECT_REALTIME_SAFE (ok = r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, at (start, true)));
     EXPECT_TRUE (ok);
