@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace wek::offline
 {
@@ -9,8 +10,43 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-/** Sum of 128 products, in eight independent lanes so the compiler can vectorise it without
-    reassociating a single float sum. */
+#if defined(__GNUC__)
+using Vec4 = float __attribute__ ((vector_size (16)));
+inline Vec4 load4 (const float* p) noexcept
+{
+    Vec4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+inline float sum4 (Vec4 v) noexcept { return (v[0] + v[2]) + (v[1] + v[3]); }
+
+/** 128 products of two channels' windows with one kernel, sharing the kernel loads. */
+inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+{
+    Vec4 a0 {}, a1 {}, b0 {}, b1 {};
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 8)
+    {
+        const auto k0 = load4 (kernel + i), k1 = load4 (kernel + i + 4);
+        a0 += load4 (a + i) * k0;
+        a1 += load4 (a + i + 4) * k1;
+        b0 += load4 (b + i) * k0;
+        b1 += load4 (b + i + 4) * k1;
+    }
+    outA = sum4 (a0 + a1);
+    outB = sum4 (b0 + b1);
+}
+
+inline float dot128 (const float* a, const float* kernel) noexcept
+{
+    Vec4 a0 {}, a1 {};
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 8)
+    {
+        a0 += load4 (a + i) * load4 (kernel + i);
+        a1 += load4 (a + i + 4) * load4 (kernel + i + 4);
+    }
+    return sum4 (a0 + a1);
+}
+#else
 inline float dot128 (const float* samples, const float* kernel) noexcept
 {
     float lanes[8] {};
@@ -19,6 +55,13 @@ inline float dot128 (const float* samples, const float* kernel) noexcept
             lanes[k] += samples[i + k] * kernel[i + k];
     return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
 }
+
+inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+{
+    outA = dot128 (a, kernel);
+    outB = dot128 (b, kernel);
+}
+#endif
 } // namespace
 
 double BandlimitedResampler::KernelTable::rawTap (int level, int phase, int tap) noexcept
@@ -70,8 +113,8 @@ int BandlimitedResampler::phaseForFraction (double fraction) noexcept
     return (int) std::clamp (phase, 0.0, (double) phaseResolution);
 }
 
-void BandlimitedResampler::interpolate (const KernelTable& table, int level, const float* window, int windowLength, double offset,
-                                        double step, float* destination, int count) noexcept
+void BandlimitedResampler::interpolate (const KernelTable& table, int level, const float* const* windows, int numChannels, int windowLength,
+                                        double offset, double step, float* const* destinations, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -82,16 +125,23 @@ void BandlimitedResampler::interpolate (const KernelTable& table, int level, con
 
         if (first >= 0 && first + numTaps <= windowLength)
         {
-            destination[i] = dot128 (window + first, kernel);
+            int ch = 0;
+            for (; ch + 1 < numChannels; ch += 2)
+                dot128x2 (windows[ch] + first, windows[ch + 1] + first, kernel, destinations[ch][i], destinations[ch + 1][i]);
+            if (ch < numChannels)
+                destinations[ch][i] = dot128 (windows[ch] + first, kernel);
             continue;
         }
 
         // Near the window's edges: positions outside it are silence.
-        float sum = 0.0f;
-        for (int l = 0; l < numTaps; ++l)
-            if (const auto at = first + l; at >= 0 && at < windowLength)
-                sum += window[at] * kernel[l];
-        destination[i] = sum;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float sum = 0.0f;
+            for (int l = 0; l < numTaps; ++l)
+                if (const auto at = first + l; at >= 0 && at < windowLength)
+                    sum += windows[ch][at] * kernel[l];
+            destinations[ch][i] = sum;
+        }
     }
 }
 } // namespace wek::offline

@@ -51,10 +51,11 @@ public:
         even, clamped to 0..512. */
     static int phaseForFraction (double fraction) noexcept;
 
-    /** [audio thread] Interpolates count output samples of one channel from a window of source
-        samples: output i is at window position c = offset + i x step; positions outside the window
-        count as silence. Allocates nothing. */
-    static void interpolate (const KernelTable& table, int level, const float* window, int windowLength, double offset, double step,
-                             float* destination, int count) noexcept;
+    /** [audio thread] Interpolates count output samples of each channel from that channel's window
+        of windowLength source samples: output i is at window position c = offset + i x step, the sum
+        over taps l of window[floor (c) - 63 + l] x kernel[level][phase of c][l]; positions outside
+        the window count as silence. Allocates nothing. */
+    static void interpolate (const KernelTable& table, int level, const float* const* windows, int numChannels, int windowLength, double offset,
+                             double step, float* const* destinations, int count) noexcept;
 };
 } // namespace wek::offline

@@ -39,7 +39,7 @@ struct PlaybackRenderer::RenderPlan
     std::vector<Region> regions;
 
     mutable juce::AudioBuffer<float> mix, render, window;
-    mutable std::vector<float*> pointers;
+    mutable std::vector<float*> pointers, outputs;
 };
 
 /** The per-block state of the spans of one block. */
@@ -220,6 +220,7 @@ void PlaybackRenderer::publishPlan()
     next->render.setSize (channelCount, maximumBlock);
     next->window.setSize (channelCount, windowCapacity);
     next->pointers.resize ((size_t) channelCount);
+    next->outputs.resize ((size_t) channelCount);
     plan.publish (std::move (next));
 }
 
@@ -314,10 +315,10 @@ bool PlaybackRenderer::renderSpan (const RenderPlan& plan, SpanContext& context,
         if (! readSource (*reader, pointers, channels, first, (int) windowLength, context.realtime, context.deadlineMs))
             return false;
 
-        const auto level = BandlimitedResampler::levelForStep (r);
         for (int c = 0; c < channels; ++c)
-            BandlimitedResampler::interpolate (*plan.kernels, level, plan.window.getReadPointer (c), (int) windowLength, p - (double) first, r,
-                                               render.getWritePointer (c, offset), count);
+            plan.outputs[(size_t) c] = render.getWritePointer (c, offset);
+        BandlimitedResampler::interpolate (*plan.kernels, BandlimitedResampler::levelForStep (r), plan.window.getArrayOfReadPointers(), channels,
+                                           (int) windowLength, p - (double) first, r, plan.outputs.data(), count);
     }
 
     // A mono source plays on every channel; channels a source lacks otherwise stay silent.
