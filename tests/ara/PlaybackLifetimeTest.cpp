@@ -133,10 +133,7 @@ TEST (PlaybackRendererLifetime, RenderersComeAndGoWhileTheReaderThreadFills)
     for (int round = 0; round < 4; ++round)
     {
         PlaybackRig rig;
-        auto* source = rig.host.addAudioSource (wek::test::sourceSpec ("s", 480000, 0.0));
-        auto* region = rig.host.addPlaybackRegion (rig.host.addAudioModification (source, "m"), nullptr, 0.0, 10.0);
-        rig.bind();
-        rig.renderer().addPlaybackRegion (region);
+        rig.addAssignedRegion (wek::test::sourceSpec ("s", 480000, 0.0), 0.0, 10.0);
         rig.prepare (48000.0, 128);
         if (round % 2 == 1)
             rig.renderer().releaseResources();
@@ -149,10 +146,8 @@ TEST (PlaybackRendererConcurrency, RegionsMoveWhileBlocksRun)
 {
     // Every edit cycle hands the audio thread a new plan; a block renders either plan, never a mix.
     PlaybackRig rig;
-    auto* source = rig.host.addAudioSource (wek::test::functionSource ("dc", 48000.0, 96000, 2, [] (int, int) { return 0.5; }));
-    auto* region = rig.host.addPlaybackRegion (rig.host.addAudioModification (source, "m"), nullptr, 0.0, 1.0);
-    rig.bind();
-    rig.renderer().addPlaybackRegion (region);
+    rig.addAssignedRegion (wek::test::functionSource ("dc", 48000.0, 96000, 2, [] (int, int) { return 0.5; }), 0.0, 1.0);
+    auto* region = rig.renderer().getPlaybackRegions().front();
     rig.prepare (48000.0, 256);
     juce::AudioBuffer<float> first (2, 256);
     ASSERT_TRUE (rig.renderBuffered (first, 24000));

@@ -40,13 +40,9 @@ TEST (PlaybackResampling, SineAt44k1PlaysAtItsFrequencyAndLevelInA48kRender)
 {
     PlaybackRig rig;
     constexpr double frequency = 1000.0, amplitude = 0.5;
-    auto spec = wek::test::functionSource ("sine", 44100.0, 44100, 2,
-                                           [] (int c, int i) { return amplitude * std::sin (2.0 * pi * frequency * i / 44100.0 + c); });
-    const juce::AudioBuffer<float> samples (spec.samples);
-    auto* source = rig.host.addAudioSource (std::move (spec));
-    auto* region = rig.host.addPlaybackRegion (rig.host.addAudioModification (source, "m"), nullptr, 0.0, 1.0);
-    rig.bind();
-    rig.renderer().addPlaybackRegion (region);
+    const auto samples = rig.addAssignedRegion (wek::test::functionSource ("sine", 44100.0, 44100, 2, [] (int c, int i)
+                                                                            { return amplitude * std::sin (2.0 * pi * frequency * i / 44100.0 + c); }),
+                                                0.0, 1.0);
     rig.prepare (48000.0, 512);
 
     constexpr std::int64_t start = 4800;
@@ -108,13 +104,9 @@ TEST (PlaybackResampling, EveryLevelAndStepMatchesTheDoublePrecisionModel)
                    k.expectedLevel);
 
         PlaybackRig rig;
-        auto spec = wek::test::functionSource ("s", k.sourceRate, (int) k.sourceRate * 3, k.channels,
-                                               [] (int c, int i) { return 0.3 * std::sin (0.013 * i * (c + 1)) + 0.2 * std::sin (0.31 * i + c); });
-        const juce::AudioBuffer<float> samples (spec.samples);
-        auto* source = rig.host.addAudioSource (std::move (spec));
-        auto* region = rig.host.addPlaybackRegion (rig.host.addAudioModification (source, "m"), nullptr, 0.25, 0.5, 0.1, k.durationInModificationTime);
-        rig.bind();
-        rig.renderer().addPlaybackRegion (region);
+        const auto samples = rig.addAssignedRegion (wek::test::functionSource ("s", k.sourceRate, (int) k.sourceRate * 3, k.channels, [] (int c, int i)
+                                                                               { return 0.3 * std::sin (0.013 * i * (c + 1)) + 0.2 * std::sin (0.31 * i + c); }),
+                                                    0.25, 0.5, 0.1, k.durationInModificationTime);
         rig.prepare (k.outputRate, 256);
 
         // From before the region's start to past its end: silence, region, silence.
@@ -138,24 +130,17 @@ TEST (PlaybackResampling, EightOverlappingRegionsAddUp)
     PlaybackRig rig;
     std::vector<RegionModel> models;
     std::vector<juce::AudioBuffer<float>> signals;
-    std::vector<juce::ARAPlaybackRegion*> regions;
     signals.reserve (8);
     for (int k = 0; k < 8; ++k)
     {
         const auto rate = k % 2 == 0 ? 48000.0 : 44100.0;
-        auto spec = wek::test::functionSource ("s" + std::to_string (k), rate, (int) rate * 2, 2,
-                                               [k] (int c, int i) { return 0.1 * std::sin (0.002 * (k + 1) * i + c + k) + 0.02 * std::sin (0.7 * i); });
-        signals.emplace_back (spec.samples);
-        auto* source = rig.host.addAudioSource (std::move (spec));
         // Starts staggered by 10 ms, stretches from 0.5 to 3.
         const auto start = 0.1 + 0.01 * k, stretch = 0.5 + 2.5 * k / 7.0;
-        regions.push_back (rig.host.addPlaybackRegion (rig.host.addAudioModification (source, "m" + std::to_string (k)), nullptr, start, 0.3,
-                                                       0.05 * k, 0.3 * stretch));
+        signals.push_back (rig.addAssignedRegion (wek::test::functionSource ("s" + std::to_string (k), rate, (int) rate * 2, 2, [k] (int c, int i)
+                                                                             { return 0.1 * std::sin (0.002 * (k + 1) * i + c + k) + 0.02 * std::sin (0.7 * i); }),
+                                                  start, 0.3, 0.05 * k, 0.3 * stretch));
         models.push_back ({ nullptr, signals.back().getNumSamples(), rate, 48000.0, start, 0.3, 0.05 * k, 0.3 * stretch });
     }
-    rig.bind();
-    for (auto* region : regions)
-        rig.renderer().addPlaybackRegion (region);
     rig.prepare (48000.0, 512);
     // The window is sized for the steepest region (step 3 x 44.1 / 48), so nothing fails for want of room.
     EXPECT_EQ (rig.renderer().getWindowCapacity(), (int) std::ceil (3.0 * 44100.0 / 48000.0 * 512) + 132);
@@ -224,12 +209,7 @@ TEST (PlaybackResampling, HostTakesPlayAtTheirRateAndGainAndAStepBeyondTheWindow
 TEST (PlaybackResampling, StoppedTransportIsSilentAndOfflineRenderingReadsDirectly)
 {
     PlaybackRig rig;
-    auto spec = wek::test::sourceSpec ("src", 48000 * 20, 0.0, 44100.0);
-    const juce::AudioBuffer<float> samples (spec.samples);
-    auto* source = rig.host.addAudioSource (std::move (spec));
-    auto* region = rig.host.addPlaybackRegion (rig.host.addAudioModification (source, "m"), nullptr, 0.0, 20.0);
-    rig.bind();
-    rig.renderer().addPlaybackRegion (region);
+    const auto samples = rig.addAssignedRegion (wek::test::sourceSpec ("src", 48000 * 20, 0.0, 44100.0), 0.0, 20.0);
     rig.prepare (48000.0, 512);
 
     juce::AudioBuffer<float> block (2, 512);

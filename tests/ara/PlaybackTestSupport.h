@@ -56,6 +56,22 @@ struct PlaybackRig
         host.bind (extension, ARA::kARAPlaybackRendererRole);
         bound = true;
     }
+    /** Adds a source with one region on it, binds the instance (once) and assigns the region to its
+        renderer; returns the source's samples. A negative modification duration is the playback one. */
+    juce::AudioBuffer<float> addAssignedRegion (wek::ara::TestHost::AudioSourceSpec spec, double startInPlaybackTime, double durationInPlaybackTime,
+                                                double startInModificationTime = 0.0, double durationInModificationTime = -1.0)
+    {
+        juce::AudioBuffer<float> samples (spec.samples);
+        const auto id = spec.persistentId;
+        auto* source = host.addAudioSource (std::move (spec));
+        auto* region = host.addPlaybackRegion (host.addAudioModification (source, id + "-m"), nullptr, startInPlaybackTime, durationInPlaybackTime,
+                                               startInModificationTime, durationInModificationTime);
+        if (! bound)
+            bind();
+        renderer().addPlaybackRegion (region);
+        return samples;
+    }
+
     wek::offline::PlaybackRenderer& renderer() { return *extension.getPlaybackRenderer<wek::offline::PlaybackRenderer>(); }
 
     void prepare (double rate, int block, int channels = 2, bool realtimeCapable = true)
