@@ -139,9 +139,27 @@ void PlaybackRenderer::didEndEditing (juce::ARADocument* doc)
     // audio thread the new region times. Existing readers keep their read-ahead.
     if (! prepared)
         return;
+    // A reader whose source changed its samples stopped reading for good (and its read-ahead holds
+    // the old samples): replace it, starting where it was asked to read last.
+    for (auto* source : doc->getAudioSources())
+    {
+        const auto found = readers.find (source);
+        if (found == readers.end() || found->second->direct->isValid())
+            continue;
+        const auto* buffering = found->second->buffering.get();
+        const auto resumeAt = buffering != nullptr ? (double) (buffering->getWantedPosition() + 64) / juce::jmax (1.0, found->second->sourceRate) : 0.0;
+        readers.erase (found);
+        addReader (source, resumeAt);
+    }
     for (auto* source : doc->getAudioSources())
         addReader (source, 0.0);
     publishPlan();
+}
+
+void PlaybackRenderer::willDestroyDocument (juce::ARADocument* doc)
+{
+    doc->removeListener (this);
+    document = nullptr;
 }
 
 void PlaybackRenderer::willRemoveAudioSourceFromDocument (juce::ARADocument*, juce::ARAAudioSource* source)

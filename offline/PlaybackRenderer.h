@@ -98,6 +98,7 @@ private:
     // ARADocument::Listener: sources come and go inside the host's edit cycles.
     void didEndEditing (juce::ARADocument* document) override;
     void willRemoveAudioSourceFromDocument (juce::ARADocument* document, juce::ARAAudioSource* source) override;
+    void willDestroyDocument (juce::ARADocument* document) override;
 
     void countChange() noexcept;
     void rebuildReaders();

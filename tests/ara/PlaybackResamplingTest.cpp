@@ -225,3 +225,24 @@ TEST (PlaybackResampling, StoppedTransportIsSilentAndOfflineRenderingReadsDirect
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR (block.getSample (0, i), model.at (far, far + i), 2e-6) << i;
 }
+
+TEST (PlaybackResampling, ReplacedSamplesPlayAfterTheEdit)
+{
+    // The host replaces a source's samples (an offline edit): its readers stop for good, so the
+    // renderer must read the new samples through new ones.
+    PlaybackRig rig;
+    rig.addAssignedRegion (wek::test::functionSource ("s", 48000.0, 48000, 2, [] (int, int) { return 0.25; }), 0.0, 1.0);
+    auto* source = rig.host.getDocument().getAudioSources().front();
+    rig.prepare (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    ASSERT_TRUE (rig.renderBuffered (block, 4800));
+    EXPECT_EQ (block.getSample (1, 10), 0.25f);
+
+    juce::AudioBuffer<float> replaced (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (replaced.getWritePointer (c), -0.5f, 48000);
+    rig.host.replaceSamples (source, replaced);
+    ASSERT_TRUE (rig.renderBuffered (block, 4800));
+    EXPECT_EQ (block.getSample (0, 0), -0.5f);
+    EXPECT_EQ (block.getSample (1, 255), -0.5f);
+}
