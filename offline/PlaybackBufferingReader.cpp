@@ -136,7 +136,12 @@ int PlaybackBufferingReader::useTimeSlice()
     // interpolation windows reaching back) and fill the rest ahead of it.
     const auto fillTo = juce::jmin (length, target + (juce::int64) (capacity - capacity / 4));
     if (end >= fillTo)
-        return end >= length ? 20 : 2;
+    {
+        // Full: look again soon while the position moves (playback), rarely while it rests.
+        const auto moved = target != lastTarget;
+        lastTarget = target;
+        return moved ? 2 : 10;
+    }
 
     const auto count = (int) juce::jmin ((juce::int64) chunk, fillTo - end);
     const auto newStart = juce::jmax (start, end + count - capacity);

@@ -66,5 +66,6 @@ private:
     std::atomic<std::uint64_t> range { 0 };       // written by the reader thread only
     std::atomic<juce::int64> wanted { 0 };        // written by the audio thread
     std::atomic<bool> reading { false };          // an audio-thread copy is in progress
+    juce::int64 lastTarget = -1;                  // reader thread only
 };
 } // namespace wek::offline
