@@ -112,20 +112,12 @@ void PlaybackRenderer::countChange() noexcept
         try
         {
             rebuildReaders();
-            publishPlan();
         }
         catch (...)
         {
             readers.clear();
-            try
-            {
-                publishPlan();
-            }
-            catch (...)
-            {
-                plan.publish (nullptr);
-            }
         }
+        publishPlanOrNothing();
     }
     worker.rescheduleLatest (counter);
 }
@@ -139,9 +131,22 @@ void PlaybackRenderer::didEndEditing (juce::ARADocument* doc)
     // audio thread the new region times. Existing readers keep their read-ahead.
     if (! prepared)
         return;
+    try
+    {
+        refreshReaders (*doc);
+    }
+    catch (...)
+    {
+        // Out of memory: the sources without a reader fail their spans until the next change.
+    }
+    publishPlanOrNothing();
+}
+
+void PlaybackRenderer::refreshReaders (const juce::ARADocument& doc)
+{
     // A reader whose source changed its samples stopped reading for good (and its read-ahead holds
     // the old samples): replace it, starting where it was asked to read last.
-    for (auto* source : doc->getAudioSources())
+    for (auto* source : doc.getAudioSources())
     {
         const auto found = readers.find (source);
         if (found == readers.end() || found->second->direct->isValid())
@@ -151,9 +156,8 @@ void PlaybackRenderer::didEndEditing (juce::ARADocument* doc)
         readers.erase (found);
         addReader (source, resumeAt);
     }
-    for (auto* source : doc->getAudioSources())
+    for (auto* source : doc.getAudioSources())
         addReader (source, 0.0);
-    publishPlan();
 }
 
 void PlaybackRenderer::willDestroyDocument (juce::ARADocument* doc)
@@ -166,17 +170,27 @@ void PlaybackRenderer::willRemoveAudioSourceFromDocument (juce::ARADocument*, ju
 {
     // The host frees the source after this returns: no list the audio thread reads may still name
     // it, and its readers must be gone (they read it on the reader thread).
-    hostTakes.modify ([source] (const RtTakeList* takes) -> std::shared_ptr<const RtTakeList>
-                      {
-                          if (takes == nullptr)
-                              return nullptr;
-                          auto kept = std::make_shared<RtTakeList>();
-                          std::copy_if (takes->begin(), takes->end(), std::back_inserter (*kept), [source] (const RtTake& t) { return t.audioSource != source; });
-                          return kept;
-                      });
+    try
+    {
+        hostTakes.modify ([source] (const RtTakeList* takes) -> std::shared_ptr<const RtTakeList>
+                          {
+                              if (takes == nullptr)
+                                  return nullptr;
+                              auto kept = std::make_shared<RtTakeList>();
+                              std::copy_if (takes->begin(), takes->end(), std::back_inserter (*kept),
+                                            [source] (const RtTake& t) { return t.audioSource != source; });
+                              return kept;
+                          });
+    }
+    catch (...)
+    {
+        hostTakes.publish (nullptr); // out of memory: no takes rather than a take of a freed source
+    }
     readers.erase (source);
     if (prepared)
-        publishPlan();
+        publishPlanOrNothing();
+    else
+        plan.publish (nullptr);
     hostTakes.synchronise();
     plan.synchronise();
 }
@@ -240,6 +254,25 @@ void PlaybackRenderer::publishPlan()
     next->pointers.resize ((size_t) channelCount);
     next->outputs.resize ((size_t) channelCount);
     plan.publish (std::move (next));
+}
+
+void PlaybackRenderer::publishPlanOrNothing() noexcept
+{
+    try
+    {
+        publishPlan();
+    }
+    catch (...)
+    {
+        // Out of memory: no plan (every block fails) rather than one naming what is gone.
+        try
+        {
+            plan.publish (nullptr);
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 std::vector<juce::ARAPlaybackRegion*> PlaybackRenderer::collectPlaybackRegions() const

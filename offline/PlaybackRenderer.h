@@ -103,7 +103,9 @@ private:
     void countChange() noexcept;
     void rebuildReaders();
     void addReader (juce::ARAAudioSource* source, double primeSeconds);
+    void refreshReaders (const juce::ARADocument& document);
     void publishPlan();
+    void publishPlanOrNothing() noexcept;
     static bool renderSpan (const RenderPlan& plan, SpanContext& context, const juce::ARAAudioSource* source, std::int64_t a, std::int64_t b,
                             double sourcePosition, double step, float gain) noexcept;
 
