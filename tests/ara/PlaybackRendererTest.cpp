@@ -108,3 +108,29 @@ TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
     EXPECT_EQ (bad.load(), 0);
     EXPECT_GT (seen.load(), 0);
 }
+
+TEST (PlaybackRenderer, UnbufferedSamplesFailTheRealtimeBlockAfterAWaitWithoutLocks)
+{
+    // The host cannot deliver, so nothing is ever buffered: a realtime block waits out its time-out
+    // spinning (no lock, no sleep, no allocation), fails, and leaves the output alone; an offline
+    // block falls back to the direct reader, which fails too.
+    wek::test::PlaybackRig rig;
+    for (int k = 0; k < 8; ++k)
+        rig.addAssignedRegion (wek::test::sourceSpec ("s" + std::to_string (k), 48000, k), 0.0, 1.0, 0.0, 1.0 + 0.1 * k);
+    rig.host.setReadsFail (true);
+    rig.prepare (48000.0, 512);
+
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    block.setSample (1, 7, 0.125f);
+    bool ok = true;
+    EXPECT_REALTIME_SAFE (ok = rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::yes, playhead (4800, true)));
+    EXPECT_FALSE (ok);
+    EXPECT_FALSE (rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::no, playhead (4800, true)));
+    EXPECT_EQ (block.getSample (1, 7), 0.125f);
+
+    // Once the host delivers again, the readers catch up and the block plays.
+    rig.host.setReadsFail (false);
+    EXPECT_TRUE (rig.renderBuffered (block, 4800));
+    EXPECT_GT (block.getMagnitude (0, 512), 0.0f);
+}
