@@ -200,7 +200,9 @@ void PlaybackRenderer::addReader (juce::ARAAudioSource* source, double primeSeco
     if (source == nullptr || readers.find (source) != readers.end())
         return;
     const auto timeout = juce::jlimit (0, 3, (int) std::floor (maximumBlock * 1000.0 / juce::jmax (sampleRate, 1.0) * 0.25));
-    const auto toBuffer = juce::jmax ((int) std::lround (2.0 * sampleRate), 4 * maximumBlock);
+    // About two seconds and at least four blocks; and room for two windows, since the ring keeps a
+    // quarter of itself behind the read position.
+    const auto toBuffer = juce::jmax ((int) std::lround (2.0 * sampleRate), 4 * maximumBlock, 2 * windowCapacity);
     const auto primeAt = juce::jmax ((juce::int64) 0, (juce::int64) std::llround (primeSeconds * source->getSampleRate()) - 64);
     readers.emplace (source, std::make_shared<const AudioSourceReader> (source, realtimeCapable ? readerThread.get() : nullptr, toBuffer,
                                                                          timeout, primeAt));
@@ -211,19 +213,22 @@ void PlaybackRenderer::rebuildReaders()
     readers.clear();
     windowCapacity = maximumBlock + 132;
 
-    for (auto* region : getPlaybackRegions())
+    // The window first: the read-ahead of every reader must be able to hold one whole window.
+    const auto sourceOf = [] (const juce::ARAPlaybackRegion* region) -> juce::ARAAudioSource*
     {
         auto* modification = region != nullptr ? region->getAudioModification() : nullptr;
-        auto* source = modification != nullptr ? modification->getAudioSource() : nullptr;
-        if (source == nullptr)
-            continue;
-        addReader (source, region->getStartInAudioModificationTime());
-        if (region->getDurationInPlaybackTime() > 0.0 && sampleRate > 0.0)
+        return modification != nullptr ? modification->getAudioSource() : nullptr;
+    };
+    for (auto* region : getPlaybackRegions())
+        if (auto* source = sourceOf (region); source != nullptr && region->getDurationInPlaybackTime() > 0.0 && sampleRate > 0.0)
         {
             const auto ratio = source->getSampleRate() / sampleRate * region->getDurationInAudioModificationTime() / region->getDurationInPlaybackTime();
             windowCapacity = juce::jmax (windowCapacity, (int) std::lround (std::ceil (juce::jmax (ratio, 1.0) * maximumBlock)) + 132);
         }
-    }
+
+    for (auto* region : getPlaybackRegions())
+        if (auto* source = sourceOf (region))
+            addReader (source, region->getStartInAudioModificationTime());
     if (document != nullptr)
         for (auto* source : document->getAudioSources())
             addReader (source, 0.0);

@@ -246,3 +246,16 @@ TEST (PlaybackResampling, ReplacedSamplesPlayAfterTheEdit)
     EXPECT_EQ (block.getSample (0, 0), -0.5f);
     EXPECT_EQ (block.getSample (1, 255), -0.5f);
 }
+
+TEST (PlaybackResampling, ReadAheadHoldsTheWidestWindow)
+{
+    // At 8 kHz in blocks of 2048, an eight-times faster region reads 16 k source samples a block:
+    // more than two seconds of buffering would hold ahead of the read position.
+    PlaybackRig rig;
+    const auto samples = rig.addAssignedRegion (wek::test::sourceSpec ("s", 8000 * 40, 0.0, 8000.0), 0.0, 4.0, 0.0, 32.0);
+    rig.prepare (8000.0, 2048);
+    const auto rendered = rig.renderRange (4000, 4096, 2048, 2, 8 * 2048 + 200);
+    RegionModel model { samples.getReadPointer (0), samples.getNumSamples(), 8000.0, 8000.0, 0.0, 4.0, 0.0, 32.0 };
+    const auto error = compare (rendered, 0, 4000, 2048, [&] (auto a, auto t) { return model.at (a, t); });
+    EXPECT_LT (error.maximum, 2e-6);
+}

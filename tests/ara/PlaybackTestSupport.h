@@ -92,14 +92,14 @@ struct PlaybackRig
     }
 
     /** Renders count samples from start in blocks of blockSize (each buffered first). */
-    juce::AudioBuffer<float> renderRange (std::int64_t start, int count, int blockSize, int channels = 2)
+    juce::AudioBuffer<float> renderRange (std::int64_t start, int count, int blockSize, int channels = 2, int readAhead = 2600)
     {
         juce::AudioBuffer<float> out (channels, count), block (channels, blockSize);
         for (int done = 0; done < count; done += blockSize)
         {
             const auto n = std::min (blockSize, count - done);
             block.setSize (channels, n, false, false, true);
-            if (! renderBuffered (block, start + done))
+            if (! renderBuffered (block, start + done, readAhead))
                 ADD_FAILURE() << "block at " << start + done << " failed";
             for (int c = 0; c < channels; ++c)
                 out.copyFrom (c, done, block, c, 0, n);
