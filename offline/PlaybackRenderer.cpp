@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace wek::offline
 {
@@ -28,7 +29,7 @@ struct PlaybackRenderer::RenderPlan
 
     const AudioSourceReader* find (const juce::ARAAudioSource* key) const noexcept
     {
-        const auto found = std::lower_bound (sources.begin(), sources.end(), key, [] (const Source& s, const auto* k) { return s.key < k; });
+        const auto found = std::lower_bound (sources.begin(), sources.end(), key, [] (const Source& s, const auto* k) { return std::less<> {}(s.key, k); });
         return found != sources.end() && found->key == key ? found->reader.get() : nullptr;
     }
 
