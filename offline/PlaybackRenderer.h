@@ -1,6 +1,10 @@
 #pragma once
 
+#include "offline/AudioThreadSlot.h"
+#include "offline/BandlimitedResampler.h"
 #include "offline/EditorView.h"
+#include "offline/PlaybackBufferingReader.h"
+#include "offline/PlaybackReaderThread.h"
 
 #include <atomic>
 #include <map>
@@ -8,8 +12,15 @@
 namespace wek::offline
 {
 /** The playback renderer the host binds: renders its regions (or the host takes the processor
-    publishes) into the output block, and analyses the document on its worker. */
-class PlaybackRenderer : public juce::ARAPlaybackRenderer
+    publishes) into the output block, reading the sources through readers that a shared background
+    thread keeps ahead of the playhead and resampling with the band-limited interpolator where a
+    source's rate or a region's stretch differs from the output; analyses the document on its
+    worker.
+
+    Everything the audio thread reads (the render plan: readers, regions, buffers; the host takes)
+    is handed over through AudioThreadSlot, and a source the host removes is withdrawn from both
+    before the host frees it. The audio thread never touches an ARA model object. */
+class PlaybackRenderer : public juce::ARAPlaybackRenderer, private juce::ARADocument::Listener
 {
 public:
     /** A host take to play instead of the assigned regions. */
@@ -19,45 +30,27 @@ public:
         double start = 0.0, length = 0.0, sourceOffset = 0.0, rate = 1.0, gain = 1.0;
     };
     using RtTakeList = std::vector<RtTake>;
+    using HostTakeSlot = AudioThreadSlot<RtTakeList>;
+    using SharedReaderThread = PlaybackReaderThread;
 
-    /** Hands immutable take lists from the message thread to the audio thread without locks,
-        allocations or frees on the audio thread: the reader announces the list it reads (a hazard
-        pointer) and the publisher frees a replaced list only once no reader announces it. */
-    class HostTakeSlot
+    /** The readers of one source: the direct reader, and, when rendering in realtime, a buffering
+        reader over a second reader of the same source. */
+    struct AudioSourceReader
     {
-    public:
-        ~HostTakeSlot();
+        /** [message thread] primeAt: the source sample the buffering reader starts at. */
+        AudioSourceReader (juce::ARAAudioSource* source, SharedReaderThread* thread, int samplesToBuffer, int timeoutMs, juce::int64 primeAt);
 
-        /** [message thread] Replaces the list (null counts as empty). */
-        void publish (std::shared_ptr<const RtTakeList> list);
-        /** [message thread] The list last published. */
-        std::shared_ptr<const RtTakeList> getPublished() const;
-
-        /** [audio thread] Pins the current list for the reader's lifetime. */
-        class Reader
-        {
-        public:
-            explicit Reader (HostTakeSlot& slot) noexcept;
-            ~Reader() { owner.inUse.store (nullptr, std::memory_order_seq_cst); }
-            const RtTakeList* get() const noexcept { return list; }
-
-        private:
-            HostTakeSlot& owner;
-            const RtTakeList* list = nullptr;
-            JUCE_DECLARE_NON_COPYABLE (Reader)
-        };
-
-    private:
-        void collectRetired();
-
-        std::atomic<const RtTakeList*> current { nullptr };
-        std::atomic<const RtTakeList*> inUse { nullptr };
-        mutable juce::CriticalSection publisherLock;
-        std::shared_ptr<const RtTakeList> published;
-        std::vector<std::shared_ptr<const RtTakeList>> retired;
+        std::unique_ptr<juce::ARAAudioSourceReader> direct;
+        std::unique_ptr<PlaybackBufferingReader> buffering;
+        int readTimeoutMs = 0;
+        double sourceRate = 0.0;
+        int sourceChannels = 0;
+        juce::int64 sourceLength = 0;
     };
 
     PlaybackRenderer (ARA::PlugIn::DocumentController* araController, ProcessingLock& lock);
+    /** Stops the worker first, then drops the take list, the plan and the readers (which leave the
+        reader thread), then lets go of the reader thread (member order). */
     ~PlaybackRenderer() override;
 
     void prepareToPlay (double sampleRate, int maximumSamplesPerBlock, int numChannels, juce::AudioProcessor::ProcessingPrecision precision,
@@ -67,13 +60,26 @@ public:
     /** [audio thread] Tries the document's read lock once; renders the assigned regions (or the
         host takes) overlapping the block over the buffer's channels and returns true when every
         one rendered; busy lock, wrong block shape or a failed span while playing leave the buffer
-        untouched and return false. */
+        untouched and return false. Buffered reads of one block wait at most the read time-out in
+        all. */
     bool processBlock (juce::AudioBuffer<float>& buffer, juce::AudioProcessor::Realtime realtime,
                        const juce::AudioPlayHead::PositionInfo& positionInfo) noexcept override;
 
     /** [read lock held] Own regions, then every other region of the document; no duplicates. */
     std::vector<juce::ARAPlaybackRegion*> collectPlaybackRegions() const;
 
+    /** [message thread] True when every buffering reader holds the samples from the position it
+        was last asked for up to count samples on (all are ready when rendering is not realtime). */
+    bool isReadAheadReady (int count) const;
+    /** [message thread] Whether the renderer holds a reader for the source (compares addresses). */
+    bool hasReaderFor (const juce::ARAAudioSource* source) const;
+    /** [message thread] The window capacity in samples (0 while not prepared). */
+    int getWindowCapacity() const noexcept { return prepared ? windowCapacity : 0; }
+
+private:
+    std::shared_ptr<SharedReaderThread> readerThread;
+
+public:
     ProcessingLock& processingLock;
     SourceChoiceCache sourceChoiceCache;
     juce::String cachedTrackName;
@@ -81,26 +87,41 @@ public:
     std::atomic<std::uint64_t> editCounter { 0 };
     /** The host takes the processor publishes; read by the audio thread. */
     HostTakeSlot hostTakes;
-    /** The document analysis ("WEK Offline Analysis"). */
-    Worker worker;
 
-protected:
+private:
+    struct RenderPlan;
+    struct SpanContext;
+
     void didAddPlaybackRegion (ARA::PlugIn::PlaybackRegion* region) noexcept override;
     void didRemovePlaybackRegion (ARA::PlugIn::PlaybackRegion* region) noexcept override;
 
-private:
+    // ARADocument::Listener: sources come and go inside the host's edit cycles.
+    void didEndEditing (juce::ARADocument* document) override;
+    void willRemoveAudioSourceFromDocument (juce::ARADocument* document, juce::ARAAudioSource* source) override;
+    void willDestroyDocument (juce::ARADocument* document) override;
+
     void countChange() noexcept;
     void rebuildReaders();
-    bool renderSpan (juce::ARAAudioSource* source, std::int64_t blockStart, std::int64_t a, std::int64_t b, double sourcePosition,
-                     double step, float gain, bool playing) noexcept;
+    void addReader (juce::ARAAudioSource* source, double primeSeconds);
+    void refreshReaders (const juce::ARADocument& document);
+    void publishPlan();
+    void publishPlanOrNothing() noexcept;
+    static bool renderSpan (const RenderPlan& plan, SpanContext& context, const juce::ARAAudioSource* source, std::int64_t a, std::int64_t b,
+                            double sourcePosition, double step, float gain) noexcept;
 
-    std::map<const juce::ARAAudioSource*, std::unique_ptr<juce::ARAAudioSourceReader>> readers;
-    juce::AudioBuffer<float> mixBuffer, renderBuffer;
-    bool mixWritten = false;
-    bool prepared = false;
-    int channelCount = 2, maximumBlock = 512;
+    juce::ARADocument* document = nullptr;
+    std::map<const juce::ARAAudioSource*, std::shared_ptr<const AudioSourceReader>> readers;
+    AudioThreadSlot<RenderPlan> plan;
+    const BandlimitedResampler::KernelTable* kernels = nullptr;
+    bool realtimeCapable = true, prepared = false;
+    int channelCount = 2, maximumBlock = 512, windowCapacity = 520;
     double sampleRate = 44100.0;
 
+public:
+    /** The document analysis ("WEK Offline Analysis"); stopped first on destruction. */
+    Worker worker;
+
+private:
     JUCE_DECLARE_NON_COPYABLE (PlaybackRenderer)
 };
 } // namespace wek::offline

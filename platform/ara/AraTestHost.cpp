@@ -31,7 +31,10 @@ juce::ARAAudioSource* TestHost::addAudioSource (AudioSourceSpec spec)
                              return controller->createAudioSource (spec.persistentId, spec.name, spec.sampleRate,
                                                                    spec.samples.getNumSamples(), spec.samples.getNumChannels());
                          });
-    sampleData[source] = std::move (spec.samples);
+    {
+        const std::unique_lock scope (sampleLock);
+        sampleData[source] = std::move (spec.samples);
+    }
     if (spec.sampleAccess)
         setSampleAccess (source, true);
     return source;
@@ -84,6 +87,7 @@ void TestHost::removeAudioModification (juce::ARAAudioModification* modification
 void TestHost::removeAudioSource (juce::ARAAudioSource* source)
 {
     edit ([&] { controller->destroyAudioSource (source); });
+    const std::unique_lock scope (sampleLock);
     sampleData.erase (source);
 }
 
@@ -92,7 +96,10 @@ void TestHost::replaceSamples (juce::ARAAudioSource* source, const juce::AudioBu
     jassert (samples.getNumSamples() == source->getSampleCount() && samples.getNumChannels() == source->getChannelCount());
     edit ([&]
           {
-              sampleData[source].makeCopyOf (samples);
+              {
+                  const std::unique_lock scope (sampleLock);
+                  sampleData[source].makeCopyOf (samples);
+              }
               controller->updateAudioSourceContent (source, ARA::ContentUpdateScopes::samplesAreAffected());
           });
 }
@@ -131,6 +138,7 @@ bool TestHost::readAudioSamples (const juce::ARAAudioSource& source, int channel
 {
     if (readsFail || ! source.isSampleAccessEnabled() || destination == nullptr)
         return false;
+    const std::shared_lock scope (sampleLock);
     const auto found = sampleData.find (&source);
     if (found == sampleData.end())
         return false;

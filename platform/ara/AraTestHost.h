@@ -3,7 +3,9 @@
 #include "platform/ara/AraLayer.h"
 
 #include <map>
+#include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -115,9 +117,11 @@ private:
 
     const ARA::ARAFactory* factory;
     ARA::PlugIn::DocumentController* controller = nullptr;
+    // Plug-in reader threads read samples while the host thread adds, replaces and removes them.
+    mutable std::shared_mutex sampleLock;
     std::map<const juce::ARAAudioSource*, juce::AudioBuffer<float>> sampleData;
     std::vector<ContentNotice> contentNotices;
-    bool readsFail = false;
+    std::atomic<bool> readsFail { false };
     bool modelUpdates = true;
 
     JUCE_DECLARE_NON_COPYABLE (TestHost)

@@ -1,6 +1,4 @@
-#include "AraTestSupport.h"
-#include "offline/DocumentController.h"
-#include "offline/PlaybackRenderer.h"
+#include "PlaybackTestSupport.h"
 #include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
@@ -8,41 +6,25 @@
 #include <atomic>
 #include <thread>
 
-using wek::ara::TestHost;
 using wek::offline::PlaybackRenderer;
 
 namespace
 {
-struct Extension : juce::AudioProcessorARAExtension
-{
-};
+using wek::test::playhead;
 
-juce::AudioPlayHead::PositionInfo at (std::int64_t sample, bool playing)
-{
-    juce::AudioPlayHead::PositionInfo position;
-    position.setTimeInSamples (sample);
-    position.setIsPlaying (playing);
-    return position;
-}
-
-struct Rendering
+/** One stereo 48 kHz source with a region at 0.5 s for 0.25 s (samples 24000 .. 36000),
+    rendered at 48 kHz in blocks of up to 512. */
+struct Rendering : wek::test::PlaybackRig
 {
     Rendering()
     {
-        source = host.addAudioSource (wek::test::sourceSpec ("src", 48000, 0.0));
-        auto* mod = host.addAudioModification (source, "mod");
-        region = host.addPlaybackRegion (mod, nullptr, 0.5, 0.25); // samples 24000 .. 36000
-        host.bind (extension, ARA::kARAPlaybackRendererRole);
-        renderer().addPlaybackRegion (region);
-        renderer().prepareToPlay (48000.0, 512, 2, juce::AudioProcessor::ProcessingPrecision::singlePrecision);
+        samples = addAssignedRegion (wek::test::sourceSpec ("src", 48000, 0.0), 0.5, 0.25);
+        source = host.getDocument().getAudioSources().front();
+        prepare (48000.0, 512);
     }
-    PlaybackRenderer& renderer() { return *extension.getPlaybackRenderer<PlaybackRenderer>(); }
 
-    TestHost host { createARAFactory() };
     juce::ARAAudioSource* source = nullptr;
-    juce::ARAPlaybackRegion* region = nullptr;
-    Extension extension;
-    const juce::AudioBuffer<float> samples = wek::test::testSignal (2, 48000, 0.0);
+    juce::AudioBuffer<float> samples;
 };
 } // namespace
 
@@ -52,8 +34,10 @@ TEST (PlaybackRenderer, PlaysTheRegionSamplesAtTheOutputRate)
     juce::AudioBuffer<float> buffer (2, 512);
     // The block ends 100 samples after the region: those stay silent.
     const std::int64_t start = 36000 - 412;
+    // Buffered first, so that the guarded block reads what the reader thread filled in.
+    ASSERT_TRUE (r.renderBuffered (buffer, start));
     bool ok = false;
-    EXPECT_REALTIME_SAFE (ok = r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, at (start, true)));
+    EXPECT_REALTIME_SAFE (ok = r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, playhead (start, true)));
     EXPECT_TRUE (ok);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512; ++i)
@@ -70,9 +54,9 @@ TEST (PlaybackRenderer, RefusesBlocksItWasNotPreparedFor)
     juce::AudioBuffer<float> tooLong (2, 1024), mono (1, 256);
     tooLong.applyGain (0.0f);
     tooLong.setSample (0, 0, 0.3f);
-    EXPECT_FALSE (r.renderer().processBlock (tooLong, juce::AudioProcessor::Realtime::yes, at (24000, true)));
+    EXPECT_FALSE (r.renderer().processBlock (tooLong, juce::AudioProcessor::Realtime::yes, playhead (24000, true)));
     EXPECT_EQ (tooLong.getSample (0, 0), 0.3f);
-    EXPECT_FALSE (r.renderer().processBlock (mono, juce::AudioProcessor::Realtime::yes, at (24000, true)));
+    EXPECT_FALSE (r.renderer().processBlock (mono, juce::AudioProcessor::Realtime::yes, playhead (24000, true)));
 }
 
 TEST (PlaybackRenderer, HostTakesReplaceTheRegions)
@@ -83,7 +67,7 @@ TEST (PlaybackRenderer, HostTakesReplaceTheRegions)
     r.renderer().hostTakes.publish (takes);
 
     juce::AudioBuffer<float> buffer (2, 256);
-    ASSERT_TRUE (r.renderer().processBlock (buffer, juce::AudioProcessor::Realtime::yes, at (24000, true)));
+    ASSERT_TRUE (r.renderBuffered (buffer, 24000));
     for (int i = 0; i < 256; ++i)
         ASSERT_FLOAT_EQ (buffer.getSample (1, i), 0.5f * r.samples.getSample (1, 12000 + 24000 + i));
 }
@@ -123,4 +107,30 @@ TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
     reader.join();
     EXPECT_EQ (bad.load(), 0);
     EXPECT_GT (seen.load(), 0);
+}
+
+TEST (PlaybackRenderer, UnbufferedSamplesFailTheRealtimeBlockAfterAWaitWithoutLocks)
+{
+    // The host cannot deliver, so nothing is ever buffered: a realtime block waits out its time-out
+    // spinning (no lock, no sleep, no allocation), fails, and leaves the output alone; an offline
+    // block falls back to the direct reader, which fails too.
+    wek::test::PlaybackRig rig;
+    for (int k = 0; k < 8; ++k)
+        rig.addAssignedRegion (wek::test::sourceSpec ("s" + std::to_string (k), 48000, k), 0.0, 1.0, 0.0, 1.0 + 0.1 * k);
+    rig.host.setReadsFail (true);
+    rig.prepare (48000.0, 512);
+
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    block.setSample (1, 7, 0.125f);
+    bool ok = true;
+    EXPECT_REALTIME_SAFE (ok = rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::yes, playhead (4800, true)));
+    EXPECT_FALSE (ok);
+    EXPECT_FALSE (rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::no, playhead (4800, true)));
+    EXPECT_EQ (block.getSample (1, 7), 0.125f);
+
+    // Once the host delivers again, the readers catch up and the block plays.
+    rig.host.setReadsFail (false);
+    EXPECT_TRUE (rig.renderBuffered (block, 4800));
+    EXPECT_GT (block.getMagnitude (0, 512), 0.0f);
 }

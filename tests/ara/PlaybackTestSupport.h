@@ -1,0 +1,185 @@
+#pragma once
+
+#include "AraTestSupport.h"
+#include "offline/DocumentController.h"
+#include "offline/PlaybackRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace wek::test
+{
+inline juce::AudioPlayHead::PositionInfo playhead (std::int64_t sample, bool playing)
+{
+    juce::AudioPlayHead::PositionInfo position;
+    position.setTimeInSamples (sample);
+    position.setIsPlaying (playing);
+    return position;
+}
+
+/** A source spec whose channels carry the given function of (channel, sample). */
+inline wek::ara::TestHost::AudioSourceSpec functionSource (const std::string& id, double rate, int n, int channels,
+                                                           const std::function<double (int, int)>& f)
+{
+    wek::ara::TestHost::AudioSourceSpec spec;
+    spec.persistentId = spec.name = id;
+    spec.sampleRate = rate;
+    spec.samples.setSize (channels, n);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+            spec.samples.setSample (c, i, (float) f (c, i));
+    return spec;
+}
+
+/** A document, a plug-in instance bound as playback renderer, and helpers to render it. */
+struct PlaybackRig
+{
+    struct Extension : juce::AudioProcessorARAExtension
+    {
+    };
+
+    PlaybackRig() { }
+    ~PlaybackRig()
+    {
+        if (bound)
+            renderer().releaseResources();
+    }
+
+    void bind()
+    {
+        host.bind (extension, ARA::kARAPlaybackRendererRole);
+        bound = true;
+    }
+    /** Adds a source with one region on it, binds the instance (once) and assigns the region to its
+        renderer; returns the source's samples. A negative modification duration is the playback one. */
+    juce::AudioBuffer<float> addAssignedRegion (wek::ara::TestHost::AudioSourceSpec spec, double startInPlaybackTime, double durationInPlaybackTime,
+                                                double startInModificationTime = 0.0, double durationInModificationTime = -1.0)
+    {
+        juce::AudioBuffer<float> samples (spec.samples);
+        const auto id = spec.persistentId;
+        auto* source = host.addAudioSource (std::move (spec));
+        auto* region = host.addPlaybackRegion (host.addAudioModification (source, id + "-m"), nullptr, startInPlaybackTime, durationInPlaybackTime,
+                                               startInModificationTime, durationInModificationTime);
+        if (! bound)
+            bind();
+        renderer().addPlaybackRegion (region);
+        return samples;
+    }
+
+    wek::offline::PlaybackRenderer& renderer() { return *extension.getPlaybackRenderer<wek::offline::PlaybackRenderer>(); }
+
+    void prepare (double rate, int block, int channels = 2, bool realtimeCapable = true)
+    {
+        renderer().prepareToPlay (rate, block, channels, juce::AudioProcessor::ProcessingPrecision::singlePrecision,
+                                  realtimeCapable ? juce::ARARenderer::AlwaysNonRealtime::no : juce::ARARenderer::AlwaysNonRealtime::yes);
+    }
+
+    /** Primes the readers at the playhead with a stopped block, waits (bounded) until they hold
+        what the block needs, then renders it playing in realtime. */
+    bool renderBuffered (juce::AudioBuffer<float>& block, std::int64_t start, int readAhead = 2600)
+    {
+        juce::AudioBuffer<float> stopped (block.getNumChannels(), block.getNumSamples());
+        renderer().processBlock (stopped, juce::AudioProcessor::Realtime::yes, playhead (start, false));
+        for (int i = 0; i < 5000 && ! renderer().isReadAheadReady (readAhead); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return renderer().processBlock (block, juce::AudioProcessor::Realtime::yes, playhead (start, true));
+    }
+
+    /** Renders count samples from start in blocks of blockSize (each buffered first). */
+    juce::AudioBuffer<float> renderRange (std::int64_t start, int count, int blockSize, int channels = 2, int readAhead = 2600)
+    {
+        juce::AudioBuffer<float> out (channels, count), block (channels, blockSize);
+        for (int done = 0; done < count; done += blockSize)
+        {
+            const auto n = std::min (blockSize, count - done);
+            block.setSize (channels, n, false, false, true);
+            if (! renderBuffered (block, start + done, readAhead))
+                ADD_FAILURE() << "block at " << start + done << " failed";
+            for (int c = 0; c < channels; ++c)
+                out.copyFrom (c, done, block, c, 0, n);
+        }
+        return out;
+    }
+
+    wek::ara::TestHost host { createARAFactory() };
+    Extension extension;
+    bool bound = false;
+};
+
+/** The renderer's output for one region in double precision: the windowed-sinc kernel computed
+    here in double (not taken from the table), the renderer's window and phase rounding, and the
+    region's time mapping. srcChannel holds the source samples of one channel. */
+struct RegionModel
+{
+    const float* samples = nullptr;
+    std::int64_t length = 0;
+    double sourceRate = 48000.0, outputRate = 48000.0;
+    double startInPlaybackTime = 0.0, durationInPlaybackTime = 1.0, startInModificationTime = 0.0, durationInModificationTime = 1.0;
+
+    static double kernelTap (int level, int phase, int tap)
+    {
+        // Normalised over the phase's 128 taps, all in double.
+        static thread_local std::vector<double> cache;
+        static thread_local int cachedLevel = -1, cachedPhase = -1;
+        if (cachedLevel != level || cachedPhase != phase)
+        {
+            cache.assign (128, 0.0);
+            double sum = 0.0;
+            const auto a = std::pow (2.0, -level / 4.0);
+            for (int i = 0; i < 128; ++i)
+            {
+                const auto x = (i - 63) - phase / 512.0;
+                const auto sinc = std::abs (a * x) < 1e-12 ? a : std::sin (M_PI * a * x) / (M_PI * a * x) * a;
+                const auto w = std::abs (x) < 64.0 ? 0.42 + 0.5 * std::cos (M_PI * x / 64.0) + 0.08 * std::cos (2.0 * M_PI * x / 64.0) : 0.0;
+                cache[(size_t) i] = sinc * w;
+                sum += sinc * w;
+            }
+            for (auto& t : cache)
+                t /= sum;
+            cachedLevel = level;
+            cachedPhase = phase;
+        }
+        return cache[(size_t) tap];
+    }
+
+    double step() const { return sourceRate / outputRate * durationInModificationTime / durationInPlaybackTime; }
+    std::int64_t firstSample() const { return (std::int64_t) std::floor (startInPlaybackTime * outputRate + 0.5); }
+    std::int64_t endSample() const { return (std::int64_t) std::floor ((startInPlaybackTime + durationInPlaybackTime) * outputRate + 0.5); }
+
+    /** Output sample t of a span that starts at output sample a (the block or the region start). */
+    double at (std::int64_t spanStart, std::int64_t t) const
+    {
+        if (t < firstSample() || t >= endSample())
+            return 0.0;
+        const auto r = step();
+        const auto p = (((double) spanStart / outputRate - startInPlaybackTime) * durationInModificationTime / durationInPlaybackTime
+                        + startInModificationTime)
+                       * sourceRate;
+        const auto i = t - spanStart;
+        if (std::abs (r - 1.0) < 1e-9 && std::abs (p - std::round (p)) < 1e-6)
+        {
+            const auto s = std::llround (p) + i;
+            return s >= 0 && s < length ? samples[s] : 0.0;
+        }
+        const auto level = r <= 1.0 ? 0 : std::clamp ((int) std::ceil (4.0 * std::log2 (r)), 0, 15);
+        const auto first = (std::int64_t) std::floor (p) - 63;
+        const auto c = (p - (double) first) + (double) i * r;
+        const auto d = std::floor (c);
+        const auto phase = (int) std::clamp (std::nearbyint ((c - d) * 512.0), 0.0, 512.0);
+        double sum = 0.0;
+        for (int l = 0; l < 128; ++l)
+        {
+            const auto s = first + (std::int64_t) d - 63 + l;
+            if (s >= 0 && s < length)
+                sum += (double) samples[s] * kernelTap (level, phase, l);
+        }
+        return sum;
+    }
+};
+} // namespace wek::test
