@@ -122,9 +122,12 @@ void ScopSettingsSection::createCrossoverTiles()
 
 void ScopSettingsSection::refreshCrossoverTiles()
 {
-    const auto* raw = processor.parameters.getRawParameterValue ("scop/cross-count");
-    // A missing count keeps every crossover in play.
-    const auto count = raw != nullptr ? juce::jlimit (0, 5, (int) std::lround (raw->load())) : 5;
+    // The parameter itself, not its raw atomic: inside a value-change notification the tiles hear of
+    // the change before the parameter state updates the raw value. A missing count keeps all five.
+    const auto* parameter = processor.parameters.getParameter ("scop/cross-count");
+    const auto count = parameter != nullptr
+                           ? juce::jlimit (0, 5, (int) std::lround (parameter->convertFrom0to1 (parameter->getValue())))
+                           : 5;
     for (int k = 1; k <= 5; ++k)
         if (auto* tile = crossovers[(size_t) (k - 1)].get())
             tile->setInteractionEnabled (count >= k, true);

@@ -57,12 +57,13 @@ void ScopeSwitchTiles::clearScope()
     const auto* mode = processor.parameters.getRawParameterValue ("mode");
     if (mode != nullptr && processor.isOfflineAvailable() && mode->load() >= 0.5f)
         return;
-    if (processor.parameters.getParameter ("scop/clear") == nullptr)
+    auto* clear = processor.parameters.getParameter ("scop/clear");
+    if (clear == nullptr)
         return;
-    const juce::Slider::ScopedDragNotification gesture (clearSlider);
-    // The processor resets the switch after clearing, maybe before this tap's slider catches up:
-    // write 1 even when the slider still shows it.
-    if (clearSlider.getValue() >= 0.5)
-        clearSlider.setValue (0.0, juce::dontSendNotification);
-    clearSlider.setValue (1.0, juce::sendNotificationSync);
+    // Written on the parameter, not through the slider: the attachment drops a write of the value
+    // the parameter already holds, and a second tap before the processor has reset the switch
+    // must still reach the host. The attachment brings the slider along.
+    clear->beginChangeGesture();
+    clear->setValueNotifyingHost (1.0f);
+    clear->endChangeGesture();
 }

@@ -11,7 +11,7 @@ class PluginProcessor;
 
 /** The scope's two switch tiles of the SCOP row: "OVERALL\nFULL" (the whole-source view, on/off)
     and "CLEAR" (a momentary clear of the scope history). Each is a two-position value box over a
-    slider attached to its parameter; a tap writes through the attachment as one host gesture.
+    slider attached to its parameter; every tap reaches the host as one gesture.
     Message thread only. */
 class ScopeSwitchTiles
 {
