@@ -69,10 +69,5 @@ std::array<ControlButton*, 11> CorrSettingsSection::buttons()
 
 wek::settings::TileList CorrSettingsSection::tiles()
 {
-    wek::settings::TileList list;
-    for (auto* tile : valueTiles())
-        list.push_back (tile);
-    for (auto* button : buttons())
-        list.push_back (button);
-    return list;
+    return wek::settings::concatenated (valueTiles(), buttons());
 }

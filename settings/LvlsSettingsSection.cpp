@@ -58,10 +58,5 @@ std::array<ControlButton*, 5> LvlsSettingsSection::buttons()
 
 wek::settings::TileList LvlsSettingsSection::tiles()
 {
-    wek::settings::TileList list;
-    for (auto* tile : valueTiles())
-        list.push_back (tile);
-    for (auto* button : buttons())
-        list.push_back (button);
-    return list;
+    return wek::settings::concatenated (valueTiles(), buttons());
 }

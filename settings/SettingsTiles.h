@@ -13,6 +13,20 @@ namespace wek::settings
 /** The tiles of a section in the order the settings panel registers them. */
 using TileList = std::vector<juce::Component*>;
 
+/** The components of several lists of tiles, one list after the other. */
+template <typename... Lists>
+TileList concatenated (const Lists&... lists)
+{
+    TileList result;
+    const auto append = [&result] (const auto& list)
+    {
+        for (auto* tile : list)
+            result.push_back (tile);
+    };
+    (append (lists), ...);
+    return result;
+}
+
 /** What every settings section reports to its owner. All are optional: a section calls a callback
     only when it is set. Message thread only. */
 struct SectionCallbacks
