@@ -462,3 +462,56 @@ TEST (SettingsSections, SpectrumSlopeDragsInHundredthsPerPixel)
     EXPECT_NEAR (begun - start, 0.05f, 0.0501f);
 }
 } // namespace
+
+namespace
+{
+TEST (SettingsSections, ButtonsCarryTheirTooltips)
+{
+    SectionRig rig;
+    struct Case
+    {
+        ControlButton& button;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { rig.specFreq.highQuality, "Accurate max-bilinear interpolation of a spectrogram (recommended)" },
+        { rig.specMap.highQuality, "Accurate max-bilinear interpolation of a spectrogram (recommended)" },
+        { rig.specFreq.leftToRight, "Draw REALTIME SPEC MAP left to right" },
+        { rig.specMap.leftToRight, "Draw REALTIME SPEC MAP left to right" },
+        { rig.specFreq.split, "SPLIT FREQ INTO L/R OR M/S PANES" },
+        { rig.specMap.split, "" },
+        { rig.scop.normalizeAll, "NORMALIZE ALL BANDS BY THE LOUDEST PEAK" },
+        { rig.scop.leftToRight,
+          "Draw REALTIME SCOP from left to right; clear and restart at the left edge after reaching the right edge" },
+        { rig.scop.timeBase, "TIME BASE: TIME / NOTE" },
+        { rig.specMap.timeBase, "TIME BASE: TIME / NOTE" },
+        { rig.specFreq.timeBase, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.button.getTooltip(), c.tooltip) << c.button.getButtonText();
+}
+
+// NORM ALL has no attachment: a click flips only its toggle and tells the owner.
+TEST (SettingsSections, NormaliseAllTellsTheOwnerAndWritesNothing)
+{
+    SectionRig rig;
+    std::vector<bool> reported;
+    rig.scop.onNormalizeAllChanged = [&] (bool on) { reported.push_back (on); };
+    click (rig, rig.scop.normalizeAll);
+    EXPECT_EQ (reported, std::vector<bool> { true });
+    EXPECT_EQ (rig.processor.parameters.getParameter ("scop/normalize-all")->getValue(), 0.0f);
+}
+// EQUAL-HEIGHT writes through its attachment and evens out the band heights.
+TEST (SettingsSections, EqualHeightEvensTheBands)
+{
+    SectionRig rig;
+    rig.processor.setScopBandHeightWeights ({ 1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f });
+    int layouts = 0;
+    rig.scop.onBandLayoutChanged = [&] { ++layouts; };
+    click (rig, rig.scop.equalHeight);
+    EXPECT_EQ (rig.processor.parameters.getParameter ("scop/equal-height")->getValue(), 1.0f);
+    for (const auto weight : rig.processor.getScopBandHeightWeights())
+        EXPECT_NEAR (weight, 1.0f / 6.0f, 1e-6f);
+    EXPECT_EQ (layouts, 1);
+}
+} // namespace
