@@ -61,6 +61,11 @@ juce::String readText (Call&& call)
     return textOf (buffer);
 }
 
+/** Where in its first sample a peak read starts, in samples. p / rate can come out a hair below
+    sample p, which a REAPER that truncates times to samples reads as p - 1; a quarter of a sample
+    in is sample p whether the time is truncated or rounded to the nearest sample. */
+constexpr double peakStartOffsetInSamples = 0.25;
+
 double finiteOr (double value, double fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
@@ -295,7 +300,7 @@ bool ReaperHostBridge::buildCatalogue (const TrackTarget& watched, const std::ve
         return wek::offline::contentFingerprint (samples, channels, [&] (const auto& placement, auto& window)
         {
             std::array<double, (size_t) api::peakBufferBytes / sizeof (double)> peaks {};
-            const auto start = (double) placement.startSample / (double) rate;
+            const auto start = ((double) placement.startSample + peakStartOffsetInSamples) / (double) rate;
             const auto written = sourcePeaks (source, (double) rate, start, channels, wek::offline::ContentFingerprint::windowFrames, 0, peaks.data())
                                & api::peakFramesMask;
             if (written < placement.frames || written > wek::offline::ContentFingerprint::windowFrames)
