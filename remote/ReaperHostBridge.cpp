@@ -97,6 +97,7 @@ ReaperHostBridge::ReaperHostBridge (CatalogueCallback onCatalogueToUse, bool fol
 ReaperHostBridge::~ReaperHostBridge()
 {
     stopTimer();
+    cancelPendingUpdate();
     enabled = false;
 
     // A poll running on another thread finishes before anything it uses goes away.
@@ -149,25 +150,48 @@ void ReaperHostBridge::setEnabled (bool on)
     if (enabled.exchange (on) == on)
         return;
 
+    // Clearing from another thread could land in the middle of a poll, which would then store the
+    // catalogue it built after the clear; on the message thread the two cannot interleave.
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        const juce::ScopedLock sl (catalogueLock);
-        catalogue.clear();
-        selectedItems.clear();
-        track = {};
+        switchPending = false;
+        applySwitch();
+        return;
     }
-    haveCatalogue = false;
-    accepted = false;
-    lastChangeCount = -1;
-    emptyStreak = 0;
+    switchPending = true;
+    triggerAsyncUpdate();
+}
 
-    if (on && juce::MessageManager::existsAndIsCurrentThread())
+void ReaperHostBridge::handleAsyncUpdate()
+{
+    if (switchPending.exchange (false))
+        applySwitch();
+}
+
+void ReaperHostBridge::applySwitch()
+{
+    {
+        const juce::ScopedLock pl (pollLock);
+        {
+            const juce::ScopedLock sl (catalogueLock);
+            catalogue.clear();
+            selectedItems.clear();
+            track = {};
+        }
+        haveCatalogue = false;
+        accepted = false;
+        lastChangeCount = -1;
+        emptyStreak = 0;
+    }
+
+    if (enabled.load())
         updateCatalogue (false);
 }
 
 std::vector<SourceChoice> ReaperHostBridge::getTakeChoices() const
 {
     const juce::ScopedLock sl (catalogueLock);
-    return haveCatalogue.load() ? catalogue : std::vector<SourceChoice>();
+    return haveCatalogue.load() && enabled.load() ? catalogue : std::vector<SourceChoice>();
 }
 
 ReaperHostBridge::TrackTarget ReaperHostBridge::getWatchedTrack() const
