@@ -76,6 +76,8 @@ public:
     static constexpr const char* addressPrefix = "/wek/";
 
 private:
+    friend struct OscControllerTestAccess;
+
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
     void timerCallback() override;
