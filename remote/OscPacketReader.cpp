@@ -141,8 +141,9 @@ std::optional<juce::OSCBundle::Element> readElement (Cursor& in, int depth);
 
 std::optional<juce::OSCMessage> readMessage (Cursor& in)
 {
+    // The framework's address type drops trailing slashes: "/wek/scop/time/" would name scop/time.
     juce::String address;
-    if (! in.readString (address) || ! address.startsWithChar ('/'))
+    if (! in.readString (address) || ! address.startsWithChar ('/') || address.endsWithChar ('/'))
         return std::nullopt;
 
     const char* tags = nullptr;

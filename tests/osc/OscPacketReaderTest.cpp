@@ -204,6 +204,11 @@ TEST (OscPacketReader, RefusesMalformedDatagrams)
         { "address never terminated", Bytes {}.text ("/abcdefg", false) },
         { "address padding not zero", Bytes {}.raw ({ '/', 'a', 0, 'X' }).text (",f").f32 (1) },
         { "address with a space", Bytes {}.text ("/a b").text (",f").f32 (1) },
+        // The framework's address type drops trailing slashes, which would make these name
+        // scop/time and the report request.
+        { "address ending in a slash", Bytes {}.text ("/wek/scop/time/").text (",f").f32 (1) },
+        { "request ending in slashes", Bytes {}.text ("/wek/request//").text (",") },
+        { "address of one slash", Bytes {}.text ("/").text (",") },
         { "address not UTF-8", Bytes {}.raw ({ '/', 0xc3, 0x28, 0 }).text (",f").f32 (1) },
         { "no type tag string", Bytes {}.text ("/foo") },
         { "type tags without comma", Bytes {}.text ("/foo").text ("f").f32 (1) },
