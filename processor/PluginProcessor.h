@@ -6,6 +6,7 @@
 #include "engines/SpecProcessor.h"
 #include "offline/Worker.h"
 #include "processor/HostSlots.h"
+#include "remote/HostTakeMatcher.h"
 #include "remote/OscController.h"
 #include "remote/OscSettings.h"
 #include "remote/ReaperHostBridge.h"
@@ -279,6 +280,8 @@ private:
     bool lastOfflineModeActive = false;
     juce::AudioBuffer<float> workBuffer;
 
+    /** Matches the own-track catalogue's takes to ARA sources; outlives the bridges that use it. */
+    HostTakeMatcher hostTakeMatcher;
     ReaperHostBridge ownTrackBridge;
     ReaperHostBridge selectedTrackBridge;
     wek::offline::Worker hostFileWorker;

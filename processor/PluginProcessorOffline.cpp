@@ -386,7 +386,7 @@ bool PluginProcessor::handleOwnTrackCatalogue (const std::vector<SourceChoice>& 
     {
         if (! entry.usable || entry.takeId.isEmpty() || ! (entry.length > 0.0) || ! (entry.rate > 0.0))
             continue;
-        if (auto* source = wek::offline::findHostTakeAudioSource (controller, entry))
+        if (auto* source = hostTakeMatcher.find (controller, entry))
             takes->push_back ({ source, entry.start, entry.length, entry.sourceOffset, entry.rate, entry.gain });
         else
             allFound = false;

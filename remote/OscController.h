@@ -21,9 +21,13 @@ class PluginProcessor;
     every assigned parameter. While sending is on, the value of every assigned parameter that
     changed is reported at 30 Hz to the output host and port as "/wek/" + ID with one float32.
 
-    Only datagrams sent from the output host's address are accepted, so with the default loopback
-    host only programs on this machine can drive the plug-in. The output host is resolved once
-    each time settings are applied; sending never looks a name up. */
+    With a loopback output host (127.0.0.1, or a name such as the machine's own that resolves to
+    127.x) the input port is bound on 127.0.0.1 and on the host's addresses only, and any sender on
+    this machine is accepted; nothing outside the machine can reach it. With any other host the
+    port listens on every interface and only datagrams whose source address is one of the host's
+    are accepted. A source address is not proof of the sender: a machine that can reach this one
+    can forge it, so the check keeps out stray traffic, not an attacker on the network. The output
+    host is resolved once each time settings are applied; sending never looks a name up. */
 class OscController : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
                       private juce::Timer,
                       private juce::AsyncUpdater
@@ -72,6 +76,8 @@ public:
     static constexpr const char* addressPrefix = "/wek/";
 
 private:
+    friend struct OscControllerTestAccess;
+
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
     void timerCallback() override;

@@ -7,8 +7,11 @@
  #include <arpa/inet.h>
  #include <netdb.h>
  #include <netinet/in.h>
+ #include <poll.h>
  #include <sys/socket.h>
 #endif
+
+#include <cerrno>
 
 namespace wek::osc
 {
@@ -76,6 +79,45 @@ bool areAllLoopback (const juce::StringArray& addresses)
         if (! address.startsWith ("127."))
             return false;
     return true;
+}
+
+int waitForAnyReadable (const std::vector<juce::DatagramSocket*>& sockets, int timeoutMs, std::vector<bool>& readable)
+{
+    readable.assign (sockets.size(), false);
+
+   #if JUCE_WINDOWS
+    std::vector<WSAPOLLFD> waiting (sockets.size());
+    for (size_t i = 0; i < sockets.size(); ++i)
+        waiting[i] = { (SOCKET) sockets[i]->getRawSocketHandle(), POLLRDNORM, 0 };
+    const auto ready = WSAPoll (waiting.data(), (ULONG) waiting.size(), timeoutMs);
+    const short dataWaiting = POLLRDNORM;
+   #else
+    std::vector<pollfd> waiting (sockets.size());
+    for (size_t i = 0; i < sockets.size(); ++i)
+        waiting[i] = { sockets[i]->getRawSocketHandle(), POLLIN, 0 };
+    const auto ready = poll (waiting.data(), (nfds_t) waiting.size(), timeoutMs);
+    if (ready < 0 && errno == EINTR)
+        return 0;
+    const short dataWaiting = POLLIN;
+   #endif
+
+    if (ready < 0)
+        return -1;
+
+    int marked = 0;
+    for (size_t i = 0; i < waiting.size(); ++i)
+    {
+        if ((waiting[i].revents & dataWaiting) != 0)
+        {
+            readable[i] = true;
+            ++marked;
+        }
+        else if (waiting[i].revents != 0)
+        {
+            return -1; // an error or a closed handle
+        }
+    }
+    return marked;
 }
 
 bool isPortBusy (int port)

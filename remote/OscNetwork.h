@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** The two socket services the OSC remote control needs beyond the framework's sockets. */
 namespace wek::osc
 {
@@ -18,6 +20,11 @@ bool bindExclusively (juce::DatagramSocket& socket, int port, const juce::String
 
 /** [any thread] True when every address is an IPv4 loopback address (127.0.0.0/8). */
 bool areAllLoopback (const juce::StringArray& addresses);
+
+/** [any thread] Waits up to timeoutMs for a datagram on any of the sockets and marks in readable
+    (resized to the socket count) each socket that has one waiting. The number marked, 0 after the
+    time-out, -1 when waiting failed or a socket reported an error. */
+int waitForAnyReadable (const std::vector<juce::DatagramSocket*>& sockets, int timeoutMs, std::vector<bool>& readable);
 
 /** [any thread] True when a fresh datagram socket cannot bind the port exclusively (someone holds
     it, or the port is outside 1..65535). The probe socket is closed at once. */

@@ -22,69 +22,106 @@ OscReceiver::OscReceiver (const juce::String& threadName) : juce::Thread (thread
 
 OscReceiver::~OscReceiver() { disconnect(); }
 
-bool OscReceiver::connect (int port, const juce::StringArray& acceptedSenderAddresses)
+juce::StringArray OscReceiver::bindAddressesFor (const juce::StringArray& outputHostAddresses)
+{
+    if (! wek::osc::areAllLoopback (outputHostAddresses))
+        return { juce::String() };
+
+    juce::StringArray addresses { "127.0.0.1" };
+    for (const auto& address : outputHostAddresses)
+        addresses.addIfNotAlreadyThere (address);
+    return addresses;
+}
+
+bool OscReceiver::acceptsSender (const juce::StringArray& outputHostAddresses, const juce::String& senderAddress)
+{
+    // Only a process on this machine can send from a loopback address, and it could bind the
+    // host's own address anyway; the system may pick any 127.x source for loopback traffic.
+    if (wek::osc::areAllLoopback (outputHostAddresses))
+        return wek::osc::areAllLoopback ({ senderAddress });
+    return outputHostAddresses.contains (senderAddress);
+}
+
+bool OscReceiver::connect (int port, const juce::StringArray& outputHostAddresses)
 {
     disconnect();
 
-    auto fresh = std::make_unique<juce::DatagramSocket> (false);
-    const auto interfaceAddress = wek::osc::areAllLoopback (acceptedSenderAddresses) ? juce::String ("127.0.0.1") : juce::String();
-    if (! wek::osc::bindExclusively (*fresh, port, interfaceAddress))
-        return false;
+    std::vector<std::unique_ptr<juce::DatagramSocket>> fresh;
+    const auto addresses = bindAddressesFor (outputHostAddresses);
+    for (const auto& address : addresses)
+    {
+        fresh.push_back (std::make_unique<juce::DatagramSocket> (false));
+        if (! wek::osc::bindExclusively (*fresh.back(), port, address))
+            return false;
+    }
 
-    acceptedSenders = acceptedSenderAddresses;
-    socket = std::move (fresh);
+    sockets = std::move (fresh);
+    boundAddresses = addresses;
+    hostAddresses = outputHostAddresses;
     if (startThread())
         return true;
 
-    socket.reset();
+    sockets.clear();
+    boundAddresses.clear();
     return false;
 }
 
 void OscReceiver::disconnect()
 {
-    if (socket == nullptr)
+    if (sockets.empty())
         return;
 
-    // The reader only waits in short slices, so it sees the request quickly; the socket is
+    // The reader only waits in short slices, so it sees the request quickly; the sockets are
     // closed after the thread is gone, so no read can race the close.
     signalThreadShouldExit();
     stopThread (-1);
-    socket.reset();
+    sockets.clear();
+    boundAddresses.clear();
 }
 
 void OscReceiver::run()
 {
     juce::HeapBlock<char> buffer ((size_t) maxDatagramBytes);
+    std::vector<juce::DatagramSocket*> waiting;
+    for (auto& socket : sockets)
+        waiting.push_back (socket.get());
+    std::vector<bool> readable;
 
     while (! threadShouldExit())
     {
-        const auto ready = socket->waitUntilReady (true, readerWaitMs);
+        const auto ready = wek::osc::waitForAnyReadable (waiting, readerWaitMs, readable);
         if (ready < 0)
             return;
-        if (ready == 0)
-            continue;
 
-        juce::String senderAddress;
-        int senderPort = 0;
-        const auto bytes = socket->read (buffer.get(), maxDatagramBytes, false, senderAddress, senderPort);
-        if (bytes <= 0)
-            continue;
+        // One datagram from each socket that has one per round, so no address starves another.
+        for (size_t i = 0; i < waiting.size(); ++i)
+            if (readable[i])
+                receiveFrom (*waiting[i], buffer.get());
+    }
+}
 
-        if (! acceptedSenders.contains (senderAddress))
-        {
-            refusedSenders.fetch_add (1, std::memory_order_relaxed);
-            continue;
-        }
+void OscReceiver::receiveFrom (juce::DatagramSocket& socket, char* buffer)
+{
+    juce::String senderAddress;
+    int senderPort = 0;
+    const auto bytes = socket.read (buffer, maxDatagramBytes, false, senderAddress, senderPort);
+    if (bytes <= 0)
+        return;
 
-        try
-        {
-            if (auto element = wek::osc::OscPacketReader::read (buffer.get(), (size_t) bytes))
-                postMessage (new Delivery (std::move (*element)));
-        }
-        catch (const std::exception&)
-        {
-            // Out of memory for one datagram: drop it, keep listening.
-        }
+    if (! acceptsSender (hostAddresses, senderAddress))
+    {
+        refusedSenders.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    try
+    {
+        if (auto element = wek::osc::OscPacketReader::read (buffer, (size_t) bytes))
+            postMessage (new Delivery (std::move (*element)));
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory for one datagram: drop it, keep listening.
     }
 }
 

@@ -61,6 +61,11 @@ juce::String readText (Call&& call)
     return textOf (buffer);
 }
 
+/** Where in its first sample a peak read starts, in samples. p / rate can come out a hair below
+    sample p, which a REAPER that truncates times to samples reads as p - 1; a quarter of a sample
+    in is sample p whether the time is truncated or rounded to the nearest sample. */
+constexpr double peakStartOffsetInSamples = 0.25;
+
 double finiteOr (double value, double fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
@@ -92,6 +97,7 @@ ReaperHostBridge::ReaperHostBridge (CatalogueCallback onCatalogueToUse, bool fol
 ReaperHostBridge::~ReaperHostBridge()
 {
     stopTimer();
+    cancelPendingUpdate();
     enabled = false;
 
     // A poll running on another thread finishes before anything it uses goes away.
@@ -144,25 +150,48 @@ void ReaperHostBridge::setEnabled (bool on)
     if (enabled.exchange (on) == on)
         return;
 
+    // Clearing from another thread could land in the middle of a poll, which would then store the
+    // catalogue it built after the clear; on the message thread the two cannot interleave.
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        const juce::ScopedLock sl (catalogueLock);
-        catalogue.clear();
-        selectedItems.clear();
-        track = {};
+        switchPending = false;
+        applySwitch();
+        return;
     }
-    haveCatalogue = false;
-    accepted = false;
-    lastChangeCount = -1;
-    emptyStreak = 0;
+    switchPending = true;
+    triggerAsyncUpdate();
+}
 
-    if (on && juce::MessageManager::existsAndIsCurrentThread())
+void ReaperHostBridge::handleAsyncUpdate()
+{
+    if (switchPending.exchange (false))
+        applySwitch();
+}
+
+void ReaperHostBridge::applySwitch()
+{
+    {
+        const juce::ScopedLock pl (pollLock);
+        {
+            const juce::ScopedLock sl (catalogueLock);
+            catalogue.clear();
+            selectedItems.clear();
+            track = {};
+        }
+        haveCatalogue = false;
+        accepted = false;
+        lastChangeCount = -1;
+        emptyStreak = 0;
+    }
+
+    if (enabled.load())
         updateCatalogue (false);
 }
 
 std::vector<SourceChoice> ReaperHostBridge::getTakeChoices() const
 {
     const juce::ScopedLock sl (catalogueLock);
-    return haveCatalogue.load() ? catalogue : std::vector<SourceChoice>();
+    return haveCatalogue.load() && enabled.load() ? catalogue : std::vector<SourceChoice>();
 }
 
 ReaperHostBridge::TrackTarget ReaperHostBridge::getWatchedTrack() const
@@ -295,7 +324,7 @@ bool ReaperHostBridge::buildCatalogue (const TrackTarget& watched, const std::ve
         return wek::offline::contentFingerprint (samples, channels, [&] (const auto& placement, auto& window)
         {
             std::array<double, (size_t) api::peakBufferBytes / sizeof (double)> peaks {};
-            const auto start = (double) placement.startSample / (double) rate;
+            const auto start = ((double) placement.startSample + peakStartOffsetInSamples) / (double) rate;
             const auto written = sourcePeaks (source, (double) rate, start, channels, wek::offline::ContentFingerprint::windowFrames, 0, peaks.data())
                                & api::peakFramesMask;
             if (written < placement.frames || written > wek::offline::ContentFingerprint::windowFrames)

@@ -22,7 +22,8 @@ namespace wek::reaper { class IReaperHostApplication; }
     numbers sanitised). interfaceLock is held around every call into REAPER, catalogueLock around
     the catalogue, the selection and the watched track; the two are never held together, and
     onCatalogue is called with neither held. */
-class ReaperHostBridge : private juce::Timer
+class ReaperHostBridge : private juce::Timer,
+                         private juce::AsyncUpdater
 {
 public:
     /** Receives a catalogue; answers true when the owner took it over. */
@@ -61,8 +62,10 @@ public:
         A new interface makes the next poll rebuild the catalogue. */
     void setHostApplication (Steinberg::FUnknown* hostApplication);
 
-    /** [any thread] Switches polling on or off. A change clears the catalogue, the watched track and
-        the selection; switching on from the message thread polls at once. */
+    /** [any thread] Switches polling on or off. From then on a disabled bridge neither polls nor
+        hands out a catalogue. A change clears the catalogue, the watched track and the selection
+        and, when switched on, polls at once; called from another thread (the state restore), that
+        part is handed to the message thread, where it cannot interleave with a poll. */
     void setEnabled (bool on);
 
     /** [message thread] One poll of REAPER. force skips the foreground, poll-condition and
@@ -100,6 +103,9 @@ private:
     struct Reaper;
 
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+    /** [message thread] Clears what the last switch invalidated and, when on, polls at once. */
+    void applySwitch();
     void releaseInterfaceLocked();
     bool readWatchedTrack (TrackTarget& watched);
     bool readSelection (std::vector<void*>& selection);
@@ -113,6 +119,8 @@ private:
     std::vector<void*> selectedItems;
     TrackTarget track;
     std::atomic<bool> enabled { true };
+    /** A switch made off the message thread waits for applySwitch. */
+    std::atomic<bool> switchPending { false };
     std::atomic<std::int32_t> lastChangeCount { -1 };
     std::atomic<bool> accepted { false };
     std::atomic<std::int32_t> emptyStreak { 0 };

@@ -126,7 +126,8 @@ int PCM_Source_GetPeaks (void* source, double peakRate, double startTime, int ch
     const auto& s = *sourceOf (source);
     const auto length = s.channels.empty() ? std::int64_t { 0 } : (std::int64_t) s.channels.front().size();
     const auto samplesPerPeak = s.sampleRate / peakRate;
-    const auto first = (std::int64_t) std::llround (startTime * s.sampleRate);
+    const auto position = startTime * s.sampleRate;
+    const auto first = (std::int64_t) (s.peakStartRounds ? std::round (position) : std::floor (position));
     auto limit = s.peakFramesLimit >= 0 ? std::min (frames, s.peakFramesLimit) : frames;
 
     int written = 0;

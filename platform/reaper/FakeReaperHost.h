@@ -36,6 +36,10 @@ public:
         bool lengthInQuarterNotes = false;
         /** When set, peak reads write at most this many frames. */
         int peakFramesLimit = -1;
+        /** How a peak read turns its start time into a sample: truncated (the worst case for a time
+            that lies on a sample, which may come out a hair below it) unless this is set, then
+            rounded to the nearest sample. */
+        bool peakStartRounds = false;
 
         /** Length in seconds as REAPER reports it. */
         double lengthSeconds() const { return channels.empty() ? 0.0 : (double) channels.front().size() / sampleRate; }

@@ -201,31 +201,86 @@ TEST_F (OscInput, RefusedMessagesChangeNothing)
     EXPECT_EQ (unrelatedValues(), before);
 }
 
-// Only the output host may drive the plug-in; a controller at that address keeps working.
-TEST_F (OscInput, OnlyTheOutputHostIsAccepted)
+// A loopback output host is reached on 127.0.0.1 and on each of its own addresses, from any
+// loopback source: 127.0.1.1 is what many systems resolve the machine's own name to, and a
+// controller sending there has its datagrams leave from 127.0.0.1.
+TEST_F (OscInput, ALoopbackHostIsReachableOnEachOfItsAddressesFromAnyLoopbackSender)
 {
-    LoopbackSender stranger (rig.inputPort, "127.0.0.2");
-    const auto before = rig.plain ("scop/time");
+    ASSERT_TRUE (rig.controller().applySettings (rig.settings (feedback.port(), "127.0.1.1")));
 
-    ASSERT_TRUE (stranger.send (juce::OSCMessage ("/wek/scop/time", 2500.0f)));
-    ASSERT_TRUE (pumpUntil ([&] { return rig.controller().getRefusedSenderCount() == 1; }));
-    settle();
-    EXPECT_EQ (rig.plain ("scop/time"), before);
+    struct Case
+    {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] { { "127.0.1.1", "127.0.1.1" }, { "127.0.0.1", "127.0.1.1" }, { "127.0.0.2", "127.0.0.1" }, { "127.0.1.1", "127.0.0.1" } };
 
-    // With the stranger's address as output host, the roles swap.
-    ASSERT_TRUE (rig.controller().applySettings (rig.settings (feedback.port(), "127.0.0.2")));
-    ASSERT_TRUE (stranger.send (juce::OSCMessage ("/wek/scop/time", 2500.0f)));
-    ASSERT_TRUE (pumpUntil ([&] { return std::abs (rig.plain ("scop/time") - 2500.0f) < 1.0e-3f; }));
-
-    ASSERT_TRUE (sender.send (juce::OSCMessage ("/wek/scop/time", 3500.0f)));
-    ASSERT_TRUE (pumpUntil ([&] { return rig.controller().getRefusedSenderCount() == 2; }));
-    EXPECT_NEAR (rig.plain ("scop/time"), 2500.0f, 1.0e-3f);
+    float value = 1000.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.from << " -> " << c.to);
+        value += 500.0f;
+        LoopbackSender controller (rig.inputPort, c.from, c.to);
+        ASSERT_TRUE (controller.send (juce::OSCMessage ("/wek/scop/time", value)));
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (rig.plain ("scop/time") - value) < 1.0e-3f; }, 3000));
+    }
+    EXPECT_EQ (rig.controller().getRefusedSenderCount(), 0u);
 
     // A host name is resolved once, when the settings are applied.
     ASSERT_TRUE (rig.controller().applySettings (rig.settings (feedback.port(), " localhost ")));
     EXPECT_EQ (rig.controller().getAppliedSettings().outputHost, "localhost");
     ASSERT_TRUE (sender.send (juce::OSCMessage ("/wek/scop/time", 4500.0f)));
     ASSERT_TRUE (pumpUntil ([&] { return std::abs (rig.plain ("scop/time") - 4500.0f) < 1.0e-3f; }));
+}
+
+// Success is never reported for a receiver the host cannot reach: when one of the addresses the
+// host needs is held by another socket, applying fails and the previous receiver stays.
+TEST_F (OscInput, AnAddressOfTheHostThatCannotBeBoundFailsTheSettings)
+{
+    const auto port = freeLoopbackPort();
+    juce::DatagramSocket holder (false);
+    ASSERT_TRUE (holder.bindToPort (port, "127.0.1.1"));
+
+    auto wanted = rig.settings (feedback.port(), "127.0.1.1");
+    wanted.inputPort = port;
+    EXPECT_FALSE (rig.controller().applySettings (wanted));
+    EXPECT_EQ (rig.controller().getAppliedSettings().inputPort, rig.inputPort);
+    EXPECT_EQ (rig.controller().getAppliedSettings().outputHost, "127.0.0.1");
+
+    // The previous receiver still works.
+    ASSERT_TRUE (rig.controller().isReceiverConnected());
+    ASSERT_TRUE (sender.send (juce::OSCMessage ("/wek/scop/time", 3500.0f)));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (rig.plain ("scop/time") - 3500.0f) < 1.0e-3f; }));
+}
+
+// Which addresses the port is bound on and whose datagrams are taken, per kind of output host. A
+// remote host listens on every interface, so it is checked here without opening such a socket.
+TEST (OscReceiverAddresses, BindAndSenderRulesPerHost)
+{
+    const juce::StringArray loopback { "127.0.1.1" }, local { "127.0.0.1" }, remote { "192.0.2.7", "192.0.2.8" };
+
+    EXPECT_EQ (OscReceiver::bindAddressesFor (loopback), juce::StringArray ("127.0.0.1", "127.0.1.1"));
+    EXPECT_EQ (OscReceiver::bindAddressesFor (local), juce::StringArray ("127.0.0.1"));
+    EXPECT_EQ (OscReceiver::bindAddressesFor (remote), juce::StringArray (juce::String()));
+    EXPECT_EQ (OscReceiver::bindAddressesFor ({ "127.0.0.1", "192.0.2.7" }), juce::StringArray (juce::String()));
+
+    struct Case
+    {
+        const juce::StringArray& host;
+        const char* sender;
+        bool accepted;
+    };
+    const Case cases[] {
+        { loopback, "127.0.1.1", true }, { loopback, "127.0.0.1", true }, { loopback, "127.200.3.4", true },
+        { loopback, "192.0.2.7", false }, { local, "127.0.0.5", true }, { local, "10.0.0.1", false },
+        { remote, "192.0.2.7", true }, { remote, "192.0.2.8", true }, { remote, "192.0.2.9", false },
+        { remote, "127.0.0.1", false }, { remote, "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.host.joinIntoString (",") << " <- " << c.sender);
+        EXPECT_EQ (OscReceiver::acceptsSender (c.host, c.sender), c.accepted);
+    }
 }
 
 // A bundle's elements are handled in order: the report comes before the new value.

@@ -204,6 +204,11 @@ TEST (OscPacketReader, RefusesMalformedDatagrams)
         { "address never terminated", Bytes {}.text ("/abcdefg", false) },
         { "address padding not zero", Bytes {}.raw ({ '/', 'a', 0, 'X' }).text (",f").f32 (1) },
         { "address with a space", Bytes {}.text ("/a b").text (",f").f32 (1) },
+        // The framework's address type drops trailing slashes, which would make these name
+        // scop/time and the report request.
+        { "address ending in a slash", Bytes {}.text ("/wek/scop/time/").text (",f").f32 (1) },
+        { "request ending in slashes", Bytes {}.text ("/wek/request//").text (",") },
+        { "address of one slash", Bytes {}.text ("/").text (",") },
         { "address not UTF-8", Bytes {}.raw ({ '/', 0xc3, 0x28, 0 }).text (",f").f32 (1) },
         { "no type tag string", Bytes {}.text ("/foo") },
         { "type tags without comma", Bytes {}.text ("/foo").text ("f").f32 (1) },
@@ -212,6 +217,13 @@ TEST (OscPacketReader, RefusesMalformedDatagrams)
         { "bytes after the arguments", Bytes {}.text ("/foo").text (",i").u32 (1).u32 (2) },
         { "string argument not terminated", Bytes {}.text ("/foo").text (",s").text ("abcd", false) },
         { "string argument not UTF-8", Bytes {}.text ("/foo").text (",s").raw ({ 0xff, 0xfe, 0, 0 }) },
+        // Malformed UTF-8 that a lenient decoder turns into other characters: the text handled
+        // would not be the bytes that came in (an overlong "s" reads as "s").
+        { "address with an overlong character", Bytes {}.raw ({ '/', 'w', 'e', 'k', '/', 0xc1, 0xb3, 'c', 'o', 'p', '/', 't', 'i', 'm', 'e', 0 }).text (",f").f32 (1) },
+        { "overlong NUL in a string", Bytes {}.text ("/foo").text (",s").raw ({ 'a', 0xc0, 0x80, 0 }) },
+        { "three-byte overlong", Bytes {}.text ("/foo").text (",s").raw ({ 0xe0, 0x81, 0xaf, 0 }) },
+        { "surrogate in a string", Bytes {}.text ("/foo").text (",s").raw ({ 0xed, 0xa0, 0x80, 0 }) },
+        { "character above U+10FFFF", Bytes {}.text ("/foo").text (",s").raw ({ 0xf4, 0x90, 0x80, 0x80, 0, 0, 0, 0 }) },
         { "blob longer than the packet", Bytes {}.text ("/foo").text (",b").u32 (64).u32 (0) },
         { "blob with negative size", Bytes {}.text ("/foo").text (",b").u32 (0xffffffffu).u32 (0) },
         { "blob padding not zero", Bytes {}.text ("/foo").text (",b").u32 (1).raw ({ 7, 1, 0, 0 }) },
@@ -242,6 +254,10 @@ TEST (OscPacketReader, RefusesMalformedDatagrams)
     }
 
     ASSERT_TRUE (read (msg).has_value());
+    // Well-formed characters of every length, up to the last one there is, are read.
+    const auto wide = read (Bytes {}.text ("/foo").text (",s").text ("\x7f\xc2\x80\xef\xbf\xbd\xf0\x9d\x84\x9e\xf4\x8f\xbf\xbf"));
+    ASSERT_TRUE (wide.has_value());
+    EXPECT_EQ (wide->getMessage()[0].getString(), juce::String (juce::CharPointer_UTF8 ("\x7f\xc2\x80\xef\xbf\xbd\xf0\x9d\x84\x9e\xf4\x8f\xbf\xbf")));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

@@ -37,15 +37,16 @@ inline int freeLoopbackPort()
     return socket.getBoundPort();
 }
 
-/** Sends OSC from a socket bound to the given loopback address, with JUCE's own encoder. */
+/** Sends OSC from a socket bound to one loopback address to another, with JUCE's own encoder. */
 class LoopbackSender
 {
 public:
-    explicit LoopbackSender (int targetPort, const juce::String& fromAddress = "127.0.0.1")
-        : port (targetPort)
+    explicit LoopbackSender (int targetPort, const juce::String& fromAddress = "127.0.0.1", const juce::String& toAddress = "127.0.0.1")
+        : port (targetPort), target (toAddress)
     {
+        jassert (fromAddress.startsWith ("127.") && toAddress.startsWith ("127."));
         socket.bindToPort (0, fromAddress);
-        sender.connectToSocket (socket, "127.0.0.1", port);
+        sender.connectToSocket (socket, target, port);
     }
 
     bool send (const juce::OSCMessage& message) { return sender.send (message); }
@@ -58,11 +59,12 @@ public:
     /** Sends bytes as they are (for packets JUCE would not encode). */
     bool sendRaw (const juce::MemoryBlock& bytes)
     {
-        return socket.write ("127.0.0.1", port, bytes.getData(), (int) bytes.getSize()) == (int) bytes.getSize();
+        return socket.write (target, port, bytes.getData(), (int) bytes.getSize()) == (int) bytes.getSize();
     }
 
 private:
     int port;
+    juce::String target;
     juce::DatagramSocket socket { false };
     juce::OSCSender sender;
 };

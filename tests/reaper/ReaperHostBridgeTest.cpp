@@ -194,29 +194,42 @@ TEST (ReaperHostBridge, TextsFromReaperAreBoundedAndTerminated)
     EXPECT_EQ (h.bridge->getWatchedTrack().name, full);
 }
 
+// The bridge asks REAPER for peaks by time; whether REAPER truncates that time to a sample or
+// rounds it, the windows must land on the samples the ARA side reads, for every source length.
 TEST (ReaperHostBridge, FingerprintsEqualTheAraSideForTheSameAudio)
 {
     struct Case { double rate; int channels; int length; };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { 44100.0, 2, 44100 }, { 44100.0, 1, 12345 }, { 48000.0, 2, 48001 }, { 48000.0, 1, 999 },
         { 96000.0, 2, 96007 }, { 96000.0, 3, 777 }, { 44100.0, 2, 31 }, { 48000.0, 1, 1 }, { 96000.0, 2, 32 },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.channels << " channels, " << c.length << " samples");
-        ReaperHarness h;
-        auto& track = h.reaper.addTrack ("{T}", "T", 1.0);
-        h.reaper.ownTrack = &track;
-        auto source = makeSource (c.rate, c.channels, c.length);
-        track.addItem ("{I}", 0.0, 1.0).addTake ("{TK}", source);
+    // A run of lengths at each common rate, so that every placement of a window relative to the
+    // time grid occurs.
+    for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0 })
+        for (int length = 20000; length < 20040; ++length)
+            cases.push_back ({ rate, 1, length });
 
-        h.bridge->updateCatalogue (true);
-        const auto catalogue = h.bridge->getTakeChoices();
-        ASSERT_EQ (catalogue.size(), 1u);
-        const auto expected = wek::test::araSideFingerprint (*source);
-        ASSERT_TRUE (expected.has_value());
-        EXPECT_TRUE (catalogue[0].matchByFingerprint);
-        EXPECT_EQ (catalogue[0].fingerprint, *expected);
+    for (const auto rounds : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (rounds ? "rounding" : "truncating") << " REAPER, " << c.rate << " Hz, "
+                                             << c.channels << " channels, " << c.length << " samples");
+            ReaperHarness h;
+            auto& track = h.reaper.addTrack ("{T}", "T", 1.0);
+            h.reaper.ownTrack = &track;
+            auto source = makeSource (c.rate, c.channels, c.length);
+            source->peakStartRounds = rounds;
+            track.addItem ("{I}", 0.0, 1.0).addTake ("{TK}", source);
+
+            h.bridge->updateCatalogue (true);
+            const auto catalogue = h.bridge->getTakeChoices();
+            ASSERT_EQ (catalogue.size(), 1u);
+            const auto expected = wek::test::araSideFingerprint (*source);
+            ASSERT_TRUE (expected.has_value());
+            EXPECT_TRUE (catalogue[0].matchByFingerprint);
+            EXPECT_EQ (catalogue[0].fingerprint, *expected);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Drives a processor's OSC remote control with liblo's command-line tools, a peer that shares no
-// code with ours: oscsend sets two slot-assigned parameters, oscdump receives their feedback.
+// code with ours: oscsend sets two slot-assigned parameters, oscdump receives their feedback, with
+// the output host at 127.0.0.1 and then at 127.0.1.1.
 // Exit 0 when both arrive, 1 otherwise. Meant to run inside a loopback-only network namespace.
 
 #include "../OscTestSupport.h"
@@ -67,10 +68,10 @@ private:
     std::string text;
 };
 
-bool oscsend (int port, const juce::StringArray& messageArguments)
+bool oscsend (const juce::String& host, int port, const juce::StringArray& messageArguments)
 {
     juce::ChildProcess send;
-    juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port) };
+    juce::StringArray command { "oscsend", host, juce::String (port) };
     command.addArray (messageArguments);
     return send.start (command) && send.waitForProcessToFinish (10000) && send.getExitCode() == 0;
 }
@@ -98,30 +99,45 @@ int main()
     wek::test::osc::ProcessorRig rig;
     rig.assign (0, "scop/time");
     rig.assign (1, "spec/freq/fft-size");
-    if (! rig.processor->setOscSettings (rig.settings (outputPort)))
-        return fail ("the OSC settings were refused");
 
-    if (! oscsend (rig.inputPort, { "/wek/scop/time", "f", "2500" }) || ! oscsend (rig.inputPort, { "/wek/spec/freq/fft-size", "i", "4" }))
-        return fail ("oscsend failed");
+    // The default host, then the address many systems give the machine's own name: the controller
+    // sends to the host's address and listens where the feedback goes.
+    struct Round
+    {
+        const char* host;
+        float time;
+        int fftChoice;
+    };
+    for (const auto& round : { Round { "127.0.0.1", 2500.0f, 4 }, Round { "127.0.1.1", 3500.0f, 2 } })
+    {
+        std::cout << "output host " << round.host << "\n";
+        if (! rig.processor->setOscSettings (rig.settings (outputPort, round.host)))
+            return fail ("the OSC settings were refused");
 
-    const auto applied = pumpUntil ([&]
-                                    {
-                                        return std::abs (rig.plain ("scop/time") - 2500.0f) < 1.0e-2f
-                                            && juce::roundToInt (rig.plain ("spec/freq/fft-size")) == 3;
-                                    },
-                                    10000);
-    if (! applied)
-        return fail ("the parameters did not take the values oscsend sent", &dump);
+        const auto time = juce::String (round.time, 1), choice = juce::String (round.fftChoice);
+        if (! oscsend (round.host, rig.inputPort, { "/wek/scop/time", "f", time })
+            || ! oscsend (round.host, rig.inputPort, { "/wek/spec/freq/fft-size", "i", choice }))
+            return fail ("oscsend failed");
 
-    const auto reported = pumpUntil ([&]
-                                     {
-                                         return dump.contains ("/wek/scop/time f 2500.000000")
-                                             && dump.contains ("/wek/spec/freq/fft-size f 4.000000");
-                                     },
-                                     10000);
-    if (! reported)
-        return fail ("oscdump did not receive the feedback", &dump);
+        const auto applied = pumpUntil ([&]
+                                        {
+                                            return std::abs (rig.plain ("scop/time") - round.time) < 1.0e-2f
+                                                && juce::roundToInt (rig.plain ("spec/freq/fft-size")) == round.fftChoice - 1;
+                                        },
+                                        10000);
+        if (! applied)
+            return fail ("the parameters did not take the values oscsend sent", &dump);
 
-    std::cout << "oscsend set both parameters; oscdump received:\n" << dump.output();
+        const auto reported = pumpUntil ([&]
+                                         {
+                                             return dump.contains ("/wek/scop/time f " + juce::String (round.time, 6).toStdString())
+                                                 && dump.contains ("/wek/spec/freq/fft-size f " + juce::String ((double) round.fftChoice, 6).toStdString());
+                                         },
+                                         10000);
+        if (! reported)
+            return fail ("oscdump did not receive the feedback", &dump);
+    }
+
+    std::cout << "oscsend set both parameters at both hosts; oscdump received:\n" << dump.output();
     return 0;
 }
