@@ -1,0 +1,73 @@
+#include "views/SpectrogramColours.h"
+
+#include "ui/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wek::spec
+{
+ColourMap colourMapFromValue (float value) noexcept
+{
+    return std::isfinite (value) && std::lround (value) == 1 ? ColourMap::greyScale : ColourMap::colourMap;
+}
+} // namespace wek::spec
+
+namespace wek::spec::display
+{
+const std::array<std::uint32_t, 200> spectrogramColours { {
+    0xFF000000, 0xFF000003, 0xFF000006, 0xFF000009, 0xFF00000C, 0xFF00000F, 0xFF000012, 0xFF000015,
+    0xFF000018, 0xFF00001A, 0xFF01001E, 0xFF010021, 0xFF010024, 0xFF010027, 0xFF01002A, 0xFF01002E,
+    0xFF010031, 0xFF020035, 0xFF020039, 0xFF02003C, 0xFF02003F, 0xFF020042, 0xFF020046, 0xFF020049,
+    0xFF02004D, 0xFF030051, 0xFF030055, 0xFF030058, 0xFF04005C, 0xFF040060, 0xFF050064, 0xFF050068,
+    0xFF06006C, 0xFF06006F, 0xFF060072, 0xFF060075, 0xFF060078, 0xFF07007A, 0xFF07007D, 0xFF07007E,
+    0xFF080081, 0xFF080083, 0xFF080085, 0xFF090086, 0xFF090088, 0xFF09008B, 0xFF0A0092, 0xFF0B009A,
+    0xFF0D00A2, 0xFF0E00A9, 0xFF0F00B3, 0xFF1100BF, 0xFF1400D0, 0xFF1600E2, 0xFF1900F4, 0xFF1B00FF,
+    0xFF1B00FF, 0xFF1900FF, 0xFF1603FF, 0xFF1218FF, 0xFF092BFF, 0xFF003EFF, 0xFF0050FF, 0xFF0062FF,
+    0xFF0075FF, 0xFF0088FF, 0xFF009AFF, 0xFF00A6FF, 0xFF00B2FC, 0xFF00BFF7, 0xFF00CBF3, 0xFF00D6EE,
+    0xFF00E3E9, 0xFF00EFE4, 0xFF00FBDF, 0xFF00FFD5, 0xFF00FFC5, 0xFF00FFB3, 0xFF00FFA1, 0xFF00FF8E,
+    0xFF00FF7B, 0xFF00FF66, 0xFF00FF51, 0xFF00FF37, 0xFF00FF0F, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+    0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF02FF00,
+    0xFF33FF00, 0xFF62FF00, 0xFF80FF00, 0xFF98FF00, 0xFFAEFF00, 0xFFC3FF00, 0xFFD2FA00, 0xFFDCEE00,
+    0xFFE4E200, 0xFFECD600, 0xFFF4CA00, 0xFFFBBE00, 0xFFFFB300, 0xFFFFA600, 0xFFFF9900, 0xFFFF8900,
+    0xFFFF7900, 0xFFFF6A00, 0xFFFF5A00, 0xFFFF4A00, 0xFFFF3A00, 0xFFFF2200, 0xFFFF0200, 0xFFFF0000,
+    0xFFFF0000, 0xFFFF0000, 0xFFFF0002, 0xFFFF001B, 0xFFFF0032, 0xFFFF0043, 0xFFFF0053, 0xFFFF0062,
+    0xFFFF0070, 0xFFFF007E, 0xFFFF008C, 0xFFFF0099, 0xFFFF00A6, 0xFFFF00B2, 0xFFFF00BF, 0xFFFF00CD,
+    0xFFFF00DC, 0xFFFF00EE, 0xFFFF00FD, 0xFFFF00FF, 0xFFFF00FF, 0xFFFF0AFF, 0xFFFF30FF, 0xFFFF48FF,
+    0xFFFF5BFF, 0xFFFF6CFF, 0xFFFF7CFF, 0xFFFF8CFF, 0xFFFF9BFF, 0xFFFFA6FF, 0xFFFFADFF, 0xFFFFB2FF,
+    0xFFFFB5FF, 0xFFFFB8FF, 0xFFFFBBFF, 0xFFFFBEFF, 0xFFFFC1FF, 0xFFFFC2FF, 0xFFFFC5FF, 0xFFFFC6FF,
+    0xFFFFC9FF, 0xFFFFCBFF, 0xFFFFCDFF, 0xFFFFCFFF, 0xFFFFD1FF, 0xFFFFD2FF, 0xFFFFD4FF, 0xFFFFD6FF,
+    0xFFFFD8FF, 0xFFFFDAFF, 0xFFFFDCFF, 0xFFFFDEFF, 0xFFFFDFFF, 0xFFFFE1FF, 0xFFFFE2FF, 0xFFFFE4FF,
+    0xFFFFE6FF, 0xFFFFE8FF, 0xFFFFEAFF, 0xFFFFEBFF, 0xFFFFEDFF, 0xFFFFEFFF, 0xFFFFF1FF, 0xFFFFF3FF,
+    0xFFFFF5FF, 0xFFFFF8FF, 0xFFFFF9FF, 0xFFFFFAFF, 0xFFFFFAFF, 0xFFFFFAFF, 0xFFFFFAFF, 0xFFFFFAFF,
+    0xFFFFFAFF, 0xFFFFFBFF, 0xFFFFFBFF, 0xFFFFFBFF, 0xFFFFFCFF, 0xFFFFFDFF, 0xFFFFFEFF, 0xFFFFFFFF,
+} };
+
+float rowTilt (float slope, float centreHz) noexcept
+{
+    return centreHz > 0.0f ? slope * std::log2 (centreHz / 632.0f) : 0.0f;
+}
+
+juce::Colour spectrogramColour (float levelDb, float tiltDb, const SpectrogramColourSettings& settings) noexcept
+{
+    const auto span = settings.rangeTop - settings.rangeLow;
+    auto e = (levelDb + tiltDb - settings.rangeLow) / span;
+    // A NaN level counts as silence.
+    if (! (e > 0.0f))
+        return juce::Colour (ui::background);
+    e = std::min (e, 1.0f);
+
+    if (settings.palette == ColourMap::greyScale)
+    {
+        if (e >= 1.0f)
+            return juce::Colour (ui::white);
+        const auto v = (juce::uint8) std::lround (e * 255.0f);
+        return juce::Colour (v, v, v);
+    }
+
+    const auto x = e * 199.0f;
+    const auto i = std::clamp ((int) std::floor (x), 0, 198);
+    return juce::Colour (spectrogramColours[(size_t) i])
+        .interpolatedWith (juce::Colour (spectrogramColours[(size_t) i + 1]), x - (float) i);
+}
+} // namespace wek::spec::display
