@@ -201,9 +201,8 @@ void RealtimeSpecView::rebuildRealtimeSpectrogramImage()
     for (int y = 0; y < h; ++y)
     {
         const auto tilt = display::rowTilt (s.slope, rowPlace (y, h, s.channels.pair, s).centre);
-        const auto* levels = spectrogramHistory.data() + (size_t) y * (size_t) w;
-        for (int x = 0; x < w; ++x)
-            fillPixels (bitmap, x, y, 1, display::spectrogramColour (levels[x], tilt, colours));
+        display::writeSpectrogramRow (spectrogramHistory.data() + (size_t) y * (size_t) w, w, tilt, colours,
+                                      bitmap.getLinePointer (y), bitmap.pixelStride);
     }
 
     keptRangeLow = s.rangeLow;

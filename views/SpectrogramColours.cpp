@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace wek::spec
 {
@@ -46,6 +47,70 @@ const std::array<std::uint32_t, 200> spectrogramColours { {
 float rowTilt (float slope, float centreHz) noexcept
 {
     return centreHz > 0.0f ? slope * std::log2 (centreHz / 632.0f) : 0.0f;
+}
+
+namespace
+{
+/** Every blend the colour map can produce: entry i · 256 + a is entry i blended towards entry
+    i + 1 by a/255, as the library's colour interpolation rounds the proportion to 8 bits. */
+const std::vector<juce::PixelRGB>& blendTable()
+{
+    static const auto table = []
+    {
+        std::vector<juce::PixelRGB> t (199 * 256);
+        for (int i = 0; i < 199; ++i)
+            for (int a = 0; a < 256; ++a)
+            {
+                // A proportion that rounds to a yet stays below 1, which would return entry i + 1 itself.
+                const auto proportion = a == 0 ? 0.0f : ((float) a - 0.25f) / 255.0f;
+                const auto colour = juce::Colour (spectrogramColours[(size_t) i])
+                                        .interpolatedWith (juce::Colour (spectrogramColours[(size_t) i + 1]), proportion);
+                t[(size_t) (i * 256 + a)].set (juce::PixelARGB (colour.getPixelARGB()));
+            }
+        return t;
+    }();
+    return table;
+}
+
+juce::PixelRGB rgbOf (juce::Colour colour) noexcept
+{
+    juce::PixelRGB pixel;
+    pixel.set (juce::PixelARGB (colour.getPixelARGB()));
+    return pixel;
+}
+} // namespace
+
+void writeSpectrogramRow (const float* levels, int count, float tiltDb, const SpectrogramColourSettings& settings,
+                          juce::uint8* firstPixel, int pixelStride) noexcept
+{
+    const auto& blends = blendTable();
+    const auto background = rgbOf (ui::background), white = rgbOf (ui::white);
+    const auto span = settings.rangeTop - settings.rangeLow;
+    const auto grey = settings.palette == ColourMap::greyScale;
+    auto* pixel = firstPixel;
+    for (int x = 0; x < count; ++x, pixel += pixelStride)
+    {
+        auto& out = *reinterpret_cast<juce::PixelRGB*> (pixel);
+        // The same operations as spectrogramColour, so both give the same pixels.
+        const auto e = (levels[x] + tiltDb - settings.rangeLow) / span;
+        if (! (e > 0.0f))
+            out = background;
+        else if (e >= 1.0f)
+            out = white;
+        else if (grey)
+        {
+            const auto v = (juce::uint8) std::lround (e * 255.0f);
+            out.setARGB (255, v, v, v);
+        }
+        else
+        {
+            const auto position = e * 199.0f;
+            const auto i = std::clamp ((int) std::floor (position), 0, 198);
+            const auto proportion = position - (float) i;
+            const auto amount = proportion <= 0.0f ? 0 : juce::roundToInt (proportion * 255.0f);
+            out = blends[(size_t) (i * 256 + amount)];
+        }
+    }
 }
 
 juce::Colour spectrogramColour (float levelDb, float tiltDb, const SpectrogramColourSettings& settings) noexcept

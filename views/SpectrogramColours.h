@@ -51,4 +51,10 @@ float rowTilt (float slope, float centreHz) noexcept;
     background at or below the bottom of the range, white at or above its top; in between the grey
     of the rounded 8-bit value, or the colour map's neighbouring entries blended channel by channel. */
 juce::Colour spectrogramColour (float levelDb, float tiltDb, const SpectrogramColourSettings& settings) noexcept;
+
+/** [message thread] Colours a row of levels (dB, before tilt) into RGB pixels pixelStride bytes
+    apart, exactly as spectrogramColour would, at a fraction of its cost: the colour map's blends
+    come from a table built on first use. */
+void writeSpectrogramRow (const float* levels, int count, float tiltDb, const SpectrogramColourSettings& settings,
+                          juce::uint8* firstPixel, int pixelStride) noexcept;
 } // namespace wek::spec::display

@@ -53,6 +53,31 @@ TEST (SpectrogramColour, LevelsMapToBackgroundGreysInterpolatedColoursAndWhite)
     EXPECT_EQ (display::spectrogramColour (-59.0f, 9.0f, grey), display::spectrogramColour (-50.0f, 0.0f, grey));
 }
 
+TEST (SpectrogramColour, TheRowWriterGivesExactlyTheColoursOfTheReference)
+{
+    std::vector<float> levels;
+    for (int i = -1000; i <= 21000; ++i)
+        levels.push_back (-100.0f + 0.005f * (float) i); // below the floor to above the top, 0.005 dB apart
+    levels.push_back (std::numeric_limits<float>::quiet_NaN());
+    std::vector<juce::uint8> pixels (levels.size() * 3);
+
+    for (const auto palette : { ColourMap::colourMap, ColourMap::greyScale })
+        for (const auto tilt : { 0.0f, -3.3f })
+        {
+            const display::SpectrogramColourSettings settings { -100.0f, 0.0f, 4.5f, palette };
+            display::writeSpectrogramRow (levels.data(), (int) levels.size(), tilt, settings, pixels.data(), 3);
+            int mismatches = 0;
+            for (size_t i = 0; i < levels.size(); ++i)
+            {
+                const auto& pixel = *reinterpret_cast<const juce::PixelRGB*> (pixels.data() + 3 * i);
+                const auto expected = display::spectrogramColour (levels[i], tilt, settings);
+                mismatches += pixel.getRed() != expected.getRed() || pixel.getGreen() != expected.getGreen()
+                           || pixel.getBlue() != expected.getBlue();
+            }
+            EXPECT_EQ (mismatches, 0) << (int) palette << " " << tilt;
+        }
+}
+
 TEST (SpectrogramTimeSpan, NoteLengthsFollowTheTempo)
 {
     EXPECT_DOUBLE_EQ (spectrogramTimeSpanMs (true, 4, 120.0, 10000.0), 2000.0);
