@@ -104,6 +104,8 @@ private:
     juce::String timeReadoutText() const;
     double timeSpanMs() const noexcept;
     void checkSpectrogramSettings();
+    /** Remembers the settings the image's colours and columns were made with. */
+    void rememberUsedSettings (float rangeLow, float rangeTop, float slope, bool highQuality, int scale, int palette) noexcept;
     void addSpectrogramColumns();
 
     PluginProcessor& processor;

@@ -205,12 +205,18 @@ void RealtimeSpecView::rebuildRealtimeSpectrogramImage()
                                       bitmap.getLinePointer (y), bitmap.pixelStride);
     }
 
-    keptRangeLow = s.rangeLow;
-    keptRangeTop = s.rangeTop;
-    keptSlope = s.slope;
-    keptHighQuality = s.highQuality ? 1 : 0;
-    keptScale = (std::int32_t) s.scale;
-    keptPalette = (std::int32_t) s.palette;
+    rememberUsedSettings (s.rangeLow, s.rangeTop, s.slope, s.highQuality, (int) s.scale, (int) s.palette);
+}
+
+void RealtimeSpecView::rememberUsedSettings (float rangeLow, float rangeTop, float slope, bool highQuality, int scale,
+                                             int palette) noexcept
+{
+    keptRangeLow = rangeLow;
+    keptRangeTop = rangeTop;
+    keptSlope = slope;
+    keptHighQuality = highQuality ? 1 : 0;
+    keptScale = scale;
+    keptPalette = palette;
 }
 
 void RealtimeSpecView::checkSpectrogramSettings()
@@ -345,12 +351,7 @@ void RealtimeSpecView::addSpectrogramColumns()
 
     if (read ("spec/map/left-to-right", 0.0f) >= 0.5f)
         columnsWritten += m;
-    keptRangeLow = s.rangeLow;
-    keptRangeTop = s.rangeTop;
-    keptSlope = s.slope;
-    keptHighQuality = s.highQuality ? 1 : 0;
-    keptScale = (std::int32_t) s.scale;
-    keptPalette = (std::int32_t) s.palette;
+    rememberUsedSettings (s.rangeLow, s.rangeTop, s.slope, s.highQuality, (int) s.scale, (int) s.palette);
     repaint();
 }
 

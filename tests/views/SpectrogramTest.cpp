@@ -188,6 +188,7 @@ TEST_F (Spectrogram, ScrollingMovesOldColumnsLeftAndWrappingFillsFromTheLeftThen
     EXPECT_FLOAT_EQ (history (3, 599), -60.0f);
     const auto grey = [] (float level) { return display::spectrogramColour (level, 0.0f, { -100.0f, 0.0f, 0.0f, ColourMap::greyScale }).getARGB(); };
     EXPECT_EQ (view->getSpectrogramImage().getPixelAt (109, 2).getARGB(), wek::ui::background.getARGB());
+    EXPECT_EQ (view->getSpectrogramImage().getPixelAt (110, 2).getARGB(), grey (-10.0f)) << "the picture moved too";
     EXPECT_EQ (view->getSpectrogramImage().getPixelAt (359, 2).getARGB(), grey (-10.0f));
     EXPECT_EQ (view->getSpectrogramImage().getPixelAt (360, 2).getARGB(), grey (-60.0f));
 
@@ -280,5 +281,29 @@ TEST_F (Spectrogram, AResizeResamplesTheHistoryNearestNeighbour)
     // The picture is recoloured from the resampled history.
     EXPECT_EQ (view->getSpectrogramImage().getPixelAt (7, 7).getARGB(),
                display::spectrogramColour (history (7, 7), 0.0f, { -103.0f, 0.0f, 0.0f, ColourMap::greyScale }).getARGB());
+}
+} // namespace
+
+namespace
+{
+TEST_F (Spectrogram, TheVerticalSliderSetsTheFrequencyEndsUpwardAndClears)
+{
+    set ("spec/map/time", 100.0f);
+    set ("spec/map/freq-scale", 1.0f);
+    open (50, 40);
+    step (0.0, -20.0f);
+    ASSERT_GT (filledColumns(), 0);
+
+    view->levelRangeSlider.start = 0.25f; // top of the slider: the high end
+    view->levelRangeSlider.end = 0.75f;
+    view->levelRangeSlider.onChange();
+    const auto scale = wek::frequency_scale::Scale::logarithmic;
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("spec/map/high")->load(),
+                 wek::frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 0.75f), 0.01f);
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("spec/map/low")->load(),
+                 wek::frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 0.25f), 0.01f);
+    EXPECT_EQ (filledColumns(), 0);
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("spec/freq/high")->load(), 20000.0f, 0.01f)
+        << "the curve view's copy is left alone";
 }
 } // namespace
