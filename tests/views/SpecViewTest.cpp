@@ -305,3 +305,65 @@ TEST_F (SpecViewCurves, ThePageShowsTheRealtimeViewWithoutOfflineModeAndReloadsS
     EXPECT_EQ (page.snapshotStore.snapshots.size(), 1u);
 }
 } // namespace
+
+#include "ui/Font.h"
+#include "ui/SimulatedUiEnvironment.h"
+
+namespace
+{
+TEST_F (SpecViewCurves, CornerControlsAndReadoutsFollowTheLayoutRules)
+{
+    const auto w7 = wek::ui::textControlWidth ("0000000"), w8 = wek::ui::textControlWidth ("00000000");
+    auto view = makeView (600, 222); // a 578 x 200 plot
+    EXPECT_EQ (view->rangeHighControl.getBounds(), (juce::Rectangle<int> { 578 - w7, 0, w7, 24 }));
+    EXPECT_EQ (view->lowControl.getBounds(), (juce::Rectangle<int> { 0, 176, w8, 24 }));
+    EXPECT_EQ (view->highControl.getBounds(), (juce::Rectangle<int> { 578 - w8 - w7 - 8, 176, w8, 24 }));
+    EXPECT_EQ (view->rangeLowControl.getBounds(), (juce::Rectangle<int> { 578 - w7, 176, w7, 24 }));
+    EXPECT_EQ (view->frequencyRangeSlider.getBounds(), (juce::Rectangle<int> { 0, 208, 578, 14 }));
+    EXPECT_EQ (view->levelRangeSlider.getBounds(), (juce::Rectangle<int> { 586, 0, 14, 222 }));
+    EXPECT_LT (view->horizontalReadout.getX(), view->verticalReadout.getX()) << "frequency left, level right";
+
+    // An overlay that leaves less than the corner control beside it hides the control by its bounds.
+    juce::Component parent;
+    parent.getProperties().set ("topLeftOverlayWidth", 578 - w7 + 1);
+    parent.addAndMakeVisible (*view);
+    view->resized();
+    EXPECT_TRUE (view->rangeHighControl.getBounds().isEmpty());
+    EXPECT_TRUE (view->rangeHighControl.isVisible());
+    parent.removeChildComponent (view.get());
+
+    // The spectrogram view: axis ends on the right edge, frequency readout left of the time.
+    set ("spec/view", 1.0f);
+    view->tick();
+    ASSERT_EQ (view->getViewMode(), 1u);
+    EXPECT_EQ (view->highControl.getBounds(), (juce::Rectangle<int> { 578 - w8, 0, w8, 24 }));
+    EXPECT_EQ (view->lowControl.getBounds(), (juce::Rectangle<int> { 578 - w8, 198, w8, 24 }));
+    EXPECT_TRUE (view->rangeLowControl.getBounds().isEmpty());
+    EXPECT_FALSE (view->frequencyRangeSlider.isVisible());
+    EXPECT_LT (view->verticalReadout.getX(), view->horizontalReadout.getX());
+
+    // A 10 px high curve view has no plot: only the background, and no readouts.
+    set ("spec/view", 0.0f);
+    view->tick();
+    view->setBounds (0, 0, 600, 10);
+    EXPECT_EQ (view->getPlotBounds().getHeight(), 0.0f);
+    EXPECT_TRUE (view->horizontalReadout.getText().isEmpty());
+}
+
+TEST_F (SpecViewCurves, TheTickEmptiesTheReadoutsOnceTheCursorLeavesTheEditor)
+{
+    wek::ui::SimulatedUiEnvironment environment;
+    auto view = makeView (400, 222);
+    environment.moveMouse ({ 100.0f, 100.0f });
+    view->mouseMove (mouseAt (*view, { 100.0f, 100.0f }));
+    view->tick();
+    EXPECT_TRUE (view->isMouseInPlot());
+    EXPECT_FALSE (view->horizontalReadout.getText().isEmpty());
+
+    environment.moveMouse ({ 2000.0f, 100.0f });
+    view->tick();
+    EXPECT_FALSE (view->isMouseInPlot());
+    EXPECT_TRUE (view->horizontalReadout.getText().isEmpty());
+    EXPECT_TRUE (view->verticalReadout.getText().isEmpty());
+}
+} // namespace
