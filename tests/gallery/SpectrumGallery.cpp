@@ -98,6 +98,21 @@ struct SpectrumRig
 WEK_GALLERY_PAGE ("spectrum-curves-st")
 {
     SpectrumRig rig (false);
+    rig.run (2.0, 250.0, 250.0);
+
+    // Capture the ST average of the 250 Hz tone as a snapshot, shown 12 dB down behind the live curve.
+    const auto& engine = rig.processor.specProcessor;
+    spec::SpectrumSnapshot slot;
+    slot.name = "250 HZ";
+    slot.fftSize = engine.publishedLiveFftSize.load();
+    slot.sampleRate = sampleRate;
+    for (int k = 0; k <= slot.fftSize / 2; ++k)
+        slot.curveA.push_back (engine.publishedAverage (spec::st)[k].load());
+    slot.colour = 0xff99ff99;
+    slot.gainDb = -12.0f;
+    slot.hasData = true;
+    rig.page->snapshotStore.snapshots.push_back (std::move (slot));
+
     rig.run (2.0, 1000.0, 1000.0);
     return rig.render ({ 520.0f, 120.0f });
 }
