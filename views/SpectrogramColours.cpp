@@ -72,6 +72,19 @@ const std::vector<juce::PixelRGB>& blendTable()
     return table;
 }
 
+/** The 8-bit grey of a normalised level 0 < e < 1: e · 255 rounded half up (exact for floats). */
+inline juce::uint8 greyOf (float e) noexcept { return (juce::uint8) (int) ((double) e * 255.0 + 0.5); }
+
+/** The colour map entry below a normalised level 0 < e < 1 and the 8-bit blend towards the next,
+    rounded as the library's colour interpolation rounds it. */
+inline void mapIndexOf (float e, int& index, int& amount) noexcept
+{
+    const auto position = e * 199.0f;
+    index = std::min ((int) position, 198); // position >= 0: truncation is floor
+    const auto proportion = position - (float) index;
+    amount = proportion <= 0.0f ? 0 : juce::roundToInt (proportion * 255.0f);
+}
+
 juce::PixelRGB rgbOf (juce::Colour colour) noexcept
 {
     juce::PixelRGB pixel;
@@ -99,16 +112,14 @@ void writeSpectrogramRow (const float* levels, int count, float tiltDb, const Sp
             out = white;
         else if (grey)
         {
-            const auto v = (juce::uint8) std::lround (e * 255.0f);
+            const auto v = greyOf (e);
             out.setARGB (255, v, v, v);
         }
         else
         {
-            const auto position = e * 199.0f;
-            const auto i = std::clamp ((int) std::floor (position), 0, 198);
-            const auto proportion = position - (float) i;
-            const auto amount = proportion <= 0.0f ? 0 : juce::roundToInt (proportion * 255.0f);
-            out = blends[(size_t) (i * 256 + amount)];
+            int index, amount;
+            mapIndexOf (e, index, amount);
+            out = blends[(size_t) (index * 256 + amount)];
         }
     }
 }
@@ -126,10 +137,13 @@ juce::Colour spectrogramColour (float levelDb, float tiltDb, const SpectrogramCo
     {
         if (e >= 1.0f)
             return juce::Colour (ui::white);
-        const auto v = (juce::uint8) std::lround (e * 255.0f);
+        const auto v = greyOf (e);
         return juce::Colour (v, v, v);
     }
 
+    if (e >= 1.0f)
+        return juce::Colour (ui::white);
+    // The library's interpolation of entry i towards entry i + 1 by x - i, x = e · 199.
     const auto x = e * 199.0f;
     const auto i = std::clamp ((int) std::floor (x), 0, 198);
     return juce::Colour (spectrogramColours[(size_t) i])
