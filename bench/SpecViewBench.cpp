@@ -1,0 +1,150 @@
+// The spectrum page's costs: one spectrogram tick that scrolls a 2000 x 1000 image, a full
+// recolour of that image, and the page's paint at 1920 x 1080 with two live curves at FFT 16384,
+// each beside a plain reference measured in the same run.
+#include "BenchSupport.h"
+#include "processor/PluginProcessor.h"
+#include "views/RealtimeSpecView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using wek::spec::RealtimeSpecView;
+
+constexpr int mapWidth = 2000, mapHeight = 1000;
+
+void setParameter (PluginProcessor& processor, const char* id, float plainValue)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** Publishes music-like spectra (-3 dB per octave with jitter) in every channel view: the live
+    average and maximum at FFT 16384 and a spectrogram row at FFT 4096. */
+void publishSpectra (PluginProcessor& processor)
+{
+    auto& engine = processor.specProcessor;
+    engine.liveStream.sampleRate = 48000.0;
+    juce::Random random (5);
+    for (int view = 0; view < wek::spec::numChannelViews; ++view)
+        for (int k = 0; k <= 8192; ++k)
+        {
+            const auto hz = k * 48000.0 / 16384.0;
+            const auto level = (float) (-20.0 - 3.0 * std::log2 (std::max (hz, 20.0) / 100.0) + 6.0 * (random.nextDouble() - 0.5));
+            const_cast<std::atomic<float>*> (engine.publishedAverage (view))[k].store (level);
+            const_cast<std::atomic<float>*> (engine.publishedMaximum (view))[k].store (level + 3.0f);
+            const_cast<std::atomic<float>*> (engine.mapRows (view))[k].store (level);
+        }
+    engine.publishedLiveFftSize.store (16384);
+    engine.publishedMapFftSize.store (4096);
+}
+
+/** A spectrogram view with a 2000 x 1000 plot on a stepped clock, its first tick done. */
+struct MapFixture
+{
+    PluginProcessor processor;
+    std::vector<wek::spec::SpectrumSnapshot> slots;
+    double nowMs = 1000.0;
+    std::unique_ptr<RealtimeSpecView> view;
+
+    MapFixture()
+    {
+        setParameter (processor, "spec/view", 1.0f);
+        setParameter (processor, "spec/map/time", 10000.0f);
+        publishSpectra (processor);
+        view = std::make_unique<RealtimeSpecView> (processor, slots);
+        view->clock = [this] { return nowMs; };
+        view->isShowingTest = [] { return true; };
+        view->setBounds (0, 0, mapWidth + 22, mapHeight);
+        step();
+    }
+
+    void step()
+    {
+        nowMs += 1000.0 / 60.0;
+        processor.specProcessor.mapRowCounter.fetch_add (1);
+        view->tick();
+    }
+};
+
+/** The reference: one bulk move of a 2000 x 1000 RGB image by 3 columns, what a scroll must do
+    at least. */
+void BM_ImageScrollReference (benchmark::State& state)
+{
+    juce::Image image (juce::Image::RGB, mapWidth, mapHeight, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        image.moveImageSection (0, 0, 3, 0, mapWidth - 3, mapHeight);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_ImageScrollReference)->Unit (benchmark::kMicrosecond);
+
+/** One 60 Hz tick of the spectrogram at a 10 s span: 3.3 columns of 2000 on average, so the image
+    and the history scroll once and 3 or 4 new columns are coloured. */
+void BM_SpectrogramScrollTick (benchmark::State& state)
+{
+    MapFixture fixture;
+    for (auto _ : state)
+    {
+        fixture.step();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_SpectrogramScrollTick)->Unit (benchmark::kMicrosecond);
+
+/** Recolouring the whole 2000 x 1000 picture from its history (after a range or palette change). */
+void BM_SpectrogramRecolour (benchmark::State& state)
+{
+    MapFixture fixture;
+    for (int i = 0; i < 700; ++i)
+        fixture.step(); // fill the history
+    for (auto _ : state)
+    {
+        fixture.view->rebuildRealtimeSpectrogramImage();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_SpectrogramRecolour)->Unit (benchmark::kMicrosecond);
+
+/** The reference of a paint: filling a 1920 x 1080 ARGB image once. */
+void BM_FillPageReference (benchmark::State& state)
+{
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::grey);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_FillPageReference)->Unit (benchmark::kMicrosecond);
+
+/** The curve view's paint at 1920 x 1080 with two live curves (LR, graph 2 on) at FFT 16384, the
+    default smoothing and drawing. */
+void BM_SpecViewPaint (benchmark::State& state)
+{
+    PluginProcessor processor;
+    setParameter (processor, "spec/view", 0.0f);
+    setParameter (processor, "spec/freq/monitor-mode", 1.0f);
+    publishSpectra (processor);
+    std::vector<wek::spec::SpectrumSnapshot> slots;
+    RealtimeSpecView view (processor, slots);
+    view.setBounds (0, 0, 1920, 1080);
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_SpecViewPaint)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+WEK_BENCH_RATIO ("BM_SpectrogramScrollTick", "BM_ImageScrollReference");
+WEK_BENCH_RATIO ("BM_SpectrogramRecolour", "BM_ImageScrollReference");
+WEK_BENCH_RATIO ("BM_SpecViewPaint", "BM_FillPageReference");

@@ -1,0 +1,490 @@
+#include "views/RealtimeSpecView.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/Font.h"
+#include "ui/Palette.h"
+#include "ui/Text.h"
+#include "ui/UiEnvironment.h"
+#include "views/CursorReadouts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wek::spec
+{
+namespace
+{
+constexpr int timerHz = 60;
+/** Room a shown zoom slider takes from the plot, and the slider strip itself, in px. */
+constexpr int zoomStrip = 22, sliderThickness = 14;
+constexpr int rowHeight = 24;
+
+juce::String frequencyText (double value) { return juce::String::formatted ("%08.2f", std::max (value, 0.0)); }
+juce::String levelText (double value) { return juce::String::formatted ("%+07.2f", value); }
+
+int width (const char* text) { return ui::textControlWidth (text); }
+
+/** Empty bounds hide a component from view without changing its visibility flag. */
+const juce::Rectangle<int> noBounds;
+} // namespace
+
+MonitorChannels monitorChannels (float modeValue) noexcept
+{
+    const auto mode = std::isfinite (modeValue) ? std::clamp ((int) std::lround (modeValue), 0, 6) : 0;
+    switch (mode)
+    {
+        case 1: return { left, right, true };
+        case 2: return { left, left, false };
+        case 3: return { right, right, false };
+        case 4: return { mid, side, true };
+        case 5: return { mid, mid, false };
+        case 6: return { side, side, false };
+        default: return { st, st, false };
+    }
+}
+
+RealtimeSpecView::RealtimeSpecView (PluginProcessor& processorToUse, const std::vector<SpectrumSnapshot>& slots)
+    : processor (processorToUse),
+      lowControl (processorToUse.parameters, "spec/freq/low", "LOW", frequencyText),
+      highControl (processorToUse.parameters, "spec/freq/high", "HIGH", frequencyText),
+      rangeLowControl (processorToUse.parameters, "spec/freq/range-low", "RANGE-LOW", levelText),
+      rangeHighControl (processorToUse.parameters, "spec/freq/range-high", "RANGE-HIGH", levelText),
+      snapshots (slots)
+{
+    clock = [] { return ui::uiEnvironment().nowMs(); };
+    isShowingTest = [this] { return ui::uiEnvironment().isShowing (*this); };
+
+    const auto axisEndChanged = [this]
+    {
+        if (viewMode == 1)
+            clearSpectrogram();
+        repaint();
+    };
+    lowControl.onValueChange = axisEndChanged;
+    highControl.onValueChange = axisEndChanged;
+    rangeLowControl.onValueChange = [this] { repaint(); };
+    rangeHighControl.onValueChange = [this] { repaint(); };
+
+    for (auto* control : { &lowControl, &highControl, &rangeLowControl, &rangeHighControl })
+    {
+        control->setCompact (true);
+        control->rangeMarkerAllowed = false;
+        control->getValueBox().setRangeVisible (false);
+        control->getValueBox().resized();
+        control->getValueBox().repaint();
+    }
+
+    for (auto* readout : { &horizontalReadout, &noteReadout, &verticalReadout })
+        ui::analyzer_detail::configureCursorReadoutLabel (*readout, ui::dark);
+    noteReadout.setBorderSize ({ 1, 4, 1, 4 });
+
+    frequencyRangeSlider.setComponentID ("spec-frequency-range");
+    levelRangeSlider.setComponentID ("spec-level-range");
+    levelRangeSlider.vertical = true;
+
+    const auto map = read ("spec/view", 0.0f) >= 0.5f;
+    setName (map ? "spec-map-graph" : "spec-freq-graph");
+    viewMode = map ? 1u : 0u;
+    processor.specProcessor.mapView.store (map);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &lowControl, &highControl, &rangeLowControl, &rangeHighControl, &frequencyRangeSlider,
+             &levelRangeSlider, &horizontalReadout, &noteReadout, &verticalReadout })
+        addAndMakeVisible (child);
+
+    installSliderCallbacks();
+    ui::uiEnvironment().startTimer (*this, 1000 / timerHz);
+}
+
+RealtimeSpecView::~RealtimeSpecView()
+{
+    ui::uiEnvironment().stopTimer (*this);
+}
+
+float RealtimeSpecView::read (const char* baseId, float fallback) const noexcept
+{
+    const auto* value = processor.getRawParameterValue (baseId);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+bool RealtimeSpecView::flag (const char* baseId) const noexcept { return read (baseId, 1.0f) >= 0.5f; }
+
+bool RealtimeSpecView::halvesInForce() const noexcept
+{
+    if (! monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair)
+        return false;
+    return viewMode == 1 || read ("spec/freq/split-view", 0.0f) >= 0.5f;
+}
+
+juce::Rectangle<float> RealtimeSpecView::getPlotBounds() const
+{
+    auto plot = getLocalBounds().toFloat();
+    if (viewMode == 0 && flag ("spec/freq/zoom-horiz"))
+        plot.removeFromBottom (std::min (plot.getHeight(), (float) zoomStrip));
+    if (flag ("spec/freq/zoom-vert"))
+        plot.removeFromRight (std::min (plot.getWidth(), (float) zoomStrip));
+    return plot;
+}
+
+void RealtimeSpecView::refreshControls()
+{
+    const auto curve = viewMode == 0;
+    const auto roHoriz = flag ("spec/freq/ro-horiz"), roVert = flag ("spec/freq/ro-vert");
+    frequencyRangeSlider.setVisible (curve && flag ("spec/freq/zoom-horiz"));
+    levelRangeSlider.setVisible (flag ("spec/freq/zoom-vert"));
+    const auto axisEnds = (curve && roHoriz) || (! curve && roVert);
+    lowControl.setVisible (axisEnds);
+    highControl.setVisible (axisEnds);
+    rangeLowControl.setVisible (curve && roVert);
+    rangeHighControl.setVisible (curve && roVert);
+    horizontalReadout.setVisible (flag ("spec/freq/cur-hzr"));
+    noteReadout.setVisible (flag ("spec/freq/cur-note"));
+    verticalReadout.setVisible (flag ("spec/freq/cur-vert"));
+}
+
+void RealtimeSpecView::resized()
+{
+    const auto plotFloat = getPlotBounds();
+    const auto px = juce::roundToInt (plotFloat.getX()), py = juce::roundToInt (plotFloat.getY());
+    const auto pw = juce::roundToInt (plotFloat.getRight()) - px, ph = juce::roundToInt (plotFloat.getBottom()) - py;
+    const auto right = px + pw, rowTop = py + ph - rowHeight;
+
+    int overlay = 0;
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (const auto* property = c->getProperties().getVarPointer ("topLeftOverlayWidth"))
+        {
+            overlay = (int) *property;
+            break;
+        }
+    overlay = std::min (overlay, pw);
+
+    const auto w4 = width ("0000"), w7 = width ("0000000"), w8 = width ("00000000"), w10 = width ("0000000000");
+    const auto curve = viewMode == 0;
+    const auto beside = pw - overlay;
+    const auto topControl = curve ? w7 : w8;
+    const auto r = beside - std::min (beside, topControl);
+    const auto rem = r - std::min (r, 8);
+    const juce::Rectangle<int> row { px + overlay, py, rem, rowHeight }, plot { px, py, pw, ph };
+    const auto hzr = flag ("spec/freq/cur-hzr"), note = flag ("spec/freq/cur-note"), vert = flag ("spec/freq/cur-vert");
+
+    if (curve)
+    {
+        rangeHighControl.setBounds (beside >= w7 ? juce::Rectangle<int> { right - w7, py, w7, rowHeight } : noBounds);
+        lowControl.setBounds (px, rowTop, w8, rowHeight);
+        const auto shift = flag ("spec/freq/ro-vert") ? w7 + 8 : 0;
+        highControl.setBounds (right - w8 - shift, rowTop, w8, rowHeight);
+        rangeLowControl.setBounds (right - w7, rowTop, w7, rowHeight);
+        const ui::analyzer_detail::CursorTopReadout entries[] { { &horizontalReadout, hzr ? w8 : 0 },
+                                                                 { &noteReadout, note ? w4 - 8 : 0 },
+                                                                 { &verticalReadout, vert ? w7 : 0 } };
+        ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plot, entries);
+    }
+    else
+    {
+        highControl.setBounds (beside >= w8 ? juce::Rectangle<int> { right - w8, py, w8, rowHeight } : noBounds);
+        lowControl.setBounds (right - w8, rowTop, w8, rowHeight);
+        rangeLowControl.setBounds (noBounds);
+        rangeHighControl.setBounds (noBounds);
+        const ui::analyzer_detail::CursorTopReadout entries[] { { &verticalReadout, vert ? w8 : 0 },
+                                                                 { &noteReadout, note ? w4 - 8 : 0 },
+                                                                 { &horizontalReadout, hzr ? w10 : 0 } };
+        ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plot, entries);
+    }
+
+    const auto w = getWidth(), h = getHeight();
+    const auto vertZoom = flag ("spec/freq/zoom-vert");
+    frequencyRangeSlider.setBounds (curve && flag ("spec/freq/zoom-horiz")
+                                        ? juce::Rectangle<int> { 0, h - sliderThickness, w - (vertZoom ? zoomStrip : 0), sliderThickness }
+                                        : noBounds);
+    levelRangeSlider.setBounds (vertZoom ? juce::Rectangle<int> { w - sliderThickness, 0, sliderThickness, h } : noBounds);
+
+    if (! curve)
+        resetSpectrogramImage();
+    refreshControls();
+    syncRanges();
+    updateCursorReadouts();
+}
+
+void RealtimeSpecView::syncRanges()
+{
+    const juce::ScopedValueSetter<bool> guard (syncingRanges, true);
+    display::syncZoomRanges (processor, viewMode == 1, frequencyRangeSlider, levelRangeSlider);
+}
+
+void RealtimeSpecView::writeControl (ParameterControl& control, float value)
+{
+    control.refreshBinding();
+    // The tile's attachment writes the parameter without a gesture of its own, so the write is
+    // wrapped in one: a host records one gesture per slider move.
+    auto* parameter = control.getParameter();
+    if (parameter != nullptr)
+        parameter->beginChangeGesture();
+    control.getSlider().setValue (value, juce::sendNotificationSync);
+    if (parameter != nullptr)
+        parameter->endChangeGesture();
+}
+
+void RealtimeSpecView::installSliderCallbacks()
+{
+    frequencyRangeSlider.onChange = [this]
+    {
+        if (syncingRanges)
+            return;
+        const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
+        writeControl (lowControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, frequencyRangeSlider.start));
+        writeControl (highControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, frequencyRangeSlider.end));
+        repaint();
+    };
+    levelRangeSlider.onChange = [this]
+    {
+        if (syncingRanges)
+            return;
+        if (viewMode == 1)
+        {
+            // The spectrogram's frequency axis runs upward, so the slider's top end is the high end.
+            const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
+            writeControl (highControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - levelRangeSlider.start));
+            writeControl (lowControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - levelRangeSlider.end));
+            clearSpectrogram();
+        }
+        else
+        {
+            // Position 0 is +24 dB, position 1 is -200 dB.
+            writeControl (rangeLowControl, 24.0f - 224.0f * levelRangeSlider.end);
+            writeControl (rangeHighControl, 24.0f - 224.0f * levelRangeSlider.start);
+        }
+        repaint();
+    };
+}
+
+void RealtimeSpecView::clearReadouts()
+{
+    ui::analyzer_detail::clearCursorReadouts (horizontalReadout, noteReadout, verticalReadout);
+}
+
+bool RealtimeSpecView::cursorOutsideEditor() const
+{
+    const juce::Component* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (editor == nullptr)
+        editor = this;
+    return ! editor->getScreenBounds().contains (ui::uiEnvironment().mousePosition());
+}
+
+void RealtimeSpecView::timerCallback() { tick(); }
+
+void RealtimeSpecView::tick()
+{
+    if (! isShowingTest())
+        return;
+
+    if (cursorOutsideEditor())
+    {
+        mouseInPlot = false;
+        clearReadouts();
+    }
+
+    if (processor.isOfflineModeActive())
+        return;
+
+    const auto map = read ("spec/view", 0.0f) >= 0.5f;
+    if (map != (viewMode == 1))
+    {
+        setName (map ? "spec-map-graph" : "spec-freq-graph");
+        viewMode = map ? 1u : 0u;
+        processor.specProcessor.mapView.store (map);
+        mouseInPlot = false;
+        clearReadouts();
+        if (map)
+            resetSpectrogramImage();
+        resized();
+        repaint();
+    }
+
+    refreshControls();
+    syncRanges();
+    updateCursorReadouts();
+
+    auto& engine = processor.specProcessor;
+    const auto generation = engine.resetGeneration.load();
+    if (generation != lastResetGeneration)
+    {
+        lastResetGeneration = generation;
+        clearSpectrogram();
+        repaint();
+    }
+
+    if (viewMode == 1)
+        checkSpectrogramSettings();
+
+    const auto counter = viewMode == 1 ? engine.mapRowCounter.load() : engine.liveFrameCounter.load();
+    if (counter == lastFrameCount)
+        return;
+    lastFrameCount = counter;
+    if (viewMode == 1)
+        addSpectrogramColumns();
+    repaint();
+}
+
+void RealtimeSpecView::paint (juce::Graphics& g)
+{
+    g.fillAll (ui::windowBackground);
+    const auto plot = getPlotBounds();
+    if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
+        return;
+
+    if (viewMode == 1)
+        paintSpectrogram (g, plot);
+    else
+        paintCurves (g, plot);
+}
+
+void RealtimeSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const auto channels = monitorChannels (read ("spec/freq/monitor-mode", 0.0f));
+    const auto halves = channels.pair && read ("spec/freq/split-view", 0.0f) >= 0.5f;
+    const auto graph2Shown = halves || flag ("spec/freq/graph-2");
+    auto& engine = processor.specProcessor;
+    const auto fftSize = engine.publishedLiveFftSize.load();
+    const auto sampleRate = engine.liveStream.sampleRate;
+    const auto bins = fftSize >= 1 ? (size_t) std::min (fftSize / 2 + 1, SpecProcessor::maxBins) : (size_t) 0;
+
+    const auto copy = [&] (std::vector<float>& target, int view, const char* typeId)
+    {
+        const auto* source = read (typeId, 0.0f) >= 0.5f ? engine.publishedMaximum (view) : engine.publishedAverage (view);
+        target.resize (bins);
+        for (size_t k = 0; k < bins; ++k)
+            target[k] = source[k].load (std::memory_order_relaxed);
+    };
+    copy (graph1Values, channels.first, "spec/freq/graph-1-type");
+    if (graph2Shown)
+        copy (graph2Values, channels.second, "spec/freq/graph-2-type");
+
+    const auto colourOf = [this] (const char* id)
+    { return ui::graphColour ((int) std::lround (std::clamp (read (id, 8.0f), 0.0f, 10.0f))); };
+    const auto colour1 = colourOf ("spec/freq/graph-1-color"), colour2 = colourOf ("spec/freq/graph-2-color");
+    const auto opacity = std::clamp (0.01f * read ("spec/freq/graph-opacity", 50.0f), 0.01f, 1.0f);
+    const auto alpha = opacity >= 1.0f ? (juce::uint8) 255 : (juce::uint8) std::lround (255.0f * opacity);
+    const auto fill1 = colour1.withAlpha (alpha), fill2 = colour2.withAlpha (alpha);
+
+    const auto settings = display::CurveSettings::fromProcessor (processor);
+    const auto upper = halves ? juce::Rectangle<float> { plot.getX(), plot.getY(), plot.getWidth(), (plot.getHeight() - 1.0f) / 2.0f } : plot;
+    const auto lower = halves ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
+
+    snapshotCaches.resize (snapshots.size() * 2);
+    for (size_t i = 0; i < snapshots.size(); ++i)
+    {
+        const auto& slot = snapshots[i];
+        if (! slot.visible || ! slot.hasData)
+            continue;
+        const juce::Colour stroke (slot.colour);
+        if (slot.hasSecondCurve)
+            display::drawSpec (settings, g, slot.curveB, slot.fftSize, slot.sampleRate, lower, stroke, ui::dark, false,
+                               slot.gainDb, &snapshotCaches[2 * i + 1]);
+        display::drawSpec (settings, g, slot.curveA, slot.fftSize, slot.sampleRate, upper, stroke, ui::dark, false,
+                           slot.gainDb, &snapshotCaches[2 * i]);
+    }
+
+    if (halves)
+        g.setColour (ui::white), g.fillRect (plot.getX(), plot.getY() + upper.getHeight(), plot.getWidth(), 1.0f);
+
+    if (graph2Shown)
+        display::drawSpec (settings, g, graph2Values, fftSize, sampleRate, lower, colour2, fill2, true, 0.0f);
+    display::drawSpec (settings, g, graph1Values, fftSize, sampleRate, upper, colour1, fill1, true, 0.0f);
+
+    paintCursorLines (g, plot, ui::white);
+}
+
+void RealtimeSpecView::paintCursorLines (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour colour)
+{
+    const auto hzr = flag ("spec/freq/cur-hzr"), vert = flag ("spec/freq/cur-vert");
+    if (! mouseInPlot || ! (hzr || vert || flag ("spec/freq/cur-note")))
+        return;
+    g.setColour (colour);
+    if (hzr)
+        g.drawLine (mousePosition.x, plot.getY(), mousePosition.x, plot.getBottom(), 0.5f);
+    if (vert)
+        g.drawLine (plot.getX(), mousePosition.y, plot.getRight(), mousePosition.y, 0.5f);
+}
+
+void RealtimeSpecView::updateCursorReadouts()
+{
+    const auto plot = getPlotBounds();
+    if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
+    {
+        clearReadouts();
+        return;
+    }
+    if (! mouseInPlot)
+        return;
+
+    auto spanTop = plot.getY(), spanHeight = plot.getHeight();
+    if (halvesInForce())
+    {
+        spanHeight = std::max ((plot.getHeight() - 1.0f) / 2.0f, 1.0f);
+        if (mousePosition.y >= plot.getY() + spanHeight + 0.5f)
+            spanTop = plot.getY() + spanHeight + 1.0f;
+    }
+
+    const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
+    const auto axis = display::displayAxisRange (read ("spec/freq/low", 20.0f), read ("spec/freq/high", 20000.0f));
+
+    if (viewMode == 0)
+    {
+        const auto t = std::clamp ((mousePosition.x - plot.getX()) / plot.getWidth(), 0.0f, 1.0f);
+        const auto f = frequency_scale::frequencyAt (scale, axis.low, axis.high, t);
+        cursorFrequency = f;
+        horizontalReadout.setText (frequencyText (f), juce::dontSendNotification);
+        noteReadout.setText (ui::cursorNoteName (f), juce::dontSendNotification);
+        const auto bottom = read ("spec/freq/range-low", -96.0f);
+        const auto top = std::max (read ("spec/freq/range-high", 0.0f), bottom + 1.0f);
+        const auto level = top - (top - bottom) * std::clamp ((mousePosition.y - spanTop) / std::max (spanHeight, 1.0f), 0.0f, 1.0f);
+        verticalReadout.setText (levelText (level), juce::dontSendNotification);
+        return;
+    }
+
+    const auto u = (mousePosition.y - spanTop) / std::max (spanHeight, 1.0f);
+    const auto f = frequency_scale::frequencyAt (scale, axis.low, axis.high, u < 0.0f ? 1.0f : 1.0f - std::min (u, 1.0f));
+    cursorFrequency = f;
+    noteReadout.setText (ui::cursorNoteName (f), juce::dontSendNotification);
+    verticalReadout.setText (frequencyText (f), juce::dontSendNotification);
+    horizontalReadout.setText (timeReadoutText(), juce::dontSendNotification);
+}
+
+void RealtimeSpecView::mouseMove (const juce::MouseEvent& event)
+{
+    const auto position = event.getEventRelativeTo (this).position;
+    const auto plot = getPlotBounds();
+    const auto inside = position.x >= plot.getX() && position.y >= plot.getY() && position.x < plot.getRight()
+                     && position.y < plot.getBottom();
+    if (inside == mouseInPlot && (! inside || position == mousePosition))
+        return;
+    mouseInPlot = inside;
+    if (inside)
+        mousePosition = position;
+    updateCursorReadouts();
+    repaint();
+}
+
+void RealtimeSpecView::mouseExit (const juce::MouseEvent&)
+{
+    mouseInPlot = false;
+    if (cursorOutsideEditor())
+        clearReadouts();
+    repaint();
+}
+
+void RealtimeSpecView::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent != this)
+        return;
+    const auto* resetClick = processor.getRawParameterValue ("spec/freq/reset-click");
+    if (resetClick == nullptr || resetClick->load() < 0.5f || processor.specProcessor.paused.load())
+        return;
+    processor.specProcessor.resetRequested.store (true);
+    if (viewMode == 1)
+    {
+        clearSpectrogram();
+        repaint();
+    }
+}
+} // namespace wek::spec

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "engines/SpecProcessor.h"
+#include "ui/EllipsisLabel.h"
+#include "ui/ParameterControl.h"
+#include "ui/RangeSlider.h"
+#include "views/SpecDisplay.h"
+#include "views/SpectrogramColours.h"
+#include "views/SpectrumSnapshot.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+class PluginProcessor;
+
+namespace wek::spec
+{
+/** Which channel views a "spec/freq/monitor-mode" value shows: graph 1 (upper half) and graph 2
+    (lower half), in the engine's storage order, and whether the mode is a pair (LR, MS) that can
+    split the plot into halves. */
+struct MonitorChannels
+{
+    int first = st, second = st;
+    bool pair = false;
+};
+
+/** [any thread] The channel views of a monitor mode value (rounded, clamped to 0..6; NaN gives ST). */
+MonitorChannels monitorChannels (float modeValue) noexcept;
+
+/** [any thread] The time span of the spectrogram's plot width, in ms: with the tempo time base
+    240000 / (max (tempo, 1) · divisor of the note length index 0..8, a sixteenth to sixteen whole
+    notes), else the given span. */
+double spectrogramTimeSpanMs (bool tempoBase, int noteLengthIndex, double tempoBpm, double spanMs) noexcept;
+
+/** The realtime spectrum view: polls the processor's spectrum engine on a 60 Hz timer and shows the
+    monitored channel views either as curves over frequency (with the snapshot curves behind them)
+    or as a spectrogram that advances by wall-clock time. It carries corner controls for the axis
+    ends and the dB range, two zoom sliders and three cursor readouts, and resets the engine on a
+    click when that is switched on. Message thread only. */
+class RealtimeSpecView : public juce::Component, private juce::Timer
+{
+public:
+    /** [message thread] Builds the view over the processor and the page's snapshot slots (read by
+        reference, never changed here); starts the 60 Hz timer last. */
+    RealtimeSpecView (PluginProcessor& processor, const std::vector<SpectrumSnapshot>& snapshots);
+    ~RealtimeSpecView() override;
+
+    /** The millisecond clock the spectrogram advances by (the UI environment's high-resolution
+        counter unless replaced, e.g. by a test). */
+    std::function<double()> clock;
+    /** Whether the view is on screen; the tick does nothing while it is not (the UI environment's
+        answer unless replaced). */
+    std::function<bool()> isShowingTest;
+
+    /** [message thread] The plot area: the whole view less the 22 px strips of the shown zoom
+        sliders (no horizontal strip in the spectrogram view). */
+    juce::Rectangle<float> getPlotBounds() const;
+    /** [message thread] Shows or hides the controls, sliders and readouts by the display flags. */
+    void refreshControls();
+    /** [message thread] Writes the three readouts for the cursor position. */
+    void updateCursorReadouts();
+    /** [message thread] One step of the 60 Hz timer. */
+    void tick();
+
+    /** [message thread] Empties the spectrogram: history to -300 dB, the image to the background,
+        column count, carry and step time to 0; repaints. */
+    void clearSpectrogram();
+    /** [message thread] Sizes the image and the history to the plot, resampling the old picture. */
+    void resetSpectrogramImage();
+    /** [message thread] Recolours every pixel of the image from the history. */
+    void rebuildRealtimeSpectrogramImage();
+
+    /** [message thread] 0 curve view, 1 spectrogram view. */
+    std::uint32_t getViewMode() const noexcept { return viewMode; }
+    const juce::Image& getSpectrogramImage() const noexcept { return spectrogramImage; }
+    const std::vector<float>& getSpectrogramHistory() const noexcept { return spectrogramHistory; }
+    float getCursorFrequency() const noexcept { return cursorFrequency; }
+    bool isMouseInPlot() const noexcept { return mouseInPlot; }
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+
+    float read (const char* baseId, float fallback) const noexcept;
+    bool flag (const char* baseId) const noexcept;
+    bool halvesInForce() const noexcept;
+    bool cursorOutsideEditor() const;
+    void clearReadouts();
+    void installSliderCallbacks();
+    void writeControl (ParameterControl& control, float value);
+    void syncRanges();
+    void paintCurves (juce::Graphics&, juce::Rectangle<float> plot);
+    void paintSpectrogram (juce::Graphics&, juce::Rectangle<float> plot);
+    void paintCursorLines (juce::Graphics&, juce::Rectangle<float> plot, juce::Colour colour);
+    juce::String timeReadoutText() const;
+    double timeSpanMs() const noexcept;
+    void checkSpectrogramSettings();
+    /** Remembers the settings the image's colours and columns were made with. */
+    void rememberUsedSettings (float rangeLow, float rangeTop, float slope, bool highQuality, int scale, int palette) noexcept;
+    void addSpectrogramColumns();
+
+    PluginProcessor& processor;
+
+public:
+    ParameterControl lowControl, highControl, rangeLowControl, rangeHighControl;
+    ui::EllipsisLabel horizontalReadout, noteReadout, verticalReadout;
+    ui::RangeSlider frequencyRangeSlider, levelRangeSlider;
+
+private:
+    const std::vector<SpectrumSnapshot>& snapshots;
+    std::vector<float> graph1Values, graph2Values;
+    juce::Image spectrogramImage;
+    std::vector<float> spectrogramHistory;
+    std::uint32_t viewMode = 0;
+    std::uint64_t lastFrameCount = 0;
+    std::uint64_t lastResetGeneration = 0;
+    bool syncingRanges = false;
+    juce::Point<float> mousePosition;
+    bool mouseInPlot = false;
+    float cursorFrequency = 0.0f;
+
+    float keptRangeLow = std::numeric_limits<float>::quiet_NaN();
+    float keptRangeTop = std::numeric_limits<float>::quiet_NaN();
+    float keptSlope = std::numeric_limits<float>::quiet_NaN();
+    std::int32_t keptHighQuality = -1, keptLeftToRight = -1, keptScale = -1, keptPalette = -1;
+    std::int32_t columnsWritten = 0;
+    double columnRemainder = 0.0;
+    double lastTickMs = 0.0;
+    double keptTimeSpan = std::numeric_limits<double>::quiet_NaN();
+    bool rebuildPending = false;
+
+    /** The engine rows of one step, kept between steps so a step allocates nothing once sized. */
+    std::vector<float> firstRow, secondRow;
+    /** Geometry of the snapshot curves, two per slot, kept while they do not change. */
+    std::vector<display::CurveCache> snapshotCaches;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeSpecView)
+};
+} // namespace wek::spec
