@@ -143,6 +143,49 @@ TEST (Listener, NonFiniteValuesNeverReachAParameter)
     }
 }
 
+TEST (Listener, TheHostLastHearsTheValueAParameterHoldsAfterANonFiniteSet)
+{
+    PluginProcessor p;
+    RecordingHost host;
+    p.addListener (&host);
+
+    for (const char* id : { "scop/time", "spec/freq/fft-size", "scop/equal-height", "host_slot_03" })
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (juce::String (id) + " " + juce::String (bad));
+            auto& target = parameter (p, id);
+            const auto index = target.getParameterIndex();
+            const auto held = target.getValue();
+
+            // The last word the host has, at once and after the asynchronous update, is the held value.
+            const auto lastHeard = [&]
+            {
+                for (auto e = host.events.rbegin(); e != host.events.rend(); ++e)
+                    if (e->kind == RecordingHost::Event::value && e->index == index)
+                        return e->newValue;
+                return -1.0f;
+            };
+
+            host.clear();
+            target.setValueNotifyingHost (bad);
+            EXPECT_EQ (target.getValue(), held);
+            EXPECT_EQ (lastHeard(), held);
+            p.handleUpdateNowIfNeeded();
+            EXPECT_EQ (lastHeard(), held);
+            EXPECT_EQ (target.getValue(), held);
+
+            // From another thread (host automation) the held value follows with the update.
+            host.clear();
+            std::thread automation ([&] { target.setValueNotifyingHost (bad); });
+            automation.join();
+            p.handleUpdateNowIfNeeded();
+            EXPECT_EQ (lastHeard(), held);
+            EXPECT_EQ (target.getValue(), held);
+        }
+    p.removeListener (&host);
+}
+
 TEST (Listener, OffTheMessageThreadItNeitherAllocatesNorWaits)
 {
     if (! AudioThreadGuard::available())
