@@ -218,6 +218,55 @@ TEST (HostSlots, ARefreshKeepsWhatIsPendingForOtherSlots)
     p.removeListener (&host);
 }
 
+TEST (HostSlots, ASaveFromAHostThreadAppliesWhatIsPendingFirst)
+{
+    // A host value left pending while the lock was busy is in the state that a host thread saves
+    // before any update runs; a restored state does not take it over.
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/opacity");
+    {
+        juce::WaitableEvent locked, release;
+        std::thread holder ([&]
+        {
+            const juce::ScopedLock scope (p.hostSlots->getLock());
+            locked.signal();
+            release.wait();
+        });
+        locked.wait();
+        parameter (p, "host_slot_01").setValueNotifyingHost (0.6f);
+        release.signal();
+        holder.join();
+    }
+    ASSERT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f);
+
+    juce::MemoryBlock block;
+    std::thread host ([&] { p.getStateInformation (block); });
+    host.join();
+
+    PluginProcessor reloaded;
+    restore (reloaded, block);
+    EXPECT_NEAR (plain (reloaded, "scop/opacity"), 64.0f, 1.0e-4f);
+    EXPECT_NEAR (plain (p, "scop/opacity"), 64.0f, 1.0e-4f);
+
+    // Pending before a restore: the restored value holds.
+    juce::WaitableEvent locked, release;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock scope (p.hostSlots->getLock());
+        locked.signal();
+        release.wait();
+    });
+    locked.wait();
+    parameter (p, "host_slot_01").setValueNotifyingHost (0.1f);
+    release.signal();
+    holder.join();
+    PluginProcessor fresh;
+    fresh.hostSlots->assign (0, "scop/opacity");
+    restore (p, save (fresh));
+    p.handleUpdateNowIfNeeded();
+    EXPECT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f);
+}
+
 TEST (HostSlots, TargetChangesMoveTheSlotAndUnmappedSlotsReturnToZero)
 {
     PluginProcessor p;

@@ -186,6 +186,28 @@ TEST (Listener, TheHostLastHearsTheValueAParameterHoldsAfterANonFiniteSet)
     p.removeListener (&host);
 }
 
+TEST (Listener, WorkLeftByTheAudioThreadIsCarriedOutByTheMessageLoopAlone)
+{
+    // Nobody drives the update by hand here: only the processor's own timer can turn what the
+    // audio thread left into the asynchronous update.
+    PluginProcessor p;
+    p.hostSlots->assign (4, "scop/opacity");
+    p.handleUpdateNowIfNeeded();
+
+    std::thread audio ([&]
+    {
+        setPlain (p, "unit/display", 3.0f);                            // LVLS
+        parameter (p, "host_slot_05").setValueNotifyingHost (0.5f);    // 55 on 10..100
+    });
+    audio.join();
+
+    for (int waited = 0; waited < 2000 && (plain (p, "module") != 2.0f || plain (p, "scop/opacity") != 55.0f); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (plain (p, "module"), 2.0f);
+    EXPECT_EQ (plain (p, "scop/opacity"), 55.0f);
+    EXPECT_FALSE (PluginProcessorTestAccess::deferredUpdateRequested (p));
+}
+
 TEST (Listener, OffTheMessageThreadItNeitherAllocatesNorWaits)
 {
     if (! AudioThreadGuard::available())

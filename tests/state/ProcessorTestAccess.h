@@ -12,6 +12,7 @@ struct PluginProcessorTestAccess
     static void valueChanged (PluginProcessor& p, int index, float value) { p.parameterValueChanged (index, value); }
     static void gestureChanged (PluginProcessor& p, int index, bool starting) { p.parameterGestureChanged (index, starting); }
     static bool deferredUpdateRequested (PluginProcessor& p) { return p.deferredUpdateRequested.load(); }
+    static ReaperHostBridge& ownTrackBridge (PluginProcessor& p) { return p.ownTrackBridge; }
 };
 
 namespace wek::test
