@@ -147,21 +147,14 @@ TEST (HostSlots, TheHostLastHearsTheSnappedSlotValue)
         p.addListener (&host);
         auto& slot = parameter (p, "host_slot_03");
         const auto index = slot.getParameterIndex();
-        const auto lastHeard = [&]
-        {
-            for (auto e = host.events.rbegin(); e != host.events.rend(); ++e)
-                if (e->kind == RecordingHost::Event::value && e->index == index)
-                    return e->newValue;
-            return -1.0f;
-        };
 
         slot.setValueNotifyingHost (c.slotValue);
         const auto snapped = parameter (p, c.target).getValue();
         ASSERT_GT (std::abs (snapped - c.slotValue), 1.0e-4f);
         EXPECT_NEAR (slot.getValue(), snapped, 1.0e-7f);
-        EXPECT_EQ (lastHeard(), slot.getValue());
+        EXPECT_EQ (host.lastValue (index), slot.getValue());
         p.handleUpdateNowIfNeeded();
-        EXPECT_EQ (lastHeard(), slot.getValue());
+        EXPECT_EQ (host.lastValue (index), slot.getValue());
 
         // Set from another thread, the snap and the host's last word come with the update.
         host.clear();
@@ -169,7 +162,7 @@ TEST (HostSlots, TheHostLastHearsTheSnappedSlotValue)
         automation.join();
         p.handleUpdateNowIfNeeded();
         EXPECT_NEAR (slot.getValue(), parameter (p, c.target).getValue(), 1.0e-7f);
-        EXPECT_EQ (lastHeard(), slot.getValue());
+        EXPECT_EQ (host.lastValue (index), slot.getValue());
         p.removeListener (&host);
     }
 }
@@ -187,18 +180,11 @@ TEST (HostSlots, ARefreshKeepsWhatIsPendingForOtherSlots)
     const auto targetIndex = indexOf (p, "scop/opacity");
     ASSERT_EQ (host.count (RecordingHost::Event::begin, targetIndex), 1);
 
-    juce::WaitableEvent locked, release;
-    std::thread holder ([&]
+    whileTheSlotLockIsBusy (p, [&]
     {
-        const juce::ScopedLock scope (p.hostSlots->getLock());
-        locked.signal();
-        release.wait();
+        slot.setValueNotifyingHost (0.6f);
+        slot.endChangeGesture();
     });
-    locked.wait();
-    slot.setValueNotifyingHost (0.6f);
-    slot.endChangeGesture();
-    release.signal();
-    holder.join();
 
     for (const auto change : { 0, 1, 2 })
     {
@@ -224,19 +210,7 @@ TEST (HostSlots, ASaveFromAHostThreadAppliesWhatIsPendingFirst)
     // before any update runs; a restored state does not take it over.
     PluginProcessor p;
     p.hostSlots->assign (0, "scop/opacity");
-    {
-        juce::WaitableEvent locked, release;
-        std::thread holder ([&]
-        {
-            const juce::ScopedLock scope (p.hostSlots->getLock());
-            locked.signal();
-            release.wait();
-        });
-        locked.wait();
-        parameter (p, "host_slot_01").setValueNotifyingHost (0.6f);
-        release.signal();
-        holder.join();
-    }
+    whileTheSlotLockIsBusy (p, [&] { parameter (p, "host_slot_01").setValueNotifyingHost (0.6f); });
     ASSERT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f);
 
     juce::MemoryBlock block;
@@ -249,17 +223,7 @@ TEST (HostSlots, ASaveFromAHostThreadAppliesWhatIsPendingFirst)
     EXPECT_NEAR (plain (p, "scop/opacity"), 64.0f, 1.0e-4f);
 
     // Pending before a restore: the restored value holds.
-    juce::WaitableEvent locked, release;
-    std::thread holder ([&]
-    {
-        const juce::ScopedLock scope (p.hostSlots->getLock());
-        locked.signal();
-        release.wait();
-    });
-    locked.wait();
-    parameter (p, "host_slot_01").setValueNotifyingHost (0.1f);
-    release.signal();
-    holder.join();
+    whileTheSlotLockIsBusy (p, [&] { parameter (p, "host_slot_01").setValueNotifyingHost (0.1f); });
     PluginProcessor fresh;
     fresh.hostSlots->assign (0, "scop/opacity");
     restore (p, save (fresh));
@@ -283,23 +247,14 @@ TEST (HostSlots, ValuesArrivingWhileTheLockIsBusyAreAppliedLaterLastOneWins)
     PluginProcessor p;
     p.hostSlots->assign (0, "scop/opacity");
 
-    juce::WaitableEvent locked, release;
-    std::thread holder ([&]
-    {
-        const juce::ScopedLock scope (p.hostSlots->getLock());
-        locked.signal();
-        release.wait();
-    });
-    locked.wait();
-
     auto& slot = parameter (p, "host_slot_01");
-    slot.setValueNotifyingHost (0.2f);
-    slot.setValueNotifyingHost (0.6f);
-    slot.beginChangeGesture();
-    EXPECT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f); // not yet
-
-    release.signal();
-    holder.join();
+    whileTheSlotLockIsBusy (p, [&]
+    {
+        slot.setValueNotifyingHost (0.2f);
+        slot.setValueNotifyingHost (0.6f);
+        slot.beginChangeGesture();
+        EXPECT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f); // not yet
+    });
     p.handleUpdateNowIfNeeded();
     EXPECT_NEAR (plain (p, "scop/opacity"), 64.0f, 1.0e-4f);
 

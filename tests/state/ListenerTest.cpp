@@ -159,20 +159,13 @@ TEST (Listener, TheHostLastHearsTheValueAParameterHoldsAfterANonFiniteSet)
             const auto held = target.getValue();
 
             // The last word the host has, at once and after the asynchronous update, is the held value.
-            const auto lastHeard = [&]
-            {
-                for (auto e = host.events.rbegin(); e != host.events.rend(); ++e)
-                    if (e->kind == RecordingHost::Event::value && e->index == index)
-                        return e->newValue;
-                return -1.0f;
-            };
 
             host.clear();
             target.setValueNotifyingHost (bad);
             EXPECT_EQ (target.getValue(), held);
-            EXPECT_EQ (lastHeard(), held);
+            EXPECT_EQ (host.lastValue (index), held);
             p.handleUpdateNowIfNeeded();
-            EXPECT_EQ (lastHeard(), held);
+            EXPECT_EQ (host.lastValue (index), held);
             EXPECT_EQ (target.getValue(), held);
 
             // From another thread (host automation) the held value follows with the update.
@@ -180,7 +173,7 @@ TEST (Listener, TheHostLastHearsTheValueAParameterHoldsAfterANonFiniteSet)
             std::thread automation ([&] { target.setValueNotifyingHost (bad); });
             automation.join();
             p.handleUpdateNowIfNeeded();
-            EXPECT_EQ (lastHeard(), held);
+            EXPECT_EQ (host.lastValue (index), held);
             EXPECT_EQ (target.getValue(), held);
         }
     p.removeListener (&host);

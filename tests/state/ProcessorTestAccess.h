@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 /** Reaches the processor's private listener entry points, as the framework calls them. */
@@ -102,6 +103,16 @@ struct RecordingHost : juce::AudioProcessorListener
         return n;
     }
 
+    /** The value the host last heard for the parameter, or -1 when it heard none. */
+    float lastValue (int index) const
+    {
+        const juce::ScopedLock scope (lock);
+        for (auto e = events.rbegin(); e != events.rend(); ++e)
+            if (e->kind == Event::value && e->index == index)
+                return e->newValue;
+        return -1.0f;
+    }
+
     void clear()
     {
         const juce::ScopedLock scope (lock);
@@ -111,4 +122,21 @@ struct RecordingHost : juce::AudioProcessorListener
     juce::CriticalSection lock;
     std::vector<Event> events;
 };
+/** Runs the callable on this thread while another thread holds the host slots' lock, as the
+    message thread does while the audio thread or a host thread is in the middle of a change. */
+template <typename Callable>
+void whileTheSlotLockIsBusy (PluginProcessor& p, Callable&& callable)
+{
+    juce::WaitableEvent locked, release;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock scope (p.hostSlots->getLock());
+        locked.signal();
+        release.wait();
+    });
+    locked.wait();
+    callable();
+    release.signal();
+    holder.join();
+}
 } // namespace wek::test
