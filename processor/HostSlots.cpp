@@ -8,7 +8,6 @@
 namespace
 {
 constexpr int gestureTargetBegins = 1, gestureTargetEnds = 2, gestureSlotBegins = 4, gestureSlotEnds = 8;
-constexpr float valueTolerance = 1.0e-7f;
 
 /** The normalised value the target takes for a slot value: snapped to the target's legal values. */
 float snappedTargetValue (const juce::RangedAudioParameter& target, float slotValue)
@@ -119,8 +118,16 @@ void HostSlots::refresh()
         if (text.isNotEmpty() && ! text.startsWith ("host_slot_") && taken.count (text) == 0)
             target = parameters.getParameter (text);
 
-        if (target != targets[i])
+        // Only a slot whose binding changes drops what is pending for it: a host value or a
+        // deferred gesture end of a slot that stays bound to the same target must still arrive,
+        // or the host would be left with a gesture that never ends.
+        const bool rebound = target != targets[i];
+        if (rebound)
+        {
             endGestures (index);
+            pendingValues[i].store (-1.0f);
+            pendingGestures[i].store (0);
+        }
 
         float value = 0.0f;
         if (target != nullptr)
@@ -137,12 +144,16 @@ void HostSlots::refresh()
             targets[i] = nullptr;
             targetIndices[i].store (-1);
         }
-        pendingValues[i].store (-1.0f);
-        pendingGestures[i].store (0);
 
         if (slotParameters[i] != nullptr)
             slotParameters[i]->setValueNotifyingHost (value);
     }
+}
+
+void HostSlots::dropPendingValues() noexcept
+{
+    for (auto& pending : pendingValues)
+        pending.store (-1.0f);
 }
 
 void HostSlots::assign (int index, const juce::String& parameterId)

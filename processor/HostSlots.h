@@ -17,6 +17,8 @@ class HostSlots
 {
 public:
     static constexpr int numSlots = 64;
+    /** Normalised values closer than this count as equal. */
+    static constexpr float valueTolerance = 1.0e-7f;
 
     /** [message thread] Binds the slot parameters of the state and reads the targets. */
     HostSlots (juce::AudioProcessorValueTreeState& parameters, std::function<void()> changeCallback);
@@ -31,9 +33,13 @@ public:
     static juce::String letter (int index);
 
     /** [message thread] Re-reads and validates the 64 target properties and re-binds the slots;
-        removes invalid ones (empty, another slot, unknown, taken by a lower slot). */
+        removes invalid ones (empty, another slot, unknown, taken by a lower slot). A slot whose
+        target stays the same keeps its pending host value and gestures. */
     void refresh();
 
+    /** [any thread] Forgets every host value not yet applied (a restored state replaces them);
+        pending gestures stay, so that every gesture still ends. */
+    void dropPendingValues() noexcept;
     /** [message thread] Maps slot i onto the parameter with the given ID (an empty ID unmaps it). */
     void assign (int index, const juce::String& parameterId);
     /** [message thread] True when some slot's target property holds the ID. */
@@ -61,6 +67,8 @@ public:
     juce::CriticalSection& getLock() noexcept { return lock; }
     /** [any thread] Set while refresh or swap rewrites target properties. */
     bool isRefreshing() const noexcept { return refreshing.load(); }
+    /** [any thread] True when the parameter index is that of a host-slot parameter. */
+    bool isSlotParameter (int parameterIndex) const noexcept { return slotForParameterIndex (parameterIndex) >= 0; }
     /** [any thread] The parameter index of slot i's target, -1 when unmapped. */
     int getTargetIndex (int index) const noexcept;
 

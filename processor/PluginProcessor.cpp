@@ -24,6 +24,10 @@ PluginProcessor::PluginProcessor()
                            [this] { return shouldPollSelectedTrack(); }),
       hostFileWorker ("WEK Host File Analysis", &PluginProcessor::analyseHostFiles)
 {
+    // First of the processor's listeners, so that it hears each change after the host's.
+    addListener (&heldValueAnnouncer);
+    heldValueAnnouncements = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
+
     monitorParameterIndex = parameterIndexOf (parameters, "unit/main/monitor");
     keepSecondTakeParameterIndex = parameterIndexOf (parameters, "unit/main/kst");
     refreshParameterIndex = parameterIndexOf (parameters, "unit/main/refr");
@@ -58,6 +62,7 @@ PluginProcessor::~PluginProcessor()
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
     cancelPendingUpdate();
+    removeListener (&heldValueAnnouncer);
 }
 
 //==============================================================================

@@ -234,6 +234,9 @@ private:
         that the message thread's pump turns into the update, so no lock is taken and nothing is
         allocated on the audio thread. */
     void requestAsyncUpdate() noexcept;
+    /** [message thread, inside a restore] Sets every parameter whose normalised value disagrees with
+        its restored raw value to exactly that value, with host notification. */
+    void holdRestoredValues();
     /** [message thread] Sets a parameter to a plain value with host notification, when it differs. */
     static void setPlainValueNotifyingHost (juce::RangedAudioParameter& parameter, float plainValue);
     /** [message thread] The active REAPER bridge: the selected-track bridge when REAPER is present
@@ -254,6 +257,34 @@ private:
 
     std::atomic<bool> deferredUpdateRequested { false };
     DeferredUpdatePump deferredUpdatePump { *this };
+
+    /** Hears every parameter change after the host's listeners (it is the processor's first
+        listener, and the framework calls them last first). When the host was just told a value the
+        parameter does not hold (a non-finite value that was kept out, or a host-slot value that was
+        snapped to its target while the host's own change was still being delivered), it tells the
+        host the held value. */
+    class HeldValueAnnouncer final : public juce::AudioProcessorListener
+    {
+    public:
+        explicit HeldValueAnnouncer (PluginProcessor& processorToUse) : owner (processorToUse) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    private:
+        PluginProcessor& owner;
+    };
+
+    /** [any thread] Tells the host the parameter's held value: at once on the message thread, and
+        again from the asynchronous update, since the VST3 wrapper passes on no change made while it
+        delivers the host's own. Allocates nothing and never waits. */
+    void announceHeldValue (int parameterIndex);
+    /** [message thread] The deferred announcements of announceHeldValue. */
+    void announcePendingHeldValues();
+
+    HeldValueAnnouncer heldValueAnnouncer { *this };
+    /** Per parameter index: its held value is still to be told to the host. */
+    std::vector<std::atomic<bool>> heldValueAnnouncements;
+    std::atomic<bool> heldValueAnnouncementPending { false };
 
     friend struct PluginProcessorTestAccess;
 

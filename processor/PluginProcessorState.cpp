@@ -89,16 +89,57 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     notifyStateChange();
 }
 
+void PluginProcessor::HeldValueAnnouncer::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
+{
+    if (owner.restoringState.load())
+        return;
+
+    auto* parameter = owner.getParameters()[parameterIndex];
+    if (parameter == nullptr)
+        return;
+
+    const auto held = parameter->getValue();
+    const bool snappedSlot = owner.hostSlots != nullptr && owner.hostSlots->isSlotParameter (parameterIndex)
+                             && std::abs (held - newValue) > HostSlots::valueTolerance;
+    if (! std::isfinite (newValue) || snappedSlot)
+        owner.announceHeldValue (parameterIndex);
+}
+
+void PluginProcessor::announceHeldValue (int parameterIndex)
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, (int) heldValueAnnouncements.size()))
+        return;
+
+    heldValueAnnouncements[(size_t) parameterIndex].store (true);
+    heldValueAnnouncementPending.store (true);
+    requestAsyncUpdate();
+
+    if (wek::isMessageThread())
+        if (auto* parameter = getParameters()[parameterIndex])
+            parameter->setValueNotifyingHost (parameter->getValue());
+}
+
+void PluginProcessor::announcePendingHeldValues()
+{
+    if (! heldValueAnnouncementPending.exchange (false))
+        return;
+
+    const auto& all = getParameters();
+    for (size_t i = 0; i < heldValueAnnouncements.size(); ++i)
+        if (heldValueAnnouncements[i].exchange (false))
+            all[(int) i]->setValueNotifyingHost (all[(int) i]->getValue());
+}
+
 void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (! std::isfinite (newValue))
     {
-        // Put the last finite value back before the parameter state's adapter reads the parameter;
-        // the listeners then see that value instead.
+        // Put the last finite value back, without telling anyone, before the parameter state's
+        // adapter reads the parameter; the host hears the held value from heldValueAnnouncer.
         auto* parameter = getParameters()[parameterIndex];
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (auto* raw = parameters.getRawParameterValue (ranged->getParameterID()))
-                ranged->setValueNotifyingHost (ranged->convertTo0to1 (raw->load()));
+                static_cast<juce::AudioProcessorParameter*> (ranged)->setValue (ranged->convertTo0to1 (raw->load()));
         return;
     }
 
@@ -156,6 +197,7 @@ void PluginProcessor::handleAsyncUpdate()
 
     if (hostSlots != nullptr)
         hostSlots->sync();
+    announcePendingHeldValues();
 
     if (constrainCorrRequested.exchange (false) && parameters.getParameter ("corr/mode") != nullptr)
         constrainCorrRangeForMode (roundedPlainValue (parameters, "corr/mode"));
@@ -210,6 +252,12 @@ void PluginProcessor::handleAsyncUpdate()
 //==============================================================================
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A change made in this message-loop turn has not had its corrections yet (a display choice
+    // not yet turned into the page, a monitor switch not yet refused without REAPER); the state
+    // holds what the plug-in makes of the change, so they run first.
+    if (wek::isMessageThread())
+        handleUpdateNowIfNeeded();
+
     const juce::ScopedLock stateScope (stateLock);
     const juce::ScopedLock slotScope (hostSlots->getLock());
 
@@ -263,6 +311,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     parameters.state.removeListener (this);
     parameters.replaceState (restored);
+    holdRestoredValues();
 
     if (auto* display = parameters.getParameter ("unit/display"))
         setPlainValueNotifyingHost (*display, (float) getDisplayChoiceIndex());
@@ -297,12 +346,31 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     lastEditorHeight.store (editorDimension (parameters.state, editorHeightKey));
 
     if (hostSlots != nullptr)
+    {
+        hostSlots->dropPendingValues();
         hostSlots->refresh();
+    }
 
     stateRestoreCounter.fetch_add (1);
 
     parameters.state.addListener (this);
     restoringState.store (wasRestoring);
+}
+
+void PluginProcessor::holdRestoredValues()
+{
+    // The parameter state skips a parameter whose stored value equals its raw value. A switch keeps
+    // the fraction a host gave it (0.149 reads as off) and would go on reporting that fraction, so
+    // every parameter is set to exactly the value the restored state gives it.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+        if (auto* raw = parameters.getRawParameterValue (ranged->getParameterID()))
+            if (const auto held = ranged->convertTo0to1 (raw->load()); ranged->getValue() != held)
+                ranged->setValueNotifyingHost (held);
+    }
 }
 
 //==============================================================================

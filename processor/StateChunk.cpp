@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace wek::state
 {
@@ -31,10 +31,12 @@ std::optional<double> parseNumber (const juce::String& text)
     state could not restore to itself. */
 bool hasRepeatedProperty (const juce::ValueTree& tree)
 {
-    std::set<juce::String> names;
-    for (int index = 0; index < tree.getNumProperties(); ++index)
-        if (! names.insert (tree.getPropertyName (index).toString()).second)
-            return true;
+    // Identifiers are pooled: equal names are the same pointer. Elements carry few attributes.
+    const auto count = tree.getNumProperties();
+    for (int index = 1; index < count; ++index)
+        for (int earlier = 0; earlier < index; ++earlier)
+            if (tree.getPropertyName (index) == tree.getPropertyName (earlier))
+                return true;
 
     for (const auto& child : tree)
         if (hasRepeatedProperty (child))
@@ -85,7 +87,7 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
 
 juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& state)
 {
-    const auto parsed = juce::ValueTree::fromXml (xml);
+    auto parsed = juce::ValueTree::fromXml (xml);
     if (! parsed.isValid() || hasRepeatedProperty (parsed))
         return {};
 
@@ -93,17 +95,20 @@ juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::Aud
     tree.copyPropertiesFrom (parsed, nullptr);
 
     // From the last child back, so that of two entries for one parameter the later one counts,
-    // as it would when the parameter state read them in order.
-    std::set<juce::String> seen;
+    // as it would when the parameter state read them in order. The parsed tree is ours alone, so
+    // its children move over instead of being copied.
+    std::vector<bool> seen ((size_t) state.processor.getParameters().size());
     for (auto index = parsed.getNumChildren(); --index >= 0;)
     {
-        auto child = parsed.getChild (index).createCopy();
+        auto child = parsed.getChild (index);
+        parsed.removeChild (index, nullptr);
 
         if (child.hasType (parameterType))
         {
             const auto id = child.getProperty (idKey).toString();
             auto* parameter = state.getParameter (id);
-            if (parameter == nullptr || seen.count (id) != 0)
+            const auto parameterIndex = parameter != nullptr ? parameter->getParameterIndex() : -1;
+            if (! juce::isPositiveAndBelow (parameterIndex, (int) seen.size()) || seen[(size_t) parameterIndex])
                 continue;
 
             // A parameter without its entry would fall back to its default, so a value that is
@@ -114,7 +119,7 @@ juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::Aud
             else if (*value < range.start || *value > range.end)
                 child.setProperty (valueKey, juce::jlimit (range.start, range.end, (float) *value), nullptr);
 
-            seen.insert (id);
+            seen[(size_t) parameterIndex] = true;
         }
 
         tree.addChild (child, 0, nullptr);

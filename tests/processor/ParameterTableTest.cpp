@@ -7,17 +7,27 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 #include <set>
+
+/** One processor for the read-only checks of the table, built before the suite's first test and
+    destroyed after its last, while JUCE is still up (its worker thread and timers with it). */
+class ParameterTable : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite() { shared = std::make_unique<PluginProcessor>(); }
+    static void TearDownTestSuite() { shared.reset(); }
+
+protected:
+    static PluginProcessor& sharedProcessor() { return *shared; }
+
+private:
+    static inline std::unique_ptr<PluginProcessor> shared;
+};
 
 namespace
 {
-/** One processor for the read-only checks of this file. */
-PluginProcessor& sharedProcessor()
-{
-    static auto* processor = new PluginProcessor();
-    return *processor;
-}
-
 juce::RangedAudioParameter* param (PluginProcessor& p, const char* id) { return p.parameters.getParameter (id); }
 
 juce::String idAt (PluginProcessor& p, int position)
@@ -26,7 +36,7 @@ juce::String idAt (PluginProcessor& p, int position)
 }
 } // namespace
 
-TEST (ParameterTable, CountsKindsAndHostOrder)
+TEST_F (ParameterTable, CountsKindsAndHostOrder)
 {
     auto& p = sharedProcessor();
     ASSERT_EQ (p.getParameters().size(), 344);
@@ -64,7 +74,7 @@ TEST (ParameterTable, CountsKindsAndHostOrder)
         EXPECT_EQ (idAt (p, position), id) << "position " << position;
 }
 
-TEST (ParameterTable, OnlyTheListedParametersAreAutomatable)
+TEST_F (ParameterTable, OnlyTheListedParametersAreAutomatable)
 {
     auto& p = sharedProcessor();
     std::set<juce::String> expected { "scop/time", "spec/map/time", "unit/compensation", "unit/main/monitor", "unit/main/kst",
@@ -95,7 +105,7 @@ TEST (ParameterTable, OnlyTheListedParametersAreAutomatable)
     EXPECT_EQ (automatable, expected);
 }
 
-TEST (ParameterTable, DisplayNames)
+TEST_F (ParameterTable, DisplayNames)
 {
     auto& p = sharedProcessor();
     const std::pair<const char*, const char*> names[] = {
@@ -116,7 +126,7 @@ TEST (ParameterTable, DisplayNames)
         EXPECT_EQ (param (p, id)->getName (256), name) << id;
 }
 
-TEST (ParameterTable, RangesDefaultsAndChoiceTexts)
+TEST_F (ParameterTable, RangesDefaultsAndChoiceTexts)
 {
     auto& p = sharedProcessor();
     struct Case
@@ -175,7 +185,7 @@ TEST (ParameterTable, RangesDefaultsAndChoiceTexts)
     EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (param (p, "scop/band-4/mode"))->getIndex(), 6);
 }
 
-TEST (ParameterTable, TextFormsShowAndParseBackTheSameValue)
+TEST_F (ParameterTable, TextFormsShowAndParseBackTheSameValue)
 {
     auto& p = sharedProcessor();
     struct Case
@@ -222,7 +232,7 @@ TEST (ParameterTable, TextFormsShowAndParseBackTheSameValue)
     }
 }
 
-TEST (ParameterTable, CopiesForwardTheirBaseTextOnlyWhenTheRangeIsUnchanged)
+TEST_F (ParameterTable, CopiesForwardTheirBaseTextOnlyWhenTheRangeIsUnchanged)
 {
     auto& p = sharedProcessor();
     auto* base = param (p, "corr/phase/range-high");
@@ -241,7 +251,126 @@ TEST (ParameterTable, CopiesForwardTheirBaseTextOnlyWhenTheRangeIsUnchanged)
     EXPECT_TRUE (param (p, "spec/map/fft-size")->isMetaParameter());
 }
 
-TEST (ParameterTable, InsertionPlacesCopiesBeforeTheirBase)
+namespace
+{
+/** One row of the published parameter table, as tests/processor/parameter-table.tsv lists it:
+    position, ID, name, kind, range start, end, step, skew, default (real units; a choice's index),
+    host flag (A automatable, H hidden), text form and choice texts separated by "|". */
+struct TableRow
+{
+    int position = 0;
+    juce::String id, name, kind;
+    float start = 0, end = 0, step = 0, skew = 1, defaultValue = 0;
+    bool automatable = false;
+    juce::String textForm;
+    juce::StringArray choices;
+};
+
+std::vector<TableRow> readTable()
+{
+    const juce::File file (juce::String (WEK_TEST_SOURCE_DIR) + "/processor/parameter-table.tsv");
+    std::vector<TableRow> rows;
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+    {
+        if (line.isEmpty() || line.startsWith ("#"))
+            continue;
+        juce::StringArray f;
+        f.addTokens (line, "\t", "");
+        while (f.size() < 12)
+            f.add ({});
+        TableRow row;
+        row.position = f[0].getIntValue();
+        row.id = f[1];
+        row.name = f[2];
+        row.kind = f[3];
+        row.start = f[4].getFloatValue();
+        row.end = f[5].getFloatValue();
+        row.step = f[6].getFloatValue();
+        row.skew = f[7].getFloatValue();
+        row.defaultValue = f[8].getFloatValue();
+        row.automatable = f[9] == "A";
+        row.textForm = f[10];
+        if (f[11].isNotEmpty())
+            row.choices.addTokens (f[11], "|", "");
+        rows.push_back (row);
+    }
+    return rows;
+}
+
+/** The text a row's form gives a real value, written out here from the forms' definitions. */
+juce::String expectedText (const TableRow& row, float v)
+{
+    if (row.textForm == "integer")
+        return juce::String (juce::roundToInt (v));
+    if (row.textForm == "percent")
+        return juce::String (juce::roundToInt (v * 100.0f));
+    if (row.textForm == "signed")
+        return juce::String::formatted ("%+.1f", std::abs (v) < 0.05f ? 0.0 : (double) v);
+    if (row.textForm == "crossover")
+        return juce::String::formatted ("%08.2f", (double) juce::jmax (v, 0.0f));
+
+    // The framework's own text for a parameter of that kind and range.
+    std::unique_ptr<juce::RangedAudioParameter> reference;
+    const juce::ParameterID id { "reference", 1 };
+    if (row.kind == "float")
+        reference = std::make_unique<juce::AudioParameterFloat> (id, "r", juce::NormalisableRange<float> { row.start, row.end, row.step, row.skew }, row.defaultValue);
+    else if (row.kind == "int")
+        reference = std::make_unique<juce::AudioParameterInt> (id, "r", (int) row.start, (int) row.end, (int) row.defaultValue);
+    else if (row.kind == "bool")
+        reference = std::make_unique<juce::AudioParameterBool> (id, "r", row.defaultValue >= 0.5f);
+    else
+        reference = std::make_unique<juce::AudioParameterChoice> (id, "r", row.choices, (int) row.defaultValue);
+    return reference->getText (reference->convertTo0to1 (v), 0);
+}
+} // namespace
+
+TEST_F (ParameterTable, EveryRowMatchesThePublishedTable)
+{
+    const auto rows = readTable();
+    auto& p = sharedProcessor();
+    ASSERT_EQ (rows.size(), 344u);
+    ASSERT_EQ (p.getParameters().size(), 344);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("position " + juce::String (row.position) + " " + row.id);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[row.position - 1]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), row.id);
+        EXPECT_EQ (parameter->getName (256), row.name);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+
+        const bool kindMatches = row.kind == "float" ? dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr
+                               : row.kind == "bool"  ? dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr
+                               : row.kind == "int"   ? dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr
+                                                     : dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+        EXPECT_TRUE (kindMatches) << "kind " << row.kind;
+
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, row.start);
+        EXPECT_FLOAT_EQ (range.end, row.end);
+        EXPECT_FLOAT_EQ (range.interval, row.step);
+        EXPECT_NEAR (range.skew, row.skew, 1.0e-7f);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue,
+                     1.0e-4f * juce::jmax (1.0f, std::abs (row.defaultValue)));
+
+        EXPECT_EQ (parameter->isAutomatable(), row.automatable);
+        EXPECT_EQ (parameter->isMetaParameter(), ! row.automatable);
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+            EXPECT_EQ (choice->choices, row.choices);
+        else
+            EXPECT_TRUE (row.choices.isEmpty());
+
+        for (const auto v : { row.start, row.defaultValue, 0.5f * (row.start + row.end), row.end })
+        {
+            const auto legal = range.snapToLegalValue (v);
+            EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (legal), 0), expectedText (row, legal)) << "at " << legal;
+        }
+    }
+}
+
+TEST_F (ParameterTable, InsertionPlacesCopiesBeforeTheirBase)
 {
     wek::submodules::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "corr/phase/avg-time", 1 }, "x",

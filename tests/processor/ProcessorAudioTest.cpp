@@ -1,11 +1,15 @@
 #include "processor/PluginProcessor.h"
+#include "state/ProcessorTestAccess.h"
 #include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -78,8 +82,94 @@ TEST (ProcessorAudio, BlockBeforePrepareReturnsWithoutAnalysing)
     fill (block, 0);
     expected.makeCopyOf (block);
     juce::MidiBuffer midi;
+
+    // A processBlock that never returns would otherwise hold the test until the runner's timeout.
+    juce::WaitableEvent returned;
+    std::thread audio ([&] { p.processBlock (block, midi); returned.signal(); });
+    if (! returned.wait (10000))
+    {
+        std::fprintf (stderr, "processBlock before prepareToPlay did not return within 10 s\n");
+        std::abort();
+    }
+    audio.join();
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (block.getSample (channel, i), expected.getSample (channel, i));
+}
+
+TEST (ProcessorAudio, PlayStartReachesOnlyTheFirstChunkOfALongBlock)
+{
+    // On the level page with clear-on-play, each play start the meters see resets them once.
+    for (const int blockLength : { 64, 65, 640, 4000 })
+    {
+        SCOPED_TRACE (blockLength);
+        PluginProcessor p;
+        FakePlayHead playHead;
+        p.setPlayHead (&playHead);
+        setPage (p, 2);
+        auto* clearOnPlay = p.parameters.getParameter ("lvls/clear-on-play");
+        clearOnPlay->setValueNotifyingHost (1.0f);
+        p.prepareToPlay (48000.0, 64);
+
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, blockLength);
+        fill (block, 0);
+        p.processBlock (block, midi);
+        const auto resets = p.peakRmsMeter.resetGeneration.load();
+
+        playHead.playing = true;
+        fill (block, blockLength);
+        // One play start moves the generation twice: the feed's request, then the reset the meter
+        // carries out. A play start handed to every chunk would move it twice per chunk.
+        p.processBlock (block, midi); // in ceil (length / 64) chunks
+        EXPECT_EQ (p.peakRmsMeter.resetGeneration.load() - resets, 2u);
+        p.processBlock (block, midi); // still playing: no play start
+        EXPECT_EQ (p.peakRmsMeter.resetGeneration.load() - resets, 2u);
+
+        p.releaseResources();
+        p.setPlayHead (nullptr);
+    }
+}
+
+TEST (ProcessorAudio, AnOfflineModeFlipRestartsTheEnginesOnceEachWay)
+{
+    PluginProcessor p;
+    setPage (p, 3); // the scope store counts its restarts and the samples written since
+    p.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 256);
+    fill (block, 0);
+    const auto& scope = p.scopeStore;
+    const auto generation = scope.getScopeGeneration();
+    auto* mode = p.parameters.getParameter ("mode");
+
     p.processBlock (block, midi);
-    EXPECT_EQ (block.getSample (1, 100), expected.getSample (1, 100));
+    EXPECT_EQ (scope.getWritePosition(), 256u);
+
+    // OFFLINE while offline analysis is not available: the realtime engines go on.
+    mode->setValueNotifyingHost (1.0f);
+    p.processBlock (block, midi);
+    EXPECT_EQ (scope.getScopeGeneration(), generation);
+    EXPECT_EQ (scope.getWritePosition(), 512u);
+
+    // REAPER appears: offline mode is active, the engines are cleared once and no longer fed.
+    PluginProcessorTestAccess::ownTrackBridge (p).haveCatalogue = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        p.processBlock (block, midi);
+        EXPECT_EQ (scope.getScopeGeneration(), generation + 1);
+        EXPECT_EQ (scope.getWritePosition(), 0u);
+    }
+
+    // Back to REALTIME: cleared once more, then fed again.
+    mode->setValueNotifyingHost (0.0f);
+    p.processBlock (block, midi);
+    EXPECT_EQ (scope.getScopeGeneration(), generation + 2);
+    EXPECT_EQ (scope.getWritePosition(), 256u);
+    p.processBlock (block, midi);
+    EXPECT_EQ (scope.getScopeGeneration(), generation + 2);
+    EXPECT_EQ (scope.getWritePosition(), 512u);
+    p.releaseResources();
 }
 
 TEST (ProcessorAudio, ClipCounterCountsEachClippingBlockOnce)

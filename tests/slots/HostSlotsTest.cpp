@@ -126,6 +126,111 @@ TEST (HostSlots, HostAutomationMovesTheTargetSnappedToItsLegalValues)
     }
 }
 
+TEST (HostSlots, TheHostLastHearsTheSnappedSlotValue)
+{
+    // A slot on a stepped target snaps while the host's own change is still being delivered; what
+    // the host hears last is the value the slot then holds.
+    struct Case { const char* target; float slotValue; };
+    const std::array<Case, 4> cases { {
+        { "spec/freq/freq-scale", 0.4f },
+        { "spec/freq/filled", 0.3f },
+        { "scop/opacity", 0.4949f },
+        { "unit/main/dock-count", 0.52f },
+    } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        PluginProcessor p;
+        p.hostSlots->assign (2, c.target);
+        RecordingHost host;
+        p.addListener (&host);
+        auto& slot = parameter (p, "host_slot_03");
+        const auto index = slot.getParameterIndex();
+
+        slot.setValueNotifyingHost (c.slotValue);
+        const auto snapped = parameter (p, c.target).getValue();
+        ASSERT_GT (std::abs (snapped - c.slotValue), 1.0e-4f);
+        EXPECT_NEAR (slot.getValue(), snapped, 1.0e-7f);
+        EXPECT_EQ (host.lastValue (index), slot.getValue());
+        p.handleUpdateNowIfNeeded();
+        EXPECT_EQ (host.lastValue (index), slot.getValue());
+
+        // Set from another thread, the snap and the host's last word come with the update.
+        host.clear();
+        std::thread automation ([&] { slot.setValueNotifyingHost (c.slotValue + 0.3f); });
+        automation.join();
+        p.handleUpdateNowIfNeeded();
+        EXPECT_NEAR (slot.getValue(), parameter (p, c.target).getValue(), 1.0e-7f);
+        EXPECT_EQ (host.lastValue (index), slot.getValue());
+        p.removeListener (&host);
+    }
+}
+
+TEST (HostSlots, ARefreshKeepsWhatIsPendingForOtherSlots)
+{
+    // While another thread holds the lock, the host moves slot 1 and ends its gesture on it; then
+    // another slot is assigned (a refresh) before the update applies them.
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/opacity");
+    RecordingHost host;
+    p.addListener (&host);
+    auto& slot = parameter (p, "host_slot_01");
+    slot.beginChangeGesture();
+    const auto targetIndex = indexOf (p, "scop/opacity");
+    ASSERT_EQ (host.count (RecordingHost::Event::begin, targetIndex), 1);
+
+    whileTheSlotLockIsBusy (p, [&]
+    {
+        slot.setValueNotifyingHost (0.6f);
+        slot.endChangeGesture();
+    });
+
+    for (const auto change : { 0, 1, 2 })
+    {
+        switch (change)
+        {
+            case 0: p.hostSlots->assign (5, "scop/time"); break;
+            case 1: p.hostSlots->swap (5, 9); break;
+            default: p.hostSlots->clear (9); break;
+        }
+        EXPECT_EQ (p.hostSlots->targetId (0), "scop/opacity");
+    }
+
+    p.handleUpdateNowIfNeeded();
+    EXPECT_NEAR (plain (p, "scop/opacity"), 64.0f, 1.0e-4f);
+    EXPECT_NEAR (slotValue (p, 0), parameter (p, "scop/opacity").getValue(), 1.0e-7f);
+    EXPECT_EQ (host.count (RecordingHost::Event::end, targetIndex), 1);
+    p.removeListener (&host);
+}
+
+TEST (HostSlots, ASaveFromAHostThreadAppliesWhatIsPendingFirst)
+{
+    // A host value left pending while the lock was busy is in the state that a host thread saves
+    // before any update runs; a restored state does not take it over.
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/opacity");
+    whileTheSlotLockIsBusy (p, [&] { parameter (p, "host_slot_01").setValueNotifyingHost (0.6f); });
+    ASSERT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f);
+
+    juce::MemoryBlock block;
+    std::thread host ([&] { p.getStateInformation (block); });
+    host.join();
+
+    PluginProcessor reloaded;
+    restore (reloaded, block);
+    EXPECT_NEAR (plain (reloaded, "scop/opacity"), 64.0f, 1.0e-4f);
+    EXPECT_NEAR (plain (p, "scop/opacity"), 64.0f, 1.0e-4f);
+
+    // Pending before a restore: the restored value holds.
+    whileTheSlotLockIsBusy (p, [&] { parameter (p, "host_slot_01").setValueNotifyingHost (0.1f); });
+    PluginProcessor fresh;
+    fresh.hostSlots->assign (0, "scop/opacity");
+    restore (p, save (fresh));
+    p.handleUpdateNowIfNeeded();
+    EXPECT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f);
+}
+
 TEST (HostSlots, TargetChangesMoveTheSlotAndUnmappedSlotsReturnToZero)
 {
     PluginProcessor p;
@@ -142,23 +247,14 @@ TEST (HostSlots, ValuesArrivingWhileTheLockIsBusyAreAppliedLaterLastOneWins)
     PluginProcessor p;
     p.hostSlots->assign (0, "scop/opacity");
 
-    juce::WaitableEvent locked, release;
-    std::thread holder ([&]
-    {
-        const juce::ScopedLock scope (p.hostSlots->getLock());
-        locked.signal();
-        release.wait();
-    });
-    locked.wait();
-
     auto& slot = parameter (p, "host_slot_01");
-    slot.setValueNotifyingHost (0.2f);
-    slot.setValueNotifyingHost (0.6f);
-    slot.beginChangeGesture();
-    EXPECT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f); // not yet
-
-    release.signal();
-    holder.join();
+    whileTheSlotLockIsBusy (p, [&]
+    {
+        slot.setValueNotifyingHost (0.2f);
+        slot.setValueNotifyingHost (0.6f);
+        slot.beginChangeGesture();
+        EXPECT_NEAR (plain (p, "scop/opacity"), 100.0f, 1.0e-4f); // not yet
+    });
     p.handleUpdateNowIfNeeded();
     EXPECT_NEAR (plain (p, "scop/opacity"), 64.0f, 1.0e-4f);
 

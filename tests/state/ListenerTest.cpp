@@ -143,6 +143,64 @@ TEST (Listener, NonFiniteValuesNeverReachAParameter)
     }
 }
 
+TEST (Listener, TheHostLastHearsTheValueAParameterHoldsAfterANonFiniteSet)
+{
+    PluginProcessor p;
+    RecordingHost host;
+    p.addListener (&host);
+
+    for (const char* id : { "scop/time", "spec/freq/fft-size", "scop/equal-height", "host_slot_03" })
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (juce::String (id) + " " + juce::String (bad));
+            auto& target = parameter (p, id);
+            const auto index = target.getParameterIndex();
+            const auto held = target.getValue();
+
+            // The last word the host has, at once and after the asynchronous update, is the held value.
+
+            host.clear();
+            target.setValueNotifyingHost (bad);
+            EXPECT_EQ (target.getValue(), held);
+            EXPECT_EQ (host.lastValue (index), held);
+            p.handleUpdateNowIfNeeded();
+            EXPECT_EQ (host.lastValue (index), held);
+            EXPECT_EQ (target.getValue(), held);
+
+            // From another thread (host automation) the held value follows with the update.
+            host.clear();
+            std::thread automation ([&] { target.setValueNotifyingHost (bad); });
+            automation.join();
+            p.handleUpdateNowIfNeeded();
+            EXPECT_EQ (host.lastValue (index), held);
+            EXPECT_EQ (target.getValue(), held);
+        }
+    p.removeListener (&host);
+}
+
+TEST (Listener, WorkLeftByTheAudioThreadIsCarriedOutByTheMessageLoopAlone)
+{
+    // Nobody drives the update by hand here: only the processor's own timer can turn what the
+    // audio thread left into the asynchronous update.
+    PluginProcessor p;
+    p.hostSlots->assign (4, "scop/opacity");
+    p.handleUpdateNowIfNeeded();
+
+    std::thread audio ([&]
+    {
+        setPlain (p, "unit/display", 3.0f);                            // LVLS
+        parameter (p, "host_slot_05").setValueNotifyingHost (0.5f);    // 55 on 10..100
+    });
+    audio.join();
+
+    for (int waited = 0; waited < 2000 && (plain (p, "module") != 2.0f || plain (p, "scop/opacity") != 55.0f); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (plain (p, "module"), 2.0f);
+    EXPECT_EQ (plain (p, "scop/opacity"), 55.0f);
+    EXPECT_FALSE (PluginProcessorTestAccess::deferredUpdateRequested (p));
+}
+
 TEST (Listener, OffTheMessageThreadItNeitherAllocatesNorWaits)
 {
     if (! AudioThreadGuard::available())

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 /** Reaches the processor's private listener entry points, as the framework calls them. */
@@ -12,6 +13,7 @@ struct PluginProcessorTestAccess
     static void valueChanged (PluginProcessor& p, int index, float value) { p.parameterValueChanged (index, value); }
     static void gestureChanged (PluginProcessor& p, int index, bool starting) { p.parameterGestureChanged (index, starting); }
     static bool deferredUpdateRequested (PluginProcessor& p) { return p.deferredUpdateRequested.load(); }
+    static ReaperHostBridge& ownTrackBridge (PluginProcessor& p) { return p.ownTrackBridge; }
 };
 
 namespace wek::test
@@ -101,6 +103,16 @@ struct RecordingHost : juce::AudioProcessorListener
         return n;
     }
 
+    /** The value the host last heard for the parameter, or -1 when it heard none. */
+    float lastValue (int index) const
+    {
+        const juce::ScopedLock scope (lock);
+        for (auto e = events.rbegin(); e != events.rend(); ++e)
+            if (e->kind == Event::value && e->index == index)
+                return e->newValue;
+        return -1.0f;
+    }
+
     void clear()
     {
         const juce::ScopedLock scope (lock);
@@ -110,4 +122,21 @@ struct RecordingHost : juce::AudioProcessorListener
     juce::CriticalSection lock;
     std::vector<Event> events;
 };
+/** Runs the callable on this thread while another thread holds the host slots' lock, as the
+    message thread does while the audio thread or a host thread is in the middle of a change. */
+template <typename Callable>
+void whileTheSlotLockIsBusy (PluginProcessor& p, Callable&& callable)
+{
+    juce::WaitableEvent locked, release;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock scope (p.hostSlots->getLock());
+        locked.signal();
+        release.wait();
+    });
+    locked.wait();
+    callable();
+    release.signal();
+    holder.join();
+}
 } // namespace wek::test

@@ -1,3 +1,4 @@
+#include "processor/StateChunk.h"
 #include "state/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -264,4 +265,88 @@ TEST (OscSettingsState, AcceptedSettingsAreStoredWithTheHostTrimmed)
     EXPECT_EQ (stored.outputHost, "127.0.0.1");
     EXPECT_EQ (stored.outputPort, 9201);
     EXPECT_GT (p.stateChangeCounter.load(), changes);
+}
+
+//==============================================================================
+namespace
+{
+/** Sets every parameter to a random normalised value, as a host may: switches and choices get
+    fractions between their steps too. */
+void setRandomHostValues (PluginProcessor& p, juce::Random& random)
+{
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+}
+
+bool isSwitchOrChoice (juce::AudioProcessorParameter* parameter)
+{
+    return dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr
+           || dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+}
+} // namespace
+
+TEST (StateRestore, RandomHostValuesBeforeARestoreLeaveEveryParameterExactlyAsStored)
+{
+    // Restored over any host values, every parameter reads as it does in a fresh instance restored
+    // from the same state, and every switch and choice holds exactly the stored step.
+    PluginProcessor p;
+    for (int seed = 1; seed <= 6; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        juce::Random random (seed);
+
+        PluginProcessor source;
+        randomise (source, random);
+        const auto block = save (source);
+        const auto xml = wek::state::readChunk (block.getData(), (int) block.getSize());
+        ASSERT_NE (xml, nullptr);
+
+        PluginProcessor reference;
+        restore (reference, block);
+
+        for (int round = 0; round < 4; ++round)
+        {
+            setRandomHostValues (p, random);
+            if (round % 2 == 1)
+                p.handleUpdateNowIfNeeded();
+            restore (p, block);
+
+            for (auto* parameter : p.getParameters())
+            {
+                const auto& id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
+                SCOPED_TRACE (id);
+                auto* expected = reference.parameters.getParameter (id);
+                EXPECT_TRUE (sameBits (parameter->getValue(), expected->getValue()))
+                    << "host reads " << parameter->getValue() << ", a fresh restore reads " << expected->getValue();
+                EXPECT_TRUE (sameBits (plain (p, id.toRawUTF8()), plain (reference, id.toRawUTF8())));
+
+                // The restore's own fix-ups aside, switches and choices hold the step the state names.
+                if (! isSwitchOrChoice (parameter) || id == "unit/display" || id == "scop/clear" || id == "unit/main/refr")
+                    continue;
+                for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+                    if (child->getStringAttribute ("id") == id)
+                        EXPECT_EQ (parameter->getValue(), expected->convertTo0to1 ((float) child->getDoubleAttribute ("value")));
+            }
+        }
+    }
+}
+
+TEST (StateSave, ASaveInTheSameTurnAsAChangeHoldsThePluginsCorrections)
+{
+    // No message-loop turn between the change and the save: the save runs the corrections itself.
+    PluginProcessor p;
+    setPlain (p, "unit/display", 1.0f);      // SPEC MAP: the page and view follow
+    setPlain (p, "unit/main/monitor", 1.0f); // refused without REAPER
+    const auto block = save (p);
+
+    PluginProcessor reloaded;
+    restore (reloaded, block);
+    EXPECT_EQ (plain (reloaded, "unit/display"), 1.0f);
+    EXPECT_EQ (plain (reloaded, "spec/view"), 1.0f);
+    EXPECT_EQ (plain (reloaded, "module"), 0.0f);
+    EXPECT_EQ (plain (reloaded, "unit/main/monitor"), 0.0f);
+
+    // The live instance agrees with what it saved.
+    EXPECT_EQ (plain (p, "spec/view"), 1.0f);
+    EXPECT_EQ (plain (p, "unit/main/monitor"), 0.0f);
 }
