@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace wek::dsp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double lowestFrequency = 10.0;
 constexpr double nyquistShare = 0.499;
 // 2 Q of the two sections of a 4th-order Butterworth: 1 / cos (pi / 8) and 1 / cos (3 pi / 8).
@@ -37,7 +37,7 @@ void LinkwitzRileyCrossover::updateCrossover (std::size_t index, double frequenc
         frequency = std::isfinite (frequencies[index]) ? frequencies[index] : defaultFrequencies[index];
 
     const auto rate = usableRate (sampleRate);
-    const auto w0 = 2.0 * pi * effectiveFrequency (frequency, rate) / rate;
+    const auto w0 = 2.0 * std::numbers::pi * effectiveFrequency (frequency, rate) / rate;
     const auto c = std::cos (w0);
     const auto s = std::sin (w0);
 
