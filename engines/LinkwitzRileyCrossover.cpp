@@ -55,10 +55,11 @@ constexpr std::size_t sectionDoubles = 20;                             // b0, b1
     return y;
 }
 
-/** The split of `count` (1..5) crossovers and the compensation of the bands below each crossover,
+/** One sample through the same steps as runCrossovers, with the same arithmetic: the split of
+    `count` (1..5) crossovers and the compensation of the bands below each crossover,
     writing band b to out[2b], out[2b + 1]. Sections: 4 per crossover in `split`, 2 in `allPass`. */
-WEK_VECTOR_CLONES void runCrossovers (const double* split, const double* allPass, double* states, std::size_t count,
-                                      double left, double right, double* out) noexcept
+WEK_VECTOR_CLONES void runSample (const double* split, const double* allPass, double* states, std::size_t count,
+                                  double left, double right, double* out) noexcept
 {
     // Lanes 0-1 carry the low-pass of left and right, lanes 2-3 the high-pass: the remainder.
     Double4 x { left, right, left, right };
@@ -90,6 +91,103 @@ WEK_VECTOR_CLONES void runCrossovers (const double* split, const double* allPass
             {
                 out[2 * band + 2] = v[2];
                 out[2 * band + 3] = v[3];
+            }
+        }
+}
+
+/** A cascade of `sections` transposed direct form II sections on four lanes (y = b0 x + s1;
+    s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y) run over `count` samples in place, coefficients and
+    states held in registers for the whole run. */
+template <std::size_t sections>
+[[gnu::always_inline]] inline void runCascade (const double* coefficients, double* state, Double4* samples, std::size_t count) noexcept
+{
+    Double4 b0[sections], b1[sections], b2[sections], a1[sections], a2[sections], s1[sections], s2[sections];
+    for (std::size_t k = 0; k < sections; ++k)
+    {
+        const auto* c = coefficients + k * sectionDoubles;
+        b0[k] = load (c);
+        b1[k] = load (c + 4);
+        b2[k] = load (c + 8);
+        a1[k] = load (c + 12);
+        a2[k] = load (c + 16);
+        s1[k] = load (state + k * laneStates);
+        s2[k] = load (state + k * laneStates + 4);
+    }
+    for (std::size_t n = 0; n < count; ++n)
+    {
+        auto x = samples[n];
+        for (std::size_t k = 0; k < sections; ++k)
+        {
+            const auto y = b0[k] * x + s1[k];
+            s1[k] = b1[k] * x - a1[k] * y + s2[k];
+            s2[k] = b2[k] * x - a2[k] * y;
+            x = y;
+        }
+        samples[n] = x;
+    }
+    for (std::size_t k = 0; k < sections; ++k)
+    {
+        store (state + k * laneStates, s1[k]);
+        store (state + k * laneStates + 4, s2[k]);
+    }
+}
+
+/** Splits `count` (at most blockLength) stereo samples with `crossovers` (1..5) crossovers and
+    compensates the bands below each crossover, writing band b of sample n to out[12 n + 2b] (left)
+    and out[12 n + 2b + 1] (right). Stage by stage over the block, so that consecutive samples
+    overlap in the pipeline instead of waiting for one another's 32 sections. Sections: 4 per
+    crossover in `split`, 2 in `allPass`. */
+WEK_VECTOR_CLONES void runCrossovers (const double* split, const double* allPass, double* states, std::size_t crossovers,
+                                      const double* left, const double* right, std::size_t count, double* out) noexcept
+{
+    constexpr auto bands = 2 * LinkwitzRileyCrossover::maxBands;
+    alignas (32) Double4 lanes[LinkwitzRileyCrossover::blockLength];
+    alignas (32) Double4 remainder[LinkwitzRileyCrossover::blockLength];
+
+    // Lanes 0-1 carry the low-pass of left and right, lanes 2-3 the high-pass: the remainder.
+    for (std::size_t n = 0; n < count; ++n)
+        remainder[n] = Double4 { left[n], right[n], left[n], right[n] };
+    for (std::size_t i = 0; i < crossovers; ++i)
+    {
+        std::copy (remainder, remainder + count, lanes);
+        runCascade<4> (split + 4 * i * sectionDoubles, states + 4 * i * laneStates, lanes, count);
+        for (std::size_t n = 0; n < count; ++n)
+        {
+            const auto v = lanes[n];
+            out[bands * n + 2 * i] = v[0];
+            out[bands * n + 2 * i + 1] = v[1];
+            remainder[n] = __builtin_shufflevector (v, v, 2, 3, 2, 3);
+        }
+    }
+    for (std::size_t n = 0; n < count; ++n)
+    {
+        out[bands * n + 2 * crossovers] = remainder[n][0];
+        out[bands * n + 2 * crossovers + 1] = remainder[n][1];
+    }
+
+    // Each band below crossover c meets that crossover's phase through its all-pass; the bands go
+    // two at a time, and each band meets the crossovers above it in increasing order.
+    for (std::size_t c = 1; c < crossovers; ++c)
+        for (std::size_t band = 0; band < c; band += 2)
+        {
+            const bool pair = band + 1 < c;
+            for (std::size_t n = 0; n < count; ++n)
+            {
+                const auto* b = out + bands * n + 2 * band;
+                lanes[n] = Double4 { b[0], b[1], pair ? b[2] : 0.0, pair ? b[3] : 0.0 };
+            }
+            runCascade<2> (allPass + 2 * c * sectionDoubles, states + splitStates + (firstPairOf[c] + band / 2) * 2 * laneStates,
+                           lanes, count);
+            for (std::size_t n = 0; n < count; ++n)
+            {
+                auto* b = out + bands * n + 2 * band;
+                b[0] = lanes[n][0];
+                b[1] = lanes[n][1];
+                if (pair)
+                {
+                    b[2] = lanes[n][2];
+                    b[3] = lanes[n][3];
+                }
             }
         }
 }
@@ -190,7 +288,28 @@ LinkwitzRileyCrossover::BandSamples LinkwitzRileyCrossover::processSample (doubl
         return out;
     }
     static_assert (sizeof (Section) == sectionDoubles * sizeof (double));
-    runCrossovers (split.data()->data()->b0, allPass.data()->data()->b0, states.data(), count, left, right, out.data());
+    runSample (split.data()->data()->b0, allPass.data()->data()->b0, states.data(), count, left, right, out.data());
     return out;
+}
+
+void LinkwitzRileyCrossover::processBlock (const double* left, const double* right, std::size_t numSamples, double* bands) noexcept
+{
+    const auto count = (std::size_t) std::min<std::uint64_t> (crossoverCount, maxCrossovers);
+    for (std::size_t start = 0; start < numSamples; start += blockLength)
+    {
+        const auto n = std::min (blockLength, numSamples - start);
+        auto* out = bands + start * 2 * maxBands;
+        std::fill (out, out + n * 2 * maxBands, 0.0);
+        if (count == 0)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                out[2 * maxBands * i] = left[start + i];
+                out[2 * maxBands * i + 1] = right[start + i];
+            }
+            continue;
+        }
+        runCrossovers (split.data()->data()->b0, allPass.data()->data()->b0, states.data(), count, left + start, right + start, n, out);
+    }
 }
 } // namespace wek::dsp

@@ -61,6 +61,13 @@ public:
         coefficients were computed every band is 0. */
     BandSamples processSample (double left, double right) noexcept;
 
+    /** [audio thread] processSample for `numSamples` stereo samples in turn, with the same results:
+        band b of sample n lands at bands[12 n + 2b] (left) and bands[12 n + 2b + 1] (right). */
+    void processBlock (const double* left, const double* right, std::size_t numSamples, double* bands) noexcept;
+
+    /** Samples the block kernel runs stage by stage; longer blocks go in pieces of this length. */
+    static constexpr std::size_t blockLength = 64;
+
     /** [owner's thread] Clears all filter states; coefficients, frequencies and count stay. */
     void resetStates() noexcept;
 

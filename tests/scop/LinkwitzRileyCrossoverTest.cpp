@@ -316,3 +316,27 @@ TEST (LinkwitzRileyCrossover, EqualsThePreviousCrossoverWithinRounding)
                 EXPECT_LT (worst, bound) << "largest difference, input peak 1";
             }
 }
+
+// The store runs the crossover a block at a time, offline analysis a sample at a time: the same
+// signal must give the same bands to the bit, for any block length and count.
+TEST (LinkwitzRileyCrossover, BlocksGiveTheSameBandsAsSingleSamples)
+{
+    const auto left = noise (3000, 11), right = noise (3000, 12);
+    const std::vector<double> l (left.begin(), left.end()), r (right.begin(), right.end());
+    for (std::size_t count = 0; count <= 5; ++count)
+        for (const std::size_t block : { 1u, 7u, 64u, 65u, 1000u })
+        {
+            SCOPED_TRACE (testing::Message() << count << " crossovers, blocks of " << block);
+            auto single = makeCrossover (96000.0, count);
+            auto blocked = makeCrossover (96000.0, count);
+            std::vector<double> bands (l.size() * 12);
+            for (std::size_t start = 0; start < l.size(); start += block)
+                blocked->processBlock (l.data() + start, r.data() + start, std::min (block, l.size() - start), bands.data() + 12 * start);
+            for (std::size_t n = 0; n < l.size(); ++n)
+            {
+                const auto expected = single->processSample (l[n], r[n]);
+                for (std::size_t v = 0; v < 12; ++v)
+                    ASSERT_EQ (bands[12 * n + v], expected[v]) << "sample " << n << ", output " << v;
+            }
+        }
+}
