@@ -46,11 +46,13 @@ constexpr std::size_t splitStates = 5 * 4 * laneStates;
 constexpr std::array<std::size_t, 5> firstPairOf { 0, 0, 1, 2, 4 }; // pairs of bands below crossovers 0..4
 constexpr std::size_t sectionDoubles = 20;                             // b0, b1, b2, a1, a2 of four lanes
 
-/** Transposed direct form II on four lanes: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y. */
+/** Transposed direct form II on four lanes: y = b0 x + s1; s1 = (b1 x + s2) - a1 y; s2 = b2 x - a2 y.
+    s1 adds s2 before y is known, so only one multiply-add stands between one sample's y and the
+    next one's. */
 [[gnu::always_inline]] inline Double4 runSection (const double* c, double* state, Double4 x) noexcept
 {
     const auto y = load (c) * x + load (state);
-    store (state, load (c + 4) * x - load (c + 12) * y + load (state + 4));
+    store (state, (load (c + 4) * x + load (state + 4)) - load (c + 12) * y);
     store (state + 4, load (c + 8) * x - load (c + 16) * y);
     return y;
 }
@@ -95,8 +97,7 @@ WEK_VECTOR_CLONES void runSample (const double* split, const double* allPass, do
         }
 }
 
-/** A cascade of `sections` transposed direct form II sections on four lanes (y = b0 x + s1;
-    s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y) run over `count` samples in place, coefficients and
+/** A cascade of `sections` transposed direct form II sections on four lanes (as runSection) run over `count` samples in place, coefficients and
     states held in registers for the whole run. */
 template <std::size_t sections>
 [[gnu::always_inline]] inline void runCascade (const double* coefficients, double* state, Double4* samples, std::size_t count) noexcept
@@ -119,7 +120,7 @@ template <std::size_t sections>
         for (std::size_t k = 0; k < sections; ++k)
         {
             const auto y = b0[k] * x + s1[k];
-            s1[k] = b1[k] * x - a1[k] * y + s2[k];
+            s1[k] = (b1[k] * x + s2[k]) - a1[k] * y;
             s2[k] = b2[k] * x - a2[k] * y;
             x = y;
         }
