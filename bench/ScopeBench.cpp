@@ -66,6 +66,23 @@ void BM_Crossover5 (benchmark::State& state)
 }
 BENCHMARK (BM_Crossover5);
 
+/** The same crossover run a block at a time, as the scope store runs it. */
+void BM_Crossover5Blocks (benchmark::State& state)
+{
+    auto crossover = makeCrossover (scopeRate);
+    const auto left = benchNoise (blockLength, 1), right = benchNoise (blockLength, 2);
+    const std::vector<double> l (left.begin(), left.end()), r (right.begin(), right.end());
+    std::vector<double> bands (blockLength * 2 * wek::dsp::LinkwitzRileyCrossover::maxBands);
+    for (auto _ : state)
+    {
+        for (std::size_t start = 0; start < blockLength; start += chunkLength)
+            crossover.processBlock (l.data() + start, r.data() + start, chunkLength, bands.data() + start * 12);
+        benchmark::DoNotOptimize (bands.data());
+    }
+    countSamples (state, blockLength);
+}
+BENCHMARK (BM_Crossover5Blocks);
+
 /** The reference: a plain direct-form I biquad cascade with as many sections as the crossover runs
     at five crossovers (40 for the split, 80 for the compensation), per channel, in double. */
 void BM_BiquadReference (benchmark::State& state)
@@ -206,5 +223,6 @@ BENCHMARK (BM_PlainCopySecond)->Unit (benchmark::kMicrosecond);
 WEK_BENCH_RATIO ("BM_SlopeCompensator/48000", "BM_BiquadReference");
 WEK_BENCH_RATIO ("BM_SlopeCompensator/192000", "BM_BiquadReference");
 WEK_BENCH_RATIO ("BM_Crossover5", "BM_BiquadReference");
+WEK_BENCH_RATIO ("BM_Crossover5Blocks", "BM_BiquadReference");
 WEK_BENCH_RATIO ("BM_ScopeWriteSecond", "BM_ScopeFiltersOnly");
 WEK_BENCH_RATIO ("BM_ScopeCopySecond", "BM_PlainCopySecond");

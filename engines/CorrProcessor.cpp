@@ -87,8 +87,8 @@ CorrProcessor::CorrProcessor()
       movingWeightSums (zeroed<double> (maxBins)),
       averageBins (fft::allocateAlignedFloats (arraySize)),
       minimumBins (fft::allocateAlignedFloats (arraySize)),
-      publishedAverageBins (new std::atomic<float>[arraySize]()),
-      publishedMinimumBins (new std::atomic<float>[arraySize]())
+      publishedAverageBins (Bins::makePublished()),
+      publishedMinimumBins (Bins::makePublished())
 {
     reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/BinArrayLayout.h"
 #include "engines/FftwPlans.h"
 #include "engines/StereoFftStream.h"
 
@@ -103,9 +104,9 @@ public:
     std::size_t getHistoryCapacity() const noexcept { return measureHistory.capacity(); }
 
 private:
-    static constexpr int binStride = (maxBins + 15) & ~15;
-    static constexpr std::size_t arraySize = (std::size_t) numModes * binStride;
-    static std::size_t offset (int mode) noexcept { return (std::size_t) juce::jlimit (0, numModes - 1, mode) * binStride; }
+    using Bins = dsp::BinArrayLayout<numModes>;
+    static constexpr std::size_t arraySize = Bins::size;
+    static std::size_t offset (int mode) noexcept { return Bins::offset (mode); }
 
     void runRealtimeFrame (int mode, float coefficient) noexcept;
     void runFirstPassFrame() noexcept;

@@ -12,17 +12,23 @@ namespace wek::dsp
     band below the top two then runs through the all-pass (low-pass + high-pass) of each higher
     crossover, so all bands leave in phase and add up to an all-pass copy of the input.
 
-    All arithmetic is in double precision; left and right run side by side. The owner writes
-    `sampleRate` and `crossoverCount` directly, calls `resetStates` whenever it changes the count and
-    recomputes the coefficients after changing the rate. */
+    The low-pass plus the high-pass of a crossover is the 4th-order all-pass of its Butterworth
+    denominator, so each compensation runs that all-pass (two sections) in place of both eight-section
+    cascades. All arithmetic is in double precision, four lanes wide: a split runs the low-pass and
+    the high-pass of left and right side by side, a compensation two bands' left and right.
+
+    The owner writes `sampleRate` and `crossoverCount` directly, calls `resetStates` whenever it
+    changes the count and recomputes the coefficients after changing the rate. */
 class LinkwitzRileyCrossover
 {
 public:
     static constexpr std::size_t maxCrossovers = 5;
     static constexpr std::size_t maxBands = maxCrossovers + 1;
     static constexpr std::size_t sectionsPerCascade = 4;
-    /** Doubles of filter state: the split and the compensation states, cleared in one step. */
-    static constexpr std::size_t stateCount = 480;
+    /** Doubles of filter state, cleared in one step: 4 sections x 2 states x 4 lanes for each
+        split, then 2 sections x 2 states x 4 lanes for each pair of bands below a crossover
+        (1, 1, 2 and 2 pairs below crossovers 1 to 4). */
+    static constexpr std::size_t stateCount = 160 + 96;
 
     /** The default crossover frequencies in Hz. */
     static constexpr std::array<double, maxCrossovers> defaultFrequencies { 134.0, 523.0, 2093.0, 5000.0, 10000.0 };
@@ -55,6 +61,13 @@ public:
         coefficients were computed every band is 0. */
     BandSamples processSample (double left, double right) noexcept;
 
+    /** [audio thread] processSample for `numSamples` stereo samples in turn, with the same results:
+        band b of sample n lands at bands[12 n + 2b] (left) and bands[12 n + 2b + 1] (right). */
+    void processBlock (const double* left, const double* right, std::size_t numSamples, double* bands) noexcept;
+
+    /** Samples the block kernel runs stage by stage; longer blocks go in pieces of this length. */
+    static constexpr std::size_t blockLength = 64;
+
     /** [owner's thread] Clears all filter states; coefficients, frequencies and count stay. */
     void resetStates() noexcept;
 
@@ -62,22 +75,16 @@ public:
     static double effectiveFrequency (double frequency, double rate) noexcept;
 
 private:
-    /** One second-order section, already divided by a0. */
-    struct Section
+    /** One second-order section, already divided by a0, for four lanes. */
+    struct alignas (32) Section
     {
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double b0[4] {}, b1[4] {}, b2[4] {}, a1[4] {}, a2[4] {};
     };
-    using Cascade = std::array<Section, sectionsPerCascade>;
-    /** State doubles of one stereo cascade: per section s1 left, s1 right, s2 left, s2 right. */
-    static constexpr std::size_t cascadeStateSize = sectionsPerCascade * 4;
 
-    static void runCascade (const Cascade& cascade, double* state, double& left, double& right) noexcept;
-    double* splitState (std::size_t crossover, bool highPass) noexcept;
-    double* compensationState (std::size_t band, std::size_t crossover, bool highPass) noexcept;
-
-    std::array<Cascade, maxCrossovers> lowPass {};
-    std::array<Cascade, maxCrossovers> highPass {};
-    // 5 crossovers x 2 branches x 16, then 10 band/crossover pairs x 2 branches x 16.
-    alignas (16) std::array<double, stateCount> states {};
+    // Per crossover: the four split sections (lanes: low-pass left, right, high-pass left, right)
+    // and the two all-pass sections (the same coefficients in every lane).
+    std::array<std::array<Section, sectionsPerCascade>, maxCrossovers> split {};
+    std::array<std::array<Section, 2>, maxCrossovers> allPass {};
+    alignas (32) std::array<double, stateCount> states {};
 };
 } // namespace wek::dsp

@@ -7,8 +7,6 @@ namespace wek::lvls
 {
 namespace
 {
-constexpr float floorDecibels = -120.0f;
-
 struct GatedPart
 {
     int firstBin = histogramBins;

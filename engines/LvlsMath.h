@@ -9,6 +9,9 @@ namespace wek::lvls
 /** Histogram of gating blocks shared by the integrated loudness and the loudness range: bin i
     (0..940) holds the values whose loudness rounds to -70 + 0.1 i LUFS. */
 constexpr int histogramBins = 941;
+
+/** The lowest reading in dB and LUFS. */
+constexpr float floorDecibels = -120.0f;
 using HistogramSums = std::array<double, histogramBins>;
 using HistogramCounts = std::array<std::uint64_t, histogramBins>;
 

@@ -8,7 +8,6 @@ namespace wek::lvls
 namespace
 {
 constexpr float silenceThreshold = 1.0e-7f;
-constexpr float floorDecibels = -120.0f;
 
 /** Rounds halves away from zero and keeps the result at least 1. */
 std::uint64_t samplesAtLeastOne (double samples) noexcept

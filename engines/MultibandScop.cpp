@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <tuple>
 
 namespace wek
 {
@@ -118,50 +119,74 @@ void MultibandScop::writeChunk (const float* const* channels, int numChannels, i
     auto peaks = peakPosition.load (std::memory_order_relaxed);
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    for (int s = 0; s < numSamples; ++s)
+    // In pieces: the compensator runs sample by sample, the crossover over the whole piece.
+    constexpr std::size_t piece = dsp::LinkwitzRileyCrossover::blockLength;
+    std::array<float, piece> filteredLeft, filteredRight;
+    std::array<double, piece> crossoverLeft, crossoverRight;
+    std::array<double, piece * bandRingCount> bands;
+
+    for (std::size_t start = 0; start < (std::size_t) numSamples; start += piece)
     {
-        if (const auto generation = compensator.getKernelGeneration(); generation != seenKernelGeneration)
+        const auto n = std::min (piece, (std::size_t) numSamples - start);
+        std::size_t kernelChangeAt = piece; // none in this piece
+        for (std::size_t i = 0; i < n; ++i)
         {
-            resetTrackers();
-            seenKernelGeneration = generation;
+            if (const auto generation = compensator.getKernelGeneration(); generation != seenKernelGeneration)
+            {
+                kernelChangeAt = i;
+                seenKernelGeneration = generation;
+            }
+            auto left = inLeft[start + i], right = inRight[start + i];
+            left = std::isfinite (left) ? left : 0.0f;
+            right = std::isfinite (right) ? right : 0.0f;
+            std::tie (filteredLeft[i], filteredRight[i]) = compensator.filterSample (left, right);
+            crossoverLeft[i] = filteredLeft[i];
+            crossoverRight[i] = filteredRight[i];
         }
+        crossover.processBlock (crossoverLeft.data(), crossoverRight.data(), n, bands.data());
 
-        auto left = inLeft[s], right = inRight[s];
-        left = std::isfinite (left) ? left : 0.0f;
-        right = std::isfinite (right) ? right : 0.0f;
-
-        const auto filtered = compensator.filterSample (left, right);
-        left = filtered.first;
-        right = filtered.second;
-        const auto bands = crossover.processSample (left, right);
-        const std::array<float, traceCount> trace { left, right, (left + right) * 0.5f, (left - right) * 0.5f };
-
-        for (std::size_t t = 0; t < traceCount; ++t)
+        for (std::size_t i = 0; i < n; ++i)
         {
-            trackerMinima[t] = std::min (trackerMinima[t], trace[t]);
-            trackerMaxima[t] = std::max (trackerMaxima[t], trace[t]);
-        }
-        if (++trackerCount == samplesPerPeak)
-        {
-            const auto p = peaks & peakMask;
+            if (i == kernelChangeAt)
+                resetTrackers();
+
+            const auto left = filteredLeft[i], right = filteredRight[i];
+            const std::array<float, traceCount> trace { left, right, (left + right) * 0.5f, (left - right) * 0.5f };
             for (std::size_t t = 0; t < traceCount; ++t)
             {
-                r.peakMinima[t][p].store (trackerMinima[t], relaxed);
-                r.peakMaxima[t][p].store (trackerMaxima[t], relaxed);
+                trackerMinima[t] = std::min (trackerMinima[t], trace[t]);
+                trackerMaxima[t] = std::max (trackerMaxima[t], trace[t]);
             }
-            peakPosition.store (++peaks, std::memory_order_release);
-            resetTrackers();
+            if (++trackerCount == samplesPerPeak)
+            {
+                const auto p = peaks & peakMask;
+                for (std::size_t t = 0; t < traceCount; ++t)
+                {
+                    r.peakMinima[t][p].store (trackerMinima[t], relaxed);
+                    r.peakMaxima[t][p].store (trackerMaxima[t], relaxed);
+                }
+                peakPosition.store (++peaks, std::memory_order_release);
+                resetTrackers();
+            }
         }
 
-        const auto index = w & ringMask;
-        for (std::size_t t = 0; t < traceCount; ++t)
+        // Ring by ring, so that each ring is written in order instead of twenty rings by turns.
+        const auto storeRing = [&r, w, n] (std::size_t ring, auto valueOf)
         {
-            r.samples[widebandFirst + t][index].store (trace[t], relaxed);
-            r.samples[widebandSecond + t][index].store (trace[t], relaxed);
-        }
+            auto* destination = r.samples[ring].data();
+            for (std::size_t i = 0; i < n; ++i)
+                destination[(w + i) & ringMask].store (valueOf (i), relaxed);
+        };
         for (std::size_t b = 0; b < bandRingCount; ++b)
-            r.samples[b][index].store ((float) bands[b], relaxed);
-        ++w;
+            storeRing (b, [&bands, b] (std::size_t i) { return (float) bands[i * bandRingCount + b]; });
+        for (const auto first : { widebandFirst, widebandSecond })
+        {
+            storeRing (first, [&filteredLeft] (std::size_t i) { return filteredLeft[i]; });
+            storeRing (first + 1, [&filteredRight] (std::size_t i) { return filteredRight[i]; });
+            storeRing (first + 2, [&] (std::size_t i) { return (filteredLeft[i] + filteredRight[i]) * 0.5f; });
+            storeRing (first + 3, [&] (std::size_t i) { return (filteredLeft[i] - filteredRight[i]) * 0.5f; });
+        }
+        w += n;
     }
 
     writePosition.store (w, std::memory_order_release);

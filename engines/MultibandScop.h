@@ -97,6 +97,9 @@ public:
     const dsp::LinkwitzRileyCrossover::Frequencies& getAppliedFrequencies() const noexcept { return appliedFrequencies; }
     /** [audio thread] The crossover as the store drives it. */
     const dsp::LinkwitzRileyCrossover& getCrossover() const noexcept { return crossover; }
+    /** [audio thread] The compensator as the store drives it. Its block step adopts kernels; run
+        between chunks it makes the store meet a kernel change away from a 64-sample boundary. */
+    scop::SlopeCompensator& getCompensator() noexcept { return compensator; }
 
     /** [any thread] "scop/cross-count" to a crossover count: rounded half away from zero, at most 5,
         below 1 gives 0; a NaN keeps `current`, a missing value gives 5. */

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <new>
 
@@ -10,7 +11,6 @@ namespace wek::scop
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double decibelsToNepers = 0.11512925464970229; // ln 10 / 20
 constexpr double normalisationFrequency = 632.0;
 constexpr std::size_t maximumKernelLength = 65536;
@@ -25,7 +25,7 @@ struct BlockTwiddles
     {
         for (std::size_t k = 0; k < values.size(); ++k)
         {
-            const auto angle = -2.0 * pi * (double) k / (double) SlopeCompensator::spectrumSize;
+            const auto angle = -2.0 * std::numbers::pi * (double) k / (double) SlopeCompensator::spectrumSize;
             values[k] = { (float) std::cos (angle), (float) std::sin (angle) };
         }
     }
@@ -129,7 +129,7 @@ void SlopeCompensator::transform (std::complex<T>* data, std::uint64_t count, bo
         }
         else
         {
-            const auto angle = sign * 2.0 * pi / (double) length;
+            const auto angle = sign * 2.0 * std::numbers::pi / (double) length;
             const std::complex<double> step { std::cos (angle), std::sin (angle) };
             for (std::uint64_t start = 0; start < count; start += length)
             {
@@ -227,11 +227,11 @@ std::vector<double> SlopeCompensator::designTaps (double rate, double slope)
     for (std::size_t l = 0; l < length; ++l)
     {
         const auto fade = l < fadeStart ? 1.0
-                                        : 0.5 + 0.5 * std::cos ((double) (l - fadeStart) * pi / (double) (length - fadeStart));
+                                        : 0.5 + 0.5 * std::cos ((double) (l - fadeStart) * std::numbers::pi / (double) (length - fadeStart));
         taps[l] = bins[l].real() * fade;
     }
 
-    const auto c = -2.0 * pi * normalisationFrequency / fs;
+    const auto c = -2.0 * std::numbers::pi * normalisationFrequency / fs;
     double re = 0.0, im = 0.0;
     for (std::size_t l = 0; l < length; ++l)
     {
@@ -291,8 +291,7 @@ void SlopeCompensator::stopDesigner()
 
 void SlopeCompensator::freeKernels() noexcept
 {
-    delete pendingKernel.exchange (nullptr);
-    delete retiredKernel.exchange (nullptr);
+    kernelSlots.clear();
     delete activeKernel;
     activeKernel = nullptr;
 }
@@ -383,11 +382,10 @@ std::pair<float, float> SlopeCompensator::filterSample (float left, float right)
 
 void SlopeCompensator::processCompletedBlock() noexcept
 {
-    if (threaded && retiredKernel.load() == nullptr)
+    if (threaded)
     {
-        if (auto* adopted = pendingKernel.exchange (nullptr))
+        if (auto* adopted = kernelSlots.adopt (activeKernel))
         {
-            retiredKernel.store (activeKernel);
             activeKernel = adopted;
             tail.fill (0.0f);
             overlap.fill (0.0f);
@@ -435,7 +433,7 @@ void SlopeCompensator::designerLoop()
 
     for (;;)
     {
-        delete retiredKernel.exchange (nullptr);
+        kernelSlots.freeRetired();
 
         const auto wanted = requestedSlope.load();
         bool delivered = true;
@@ -456,13 +454,13 @@ void SlopeCompensator::designerLoop()
             if (requestedSlope.load() != wanted)
                 continue;
             if (kernel != nullptr)
-                delete pendingKernel.exchange (kernel.release());
+                kernelSlots.offer (std::move (kernel));
         }
 
         {
             std::unique_lock<std::mutex> lock (designerMutex);
             designerWake.wait_for (lock, std::chrono::milliseconds (20), [this, wanted]
-                                   { return stopRequested.load() || requestedSlope.load() != wanted || retiredKernel.load() != nullptr; });
+                                   { return stopRequested.load() || requestedSlope.load() != wanted || kernelSlots.hasRetired(); });
         }
 
         if (stopRequested.load())
@@ -471,6 +469,6 @@ void SlopeCompensator::designerLoop()
             last = wanted;
     }
 
-    delete retiredKernel.exchange (nullptr);
+    kernelSlots.freeRetired();
 }
 } // namespace wek::scop

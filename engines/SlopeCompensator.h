@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/KernelSlots.h"
+
 #include <array>
 #include <atomic>
 #include <complex>
@@ -116,8 +118,8 @@ private:
     double sampleRate = 44100.0;
     bool threaded = false;
     Kernel* activeKernel = nullptr;
-    std::atomic<Kernel*> pendingKernel { nullptr };
-    std::atomic<Kernel*> retiredKernel { nullptr };
+    // A new kernel from the designer not yet adopted, and the replaced one waiting to be freed.
+    KernelSlots<Kernel> kernelSlots;
     std::atomic<std::int32_t> requestedSlope { 0 };
     std::atomic<std::uint64_t> kernelGeneration { 0 };
     std::atomic<bool> stopRequested { false };

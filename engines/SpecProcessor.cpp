@@ -106,9 +106,9 @@ SpecProcessor::SpecProcessor()
     : liveAverageBins (fft::allocateAlignedFloats (arraySize)),
       liveMaximumBins (fft::allocateAlignedFloats (arraySize)),
       mapAccumulatorBins (fft::allocateAlignedFloats (arraySize)),
-      publishedAverageBins (new std::atomic<float>[arraySize]()),
-      publishedMaximumBins (new std::atomic<float>[arraySize]()),
-      mapRowBins (new std::atomic<float>[arraySize]()),
+      publishedAverageBins (Bins::makePublished()),
+      publishedMaximumBins (Bins::makePublished()),
+      mapRowBins (Bins::makePublished()),
       offlinePowerSums (new double[arraySize]())
 {
     reset();

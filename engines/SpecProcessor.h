@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/BinArrayLayout.h"
 #include "engines/FftwPlans.h"
 #include "engines/StereoFftFrame.h"
 #include "engines/StereoFftStream.h"
@@ -40,9 +41,9 @@ class SpecProcessor
 {
 public:
     static constexpr int maxBins = fft::StereoFftStream::maxBins;
-    /** Distance between the views' arrays in the working storage: maxBins rounded up to keep every
-        view's array 64-byte aligned. */
-    static constexpr int binStride = (maxBins + 15) & ~15;
+    using Bins = dsp::BinArrayLayout<numChannelViews>;
+    /** Distance between the views' arrays in the working storage. */
+    static constexpr int binStride = Bins::stride;
 
     /** What the realtime feed reads from the parameters for one chunk. */
     struct RealtimeSettings
@@ -133,8 +134,8 @@ public:
     int getMapTimeOverlapIndex() const noexcept { return mapTimeOverlapIndex; }
 
 private:
-    static constexpr std::size_t arraySize = (std::size_t) numChannelViews * binStride;
-    static std::size_t offset (int view) noexcept { return (std::size_t) juce::jlimit (0, numChannelViews - 1, view) * binStride; }
+    static constexpr std::size_t arraySize = Bins::size;
+    static std::size_t offset (int view) noexcept { return Bins::offset (view); }
 
     void startNewPass() noexcept;
     void runLiveFrame (float coefficient) noexcept;

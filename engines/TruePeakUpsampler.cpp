@@ -53,6 +53,21 @@ void TruePeakUpsampler::reset() noexcept
     for (auto& stage : stages)
         for (auto& line : stage.line)
             std::fill (line.begin(), line.end(), 0.0f);
+    rightFollowsLeft = true;
+}
+
+bool TruePeakUpsampler::historiesMatch() const noexcept
+{
+    for (const auto& stage : stages)
+        if (! std::equal (stage.line[0].begin(), stage.line[0].begin() + stage.history, stage.line[1].begin()))
+            return false;
+    return true;
+}
+
+void TruePeakUpsampler::copyLeftHistoryToRight() noexcept
+{
+    for (auto& stage : stages)
+        std::copy (stage.line[0].begin(), stage.line[0].begin() + stage.history, stage.line[1].begin());
 }
 
 void TruePeakUpsampler::run (Stage& stage, int channel, const float* input, int count, float* output) noexcept
@@ -109,6 +124,12 @@ void TruePeakUpsampler::run (Stage& stage, int channel, const float* input, int 
 
 void TruePeakUpsampler::process (int channel, const float* input, int count, float* output) noexcept
 {
+    rightFollowsLeft = false; // one channel on its own: the histories may part
+    upsample (channel, input, count, output);
+}
+
+void TruePeakUpsampler::upsample (int channel, const float* input, int count, float* output) noexcept
+{
     if (stages.empty())
     {
         std::copy (input, input + count, output);
@@ -129,12 +150,30 @@ void TruePeakUpsampler::measurePeaks (const float* left, const float* right, int
     for (int start = 0; start < count; start += chunkLength)
     {
         const auto n = std::min (chunkLength, count - start);
-        process (0, left + start, n, upsampled[0].data());
+        upsample (0, left + start, n, upsampled[0].data());
+
+        // The right channel's filters always see the right channel, which a mono chunk takes from
+        // the left. While both histories are equal that gives the left's output, so only the
+        // history is copied; after stereo chunks the right channel runs until they agree again.
+        bool ownRight = true;
         if (stereo)
-            process (1, right + start, n, upsampled[1].data());
+        {
+            upsample (1, right + start, n, upsampled[1].data());
+            rightFollowsLeft = false;
+        }
+        else if (rightFollowsLeft)
+        {
+            copyLeftHistoryToRight();
+            ownRight = false;
+        }
+        else
+        {
+            upsample (1, left + start, n, upsampled[1].data());
+            rightFollowsLeft = historiesMatch();
+        }
 
         const auto* u0 = upsampled[0].data();
-        const auto* u1 = stereo ? upsampled[1].data() : u0;
+        const auto* u1 = ownRight ? upsampled[1].data() : u0;
         float l = peaks[0], r = peaks[1], m = peaks[2], s = peaks[3];
         for (int i = 0; i < n * factor; ++i)
         {

@@ -32,7 +32,9 @@ public:
     void process (int channel, const float* input, int count, float* output) noexcept;
 
     /** [audio thread] Raises `peaks` (L, R, M, S, linear) to the largest magnitudes of the
-        upsampled block of any length. Without a right channel the block counts as L = R. */
+        upsampled block of any length. Without a right channel the block counts as L = R, and the
+        right channel's history takes the left samples too, so that a later stereo block continues
+        from what was really metered instead of from the last stereo block. */
     void measurePeaks (const float* left, const float* right, int count, std::array<float, 4>& peaks) noexcept;
 
 private:
@@ -49,10 +51,15 @@ private:
 
     static Stage makeStage (float transitionWidth, float stopbandDb, int maxInput);
     static void run (Stage& stage, int channel, const float* input, int count, float* output) noexcept;
+    void upsample (int channel, const float* input, int count, float* output) noexcept;
+    bool historiesMatch() const noexcept;
+    void copyLeftHistoryToRight() noexcept;
 
     std::vector<Stage> stages;
     int factor = 1;
     std::array<std::vector<float>, 2> upsampled;
     std::vector<float> between;
+    // Both channels' histories hold the same samples, so a mono chunk's right channel is its left.
+    bool rightFollowsLeft = true;
 };
 } // namespace wek::lvls

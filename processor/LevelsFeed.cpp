@@ -1,12 +1,10 @@
 #include "processor/PluginProcessor.h"
 
+#include "engines/ParameterValues.h"
+
 namespace
 {
-/** Reads a parameter's current value, or `fallback` when the parameter does not exist. */
-float valueOr (const std::atomic<float>* parameter, float fallback) noexcept
-{
-    return parameter != nullptr ? parameter->load (std::memory_order_relaxed) : fallback;
-}
+using wek::dsp::valueOr;
 
 /** A visibility switch: on at 0.5 and above, and on when the parameter does not exist. */
 bool isOn (const std::atomic<float>* parameter) noexcept

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "engines/ParameterValues.h"
 #include "engines/StereoFftStream.h"
 #include "offline/DocumentController.h"
 #include "offline/EditorRenderer.h"
@@ -22,10 +23,7 @@ int choiceIndex (const std::atomic<float>* value, int fallback) noexcept
     return value != nullptr ? (int) std::lround (value->load (std::memory_order_relaxed)) : fallback;
 }
 
-float valueOr (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
+using wek::dsp::valueOr;
 
 /** Makes choices from the object's regions under one try of the read lock and keeps them in its
     cache; with the document busy, the cached choices. */

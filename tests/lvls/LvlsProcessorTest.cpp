@@ -486,3 +486,30 @@ TEST (LvlsProcessor, RecoversFromSamplesThatAreNotFinite)
     EXPECT_NEAR (r[rec::decayingPeak], -23.0, 0.1);
     EXPECT_NEAR (r[rec::positiveEnergy], 50.0, 0.5);
 }
+
+// A smooth signal with equal sides, its stereo blocks separated by mono blocks: the meter must not
+// see a jump in the right channel where a stereo block follows mono ones, so the held true peaks
+// stay at the signal's own level and the side stays at zero until the next reset.
+TEST (LvlsProcessor, StereoBlocksAfterMonoBlocksKeepTheTruePeakMaxima)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    LvlsProcessor meter;
+    meter.prepare (rate, block);
+    std::vector<float> samples (block);
+    std::size_t written = 0;
+    for (int b = 0; b < 40; ++b)
+    {
+        // A slow 2 Hz sine from 0: every block ends far from where the last stereo one did.
+        for (std::size_t i = 0; i < samples.size(); ++i, ++written)
+            samples[i] = 0.9f * (float) std::sin (2.0 * 3.141592653589793 * 2.0 * (double) written / rate);
+        float* channels[] = { samples.data(), samples.data() };
+        const bool stereo = b % 10 == 0 || b % 10 == 9;
+        const juce::AudioBuffer<float> buffer (channels, stereo ? 2 : 1, block);
+        meter.processBlock (buffer, 300.0f, 1000.0f, false, peaksOnly);
+    }
+    const auto r = meter.readRecord();
+    for (int j = 0; j < 3; ++j)
+        EXPECT_LE (r[(std::size_t) (rec::maxTruePeak + j)], 0.9f * 1.0001f) << "channel " << j;
+    EXPECT_EQ (r[rec::maxTruePeak + 3], 0.0f) << "side of a signal with equal sides";
+}

@@ -96,3 +96,35 @@ TEST (TruePeakUpsampler, ResetClearsTheHistory)
     upsampler.measurePeaks (silence.data(), silence.data(), 256, peaks);
     EXPECT_EQ (peaks, (std::array<float, 4> {}));
 }
+
+// A mono chunk is a stereo chunk whose right channel is its left: whatever mix of mono and stereo
+// chunks arrives, the peaks must be those of the same signal fed as stereo throughout. The right
+// channel's filters must therefore see the mono chunks too, or a stereo chunk after them starts
+// from the last stereo chunk's samples.
+TEST (TruePeakUpsampler, MonoChunksAdvanceTheRightChannelLikeStereoChunksWithEqualSides)
+{
+    struct Chunk { bool stereo; int length; };
+    const std::array<Chunk, 9> chunks { { { true, 300 }, { false, 256 }, { false, 7 }, { true, 100 }, { false, 40 },
+                                          { true, 513 }, { false, 1000 }, { true, 256 }, { false, 5 } } };
+    for (const auto rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TruePeakUpsampler mixed (rate), stereo (rate);
+        std::mt19937 random (23);
+        std::uniform_real_distribution<float> uniform (-0.8f, 0.8f);
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+        {
+            const auto n = (std::size_t) chunks[c].length;
+            std::vector<float> left (n), right (n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                left[i] = uniform (random);
+                right[i] = chunks[c].stereo ? uniform (random) : left[i];
+            }
+            std::array<float, 4> ours {}, expected {};
+            mixed.measurePeaks (left.data(), chunks[c].stereo ? right.data() : nullptr, (int) n, ours);
+            stereo.measurePeaks (left.data(), right.data(), (int) n, expected);
+            EXPECT_EQ (ours, expected) << "chunk " << c << (chunks[c].stereo ? " (stereo)" : " (mono)");
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "ReferenceCrossover.h"
 #include "ScopTestSupport.h"
 #include "engines/LinkwitzRileyCrossover.h"
 #include "support/AudioThreadGuard.h"
@@ -249,4 +250,93 @@ TEST (LinkwitzRileyCrossover, ProcessSampleIsRealtimeSafe)
     double sink = 0.0;
     EXPECT_REALTIME_SAFE (for (auto s : signal) sink += crossover->processSample (s, -s)[4]);
     EXPECT_TRUE (std::isfinite (sink));
+}
+
+// The vectorised crossover with its all-pass compensation against the crossover as it ran before
+// (eight sections per band and higher crossover, left and right one after the other): the same
+// noise and sweeps at four rates, every count, with the frequencies and the count changed half-way.
+// Both run in double; what differs is rounding: at most 1e-10 of the input's peak (about 4e-12 was
+// measured, the largest at 192 kHz).
+TEST (LinkwitzRileyCrossover, EqualsThePreviousCrossoverWithinRounding)
+{
+    constexpr std::size_t half = 1 << 14;
+    constexpr double bound = 1e-10;
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (std::size_t count = 0; count <= 5; ++count)
+            for (const bool sweep : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, " << count << " crossovers, " << (sweep ? "sweep" : "noise"));
+                std::vector<double> left (2 * half), right (2 * half);
+                const auto a = noise (2 * half, 9), b = noise (2 * half, 10);
+                for (std::size_t n = 0; n < left.size(); ++n)
+                {
+                    if (sweep)
+                    {
+                        // 10 Hz to Nyquist, exponentially, over each half; right a quarter turn behind.
+                        const auto t = (double) (n % half) / (double) half;
+                        const auto k = std::log (0.5 * rate / 10.0);
+                        const auto phase = 2.0 * pi * 10.0 * (double) half / rate * (std::exp (k * t) - 1.0) / k;
+                        left[n] = 0.9 * std::sin (phase);
+                        right[n] = 0.9 * std::cos (phase);
+                    }
+                    else
+                    {
+                        left[n] = 2.0 * a[n];
+                        right[n] = 2.0 * b[n];
+                    }
+                }
+
+                auto fast = std::make_unique<LinkwitzRileyCrossover>();
+                auto previous = std::make_unique<ReferenceCrossover>();
+                fast->sampleRate = previous->sampleRate = rate;
+                fast->crossoverCount = previous->crossoverCount = 5;
+                fast->setCrossoverFrequencies ({ 60.0, 400.0, 1500.0, 6000.0, 15000.0 });
+                previous->setCrossoverFrequencies ({ 60.0, 400.0, 1500.0, 6000.0, 15000.0 });
+                fast->crossoverCount = previous->crossoverCount = (count + 3) % 6;
+                fast->resetStates();
+                previous->resetStates();
+
+                double worst = 0.0;
+                for (std::size_t n = 0; n < left.size(); ++n)
+                {
+                    if (n == half)
+                    {
+                        // The owner's changes: new frequencies (states cleared), then the count.
+                        fast->setCrossoverFrequencies (LinkwitzRileyCrossover::defaultFrequencies);
+                        previous->setCrossoverFrequencies (LinkwitzRileyCrossover::defaultFrequencies);
+                        fast->crossoverCount = previous->crossoverCount = count;
+                        fast->resetStates();
+                        previous->resetStates();
+                    }
+                    const auto ours = fast->processSample (left[n], right[n]);
+                    const auto expected = previous->processSample (left[n], right[n]);
+                    for (std::size_t v = 0; v < ours.size(); ++v)
+                        worst = std::max (worst, std::abs (ours[v] - expected[v]));
+                }
+                EXPECT_LT (worst, bound) << "largest difference, input peak 1";
+            }
+}
+
+// The store runs the crossover a block at a time, offline analysis a sample at a time: the same
+// signal must give the same bands to the bit, for any block length and count.
+TEST (LinkwitzRileyCrossover, BlocksGiveTheSameBandsAsSingleSamples)
+{
+    const auto left = noise (3000, 11), right = noise (3000, 12);
+    const std::vector<double> l (left.begin(), left.end()), r (right.begin(), right.end());
+    for (std::size_t count = 0; count <= 5; ++count)
+        for (const std::size_t block : { 1u, 7u, 64u, 65u, 1000u })
+        {
+            SCOPED_TRACE (testing::Message() << count << " crossovers, blocks of " << block);
+            auto single = makeCrossover (96000.0, count);
+            auto blocked = makeCrossover (96000.0, count);
+            std::vector<double> bands (l.size() * 12);
+            for (std::size_t start = 0; start < l.size(); start += block)
+                blocked->processBlock (l.data() + start, r.data() + start, std::min (block, l.size() - start), bands.data() + 12 * start);
+            for (std::size_t n = 0; n < l.size(); ++n)
+            {
+                const auto expected = single->processSample (l[n], r[n]);
+                for (std::size_t v = 0; v < 12; ++v)
+                    ASSERT_EQ (bands[12 * n + v], expected[v]) << "sample " << n << ", output " << v;
+            }
+        }
 }

@@ -204,26 +204,27 @@ TEST (MultibandScop, KernelChangeRestartsThePeakCount)
     auto store = makeStore();
     const std::vector<float> x (100, 0.25f);
     const float* channels[] = { x.data(), x.data() };
+
+    // 100 samples: one peak entry and 36 samples towards the next. The compensator adopts kernels
+    // only at its 256-sample block steps, which fall on 64-sample boundaries of the store; running
+    // the block step here brings the change 36 samples into a peak entry.
+    store->writeChunk (channels, 2, 100, settingsWith (5.0f, 2.0f));
+    ASSERT_EQ (store->getPeakPosition(), 1u);
     const auto generation = store->getKernelGeneration();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    std::uint64_t adoptedAt = 0;
-
-    // One sample per chunk, so the store notices the adoption at the very next sample.
     while (store->getKernelGeneration() == generation && std::chrono::steady_clock::now() < deadline)
     {
-        store->writeChunk (channels, 2, 1, settingsWith (5.0f, 2.0f));
-        adoptedAt = store->getWritePosition();
-        if (adoptedAt % 256 == 0)
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        store->getCompensator().processCompletedBlock();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     ASSERT_NE (store->getKernelGeneration(), generation);
-    ASSERT_EQ (adoptedAt % 256, 0u) << "kernels are adopted at block boundaries";
 
-    const auto peaksBefore = store->getPeakPosition();
-    store->writeChunk (channels, 2, 63, settingsWith (5.0f, 2.0f));
-    EXPECT_EQ (store->getPeakPosition(), peaksBefore) << "the count restarted at the adoption";
+    store->writeChunk (channels, 2, 28, settingsWith (5.0f, 2.0f));
+    EXPECT_EQ (store->getPeakPosition(), 1u) << "the samples before the change completed an entry";
+    store->writeChunk (channels, 2, 35, settingsWith (5.0f, 2.0f));
+    EXPECT_EQ (store->getPeakPosition(), 1u);
     store->writeChunk (channels, 2, 1, settingsWith (5.0f, 2.0f));
-    EXPECT_EQ (store->getPeakPosition(), peaksBefore + 1);
+    EXPECT_EQ (store->getPeakPosition(), 2u) << "64 samples after the change make one entry";
 }
 
 TEST (MultibandScop, CrossoverCountFollowsTheParameter)

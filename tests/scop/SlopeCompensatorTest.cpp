@@ -176,25 +176,47 @@ TEST (SlopeCompensator, StreamingOutputEqualsDirectConvolution)
 
 TEST (SlopeCompensator, MagnitudeFollowsTheTargetTilt)
 {
-    constexpr double rate = 48000.0;
-    for (const double slope : { 3.0, -3.0, 12.0, -12.0, 1.5, -0.25 })
-    {
-        SCOPED_TRACE (slope);
-        const auto taps = SlopeCompensator::designTaps (rate, slope);
-        ASSERT_EQ (taps.size(), 16384u);
-        EXPECT_NEAR (std::abs (responseAt (taps, 632.0, rate)), 1.0, 1e-12) << "0 dB at 632 Hz";
-
-        double worst = 0.0;
-        for (double f = 50.0; f <= 0.4 * rate; f *= 1.05)
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const double slope : { 3.0, -3.0, 12.0, -12.0, 1.5, -0.25 })
         {
-            const auto measured = 20.0 * std::log10 (std::abs (responseAt (taps, f, rate)));
-            worst = std::max (worst, std::abs (measured - targetDecibels (f, slope, rate)));
-        }
-        EXPECT_LT (worst, 0.1) << "dB off the target between 50 Hz and 0.4 fs";
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << slope << " dB/oct");
+            auto taps = SlopeCompensator::designTaps (rate, slope);
+            ASSERT_EQ (taps.size(), SlopeCompensator::kernelLength (rate));
+            EXPECT_NEAR (std::abs (responseAt (taps, 632.0, rate)), 1.0, 1e-12) << "0 dB at 632 Hz";
 
-        // The floor at 0 Hz: the tilt of 3 Hz against the pivot.
-        EXPECT_NEAR (targetDecibels (0.0, 3.0, rate), -23.16, 0.01);
-    }
+            // The response on a fine grid from 0 Hz to Nyquist (the taps padded to four times).
+            const auto bins = 2 * taps.size(); // bin `bins` is Nyquist
+            taps.resize (2 * bins, 0.0);
+            const auto spectrum = realSpectrum (taps);
+            const auto frequencyOf = [&] (std::size_t k) { return 0.5 * rate * (double) k / (double) bins; };
+            const auto decibelsAt = [&] (std::size_t k) { return 20.0 * std::log10 (std::abs (spectrum[k])); };
+
+            // The whole band, the knee at the top included, within 0.05 dB; below 50 Hz, where the
+            // finite kernel smooths the bend into the 3 Hz floor, within 3 % of the slope.
+            double worst = 0.0, worstAt = 0.0, worstLow = 0.0, worstLowAt = 0.0;
+            for (std::size_t k = 0; k <= bins; ++k)
+            {
+                const auto f = frequencyOf (k);
+                const auto e = std::abs (decibelsAt (k) - targetDecibels (f, slope, rate));
+                auto& w = f < 50.0 ? worstLow : worst;
+                auto& at = f < 50.0 ? worstLowAt : worstAt;
+                if (e > w)
+                    w = e, at = f;
+            }
+            EXPECT_LT (worst, 0.05) << "dB off the target from 50 Hz up, worst at " << worstAt << " Hz";
+            EXPECT_LT (worstLow, 0.03 * std::abs (slope)) << "dB off the target below 50 Hz, worst at " << worstLowAt << " Hz";
+
+            // The floor: 0 Hz reads as 3 Hz on a plain tilt, slope x log2 (3 / 632.0071 Hz)
+            // (-23.16 dB at +3 dB per octave), where a plain tilt would fall without end.
+            EXPECT_NEAR (decibelsAt (0), slope * std::log2 (3.0 / SlopeCompensator::pivotFrequency), 0.02 * std::abs (slope));
+
+            // The knee: Nyquist keeps the plain tilt's value, but the response arrives there with
+            // zero slope, where a plain tilt still rises by slope x log2 (1 / 0.998) over the last
+            // 0.2 % of the band.
+            EXPECT_NEAR (decibelsAt (bins), slope * std::log2 (0.5 * rate / SlopeCompensator::pivotFrequency), 0.002 * std::abs (slope));
+            const auto lastStep = decibelsAt (bins) - decibelsAt ((std::size_t) std::lround (0.998 * (double) bins));
+            EXPECT_LT (std::abs (lastStep), 0.1 * std::abs (slope * std::log2 (1.0 / 0.998))) << lastStep;
+        }
 }
 
 TEST (SlopeCompensator, KernelIsMinimumPhase)
