@@ -349,3 +349,46 @@ TEST (OfflineAnalysisRegions, MapPassRunsEachRegionAtItsOwnRate)
     for (std::uint64_t column = 0; column < 16; ++column)
         EXPECT_GT (result->map->columnFrameCounts[column], 0) << column;
 }
+
+TEST (OfflineAnalysisRegions, MapPassIgnoresFramesCentredAfterTheRegion)
+{
+    // Two regions of 0.1 s with 0.1 s of nothing between them, at a hop of one sample: the frame
+    // centred on the first sample after the first region (in the silence read past it) would land
+    // in the gap's first column.
+    Document doc;
+    doc.add (sineSource ("a", 0.1, 48000.0, 1000.0), 0.0, 0.1);
+    doc.add (sineSource ("b", 0.1, 48000.0, 1000.0), 0.2, 0.1);
+    auto request = requestFor (0, 900);
+    request.specFftSize = 512;
+    request.buildMap = true;
+    request.mapRows = 16;
+    request.mapTimeOverlap = 0.9375f;
+    const auto result = doc.analyse (request);
+    ASSERT_NE (result, nullptr);
+    const auto& counts = result->map->columnFrameCounts;
+    ASSERT_EQ (counts.size(), 900u);
+    for (std::size_t column = 0; column < 900; ++column)
+        if (column < 300 || column > 600)
+            EXPECT_GT (counts[column], 0) << column;
+        else if (column < 599)
+            EXPECT_EQ (counts[column], 0) << column;
+}
+
+TEST (OfflineAnalysisRegions, RegionAtABogusRateIsSkippedNotResampled)
+{
+    // A source claiming 1 GHz after a 48 kHz region: resampling it would take a scratch of
+    // 20833 x 4096 samples per block. It is left out; the rest of the run is unchanged.
+    const auto run = [] (bool withBogus)
+    {
+        Document doc;
+        doc.add (sineSource ("good", 0.5, 48000.0, 1000.0), 0.0, 0.5);
+        if (withBogus)
+            doc.add (sineSource ("bogus", 2.0e-6, 1.0e9, 1.0e6), 1.0, 2.0e-6);
+        ProgressLog log;
+        const auto result = doc.analyse (requestFor (2), &log);
+        EXPECT_NE (result, nullptr);
+        EXPECT_EQ (log.values.back(), 1.0f);
+        return result != nullptr ? result->lvls->readRecord() : std::array<float, rec::size> {};
+    };
+    EXPECT_EQ (run (true), run (false));
+}
