@@ -2,6 +2,7 @@
 
 #include "offline/EditorRenderer.h"
 #include "offline/EditorView.h"
+#include "offline/PlaybackRegionAnalysis.h"
 #include "offline/PlaybackRenderer.h"
 
 namespace wek::offline
@@ -53,10 +54,9 @@ std::shared_ptr<AnalysisResult> DocumentController::analyse (juce::ARADocumentCo
                                                              const std::function<void (float)>& progress,
                                                              const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>& readers)
 {
-    const auto& analysis = installedAnalysis();
-    if (! analysis)
-        return nullptr;
-    return analysis (controller, regions, request, generation, cancelled, progress, readers);
+    if (const auto& analysis = installedAnalysis())
+        return analysis (controller, regions, request, generation, cancelled, progress, readers);
+    return analysePlaybackRegions (controller, regions, request, generation, cancelled, progress, readers);
 }
 
 void DocumentController::setRegionAnalysis (RegionAnalysis analysis) { installedAnalysis() = std::move (analysis); }

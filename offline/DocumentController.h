@@ -68,14 +68,15 @@ public:
     /** [message thread] The clip states, by clip key (an audio modification's persistent ID). */
     std::map<juce::String, juce::MemoryBlock>& getClipStates() noexcept { return clipStates; }
 
-    /** [any thread] Runs the offline analysis engine. Until the engine is linked in, the analysis
-        installed with setRegionAnalysis runs (none: the run fails). */
+    /** [any thread] Runs the offline analysis (analysePlaybackRegions), or the analysis installed
+        with setRegionAnalysis when one is installed (tests stand in for the engine with it). */
     static std::shared_ptr<AnalysisResult> analyse (juce::ARADocumentControllerSpecialisation* controller,
                                                     const std::vector<juce::ARAPlaybackRegion*>& regions, const AnalysisRequest& request,
                                                     std::uint64_t generation, const std::function<bool()>& cancelled,
                                                     const std::function<void (float)>& progress,
                                                     const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>& readers);
-    /** [before any analysis runs] Installs the analysis that analyse calls. */
+    /** [before any analysis runs] Installs an analysis that analyse calls in place of the real one;
+        an empty function restores the real one. */
     static void setRegionAnalysis (RegionAnalysis analysis);
 
     /** The analysis function of a renderer's worker: waits for the read side (trying every

@@ -9,8 +9,6 @@
 
 namespace wek::offline
 {
-namespace
-{
 juce::String getTakeId (const juce::ARAAudioModification* modification, const void* fallback)
 {
     if (modification != nullptr && ! modification->getPersistentID().empty())
@@ -20,6 +18,8 @@ juce::String getTakeId (const juce::ARAAudioModification* modification, const vo
     return "MOD-RUNTIME:" + juce::String::toHexString ((juce::pointer_sized_int) object);
 }
 
+namespace
+{
 juce::String normalizePersistentId (const std::string& id)
 {
     juce::String result;

@@ -23,6 +23,11 @@ std::vector<juce::ARAPlaybackRegion*> collectAnalysisRegions (juce::ARADocumentC
 juce::String getUnambiguousTrackName (const std::vector<juce::ARAPlaybackRegion*>& regions,
                                       const std::vector<juce::ARARegionSequence*>& sequences);
 
+/** [any thread, read lock held] The take identifier of a region's audio modification: "MOD:" + its
+    persistent ID, or, without one, "MOD-RUNTIME:" + the hexadecimal address of the modification
+    (of fallback, the region, when there is no modification). */
+juce::String getTakeId (const juce::ARAAudioModification* modification, const void* fallback);
+
 /** [any thread, read lock held] One source choice per distinct (item, take) of the regions, sorted by
     playback start, track order and take identifier; repeated item keys count up their occurrence. */
 std::vector<SourceChoice> makeSourceChoices (const std::vector<juce::ARAPlaybackRegion*>& regions);
