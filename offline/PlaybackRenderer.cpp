@@ -108,7 +108,7 @@ void PlaybackRenderer::rebuildReaders()
     for (auto* region : getPlaybackRegions())
         if (auto* modification = region->getAudioModification())
             add (modification->getAudioSource());
-    if (auto* document = getDocumentController() != nullptr ? getDocumentController()->getDocument() : nullptr)
+    if (auto* document = getDocumentController() != nullptr ? getDocumentController()->getDocument<juce::ARADocument>() : nullptr)
         for (auto* source : document->getAudioSources())
             add (source);
 }
