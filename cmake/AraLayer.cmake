@@ -11,11 +11,13 @@ set_target_properties(WEK PROPERTIES
 if(WEK_ARA_SDK_DIR)
     juce_set_ara_sdk_path("${WEK_ARA_SDK_DIR}")
     set_target_properties(WEK PROPERTIES JUCE_IS_ARA_EFFECT TRUE)
-    target_compile_definitions(wek_core PUBLIC WEK_HAS_ARA_SDK=1)
+    # On the plug-in target, whose definitions wek_core and everything linking it take over, so
+    # that the plug-in entry and the tests see the same side of the layer as the library.
+    target_compile_definitions(WEK PUBLIC WEK_HAS_ARA_SDK=1)
 
     get_target_property(wek_core_sources wek_core SOURCES)
     list(FILTER wek_core_sources EXCLUDE REGEX "/platform/ara/(standin/|AraTestHost)")
     set_target_properties(wek_core PROPERTIES SOURCES "${wek_core_sources}")
 else()
-    target_compile_definitions(wek_core PUBLIC WEK_HAS_ARA_SDK=0)
+    target_compile_definitions(WEK PUBLIC WEK_HAS_ARA_SDK=0)
 endif()

@@ -71,7 +71,7 @@ PlaybackRenderer::PlaybackRenderer (ARA::PlugIn::DocumentController* araControll
       worker ("WEK Offline Analysis",
               DocumentController::makeRendererAnalysis (lock, [this] { return getDocumentController(); }, [this] { return collectPlaybackRegions(); }, 0))
 {
-    if (araController != nullptr && (document = araController->getDocument()) != nullptr)
+    if (araController != nullptr && (document = araController->getDocument<juce::ARADocument>()) != nullptr)
         document->addListener (this);
 }
 

@@ -42,7 +42,7 @@ public:
     ~TestHost() override;
 
     ARA::PlugIn::DocumentController& getDocumentController() const noexcept { return *controller; }
-    juce::ARADocument& getDocument() const noexcept { return *controller->getDocument(); }
+    juce::ARADocument& getDocument() const noexcept { return *controller->getDocument<juce::ARADocument>(); }
 
     template <typename Specialisation>
     Specialisation* getSpecialisation() const noexcept

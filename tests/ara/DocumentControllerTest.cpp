@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using wek::ara::TestHost;
@@ -55,7 +56,8 @@ TEST (AraFactory, AnswersThePlugInsValuesAndIsBuiltOnce)
     EXPECT_STREQ (factory->plugInName, "WEK");
     EXPECT_STREQ (factory->manufacturerName, "dorvane");
     EXPECT_STREQ (factory->version, "0.1.2");
-    EXPECT_STREQ (factory->informationURL, "");
+    EXPECT_STREQ (factory->informationURL, WEK_MAKER_WEBSITE);
+    EXPECT_GT (std::strlen (factory->informationURL), 0u);
     EXPECT_EQ (factory->lowestSupportedApiGeneration, 3);
     EXPECT_EQ (factory->highestSupportedApiGeneration, 4);
     EXPECT_EQ (factory->compatibleDocumentArchiveIDsCount, 0u);

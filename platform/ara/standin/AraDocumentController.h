@@ -203,7 +203,7 @@ public:
                         juce::ARADocumentControllerSpecialisation* specialisation);
     ~DocumentController();
 
-    template <typename Document_t = juce::ARADocument>
+    template <typename Document_t = Document>
     Document_t* getDocument() const noexcept { return static_cast<Document_t*> (document.get()); }
 
     juce::ARADocumentControllerSpecialisation* getSpecialisation() const noexcept { return specialisation; }

@@ -10,6 +10,21 @@
 // The ARA model graph as JUCE's ARA classes present it (class, member and listener names and call
 // shapes of juce_ARAModelObjects.h), for builds without the ARA SDK. The host side that creates
 // and edits the graph is ARA::PlugIn::DocumentController (AraDocumentController.h).
+namespace ARA::PlugIn
+{
+/** The ARA library's document class, the base of juce::ARADocument. It offers nothing here, so
+    code that reaches the document through the library's document controller must name the JUCE
+    type it needs (getDocument<juce::ARADocument>()), exactly as it must with the SDK. */
+class Document
+{
+public:
+    virtual ~Document() = default;
+
+protected:
+    Document() = default;
+};
+} // namespace ARA::PlugIn
+
 namespace juce
 {
 class ARADocument;
@@ -71,7 +86,8 @@ public:
     virtual void willDestroyDocument (ARADocument*) {}
 };
 
-class ARADocument : public ARAListenableModelClass<ARADocumentListener>
+class ARADocument : public ARA::PlugIn::Document,
+                    public ARAListenableModelClass<ARADocumentListener>
 {
 public:
     using Listener = ARADocumentListener;
@@ -282,7 +298,6 @@ private:
 // with and without the SDK.
 namespace ARA::PlugIn
 {
-using Document = juce::ARADocument;
 using RegionSequence = juce::ARARegionSequence;
 using AudioSource = juce::ARAAudioSource;
 using AudioModification = juce::ARAAudioModification;
