@@ -13,6 +13,16 @@ Worker::Worker (const juce::String& threadName, AnalysisFunction analysisFunctio
 
 Worker::~Worker()
 {
+    stop();
+
+    const juce::ScopedLock sl (lock);
+    pendingRequest.reset();
+    cache.clear();
+    currentResult.reset();
+}
+
+void Worker::stop()
+{
     {
         const juce::ScopedLock sl (lock);
         if (stopping)
@@ -23,11 +33,6 @@ Worker::~Worker()
     signalThreadShouldExit();
     notify();
     waitForThreadToExit (-1);
-
-    const juce::ScopedLock sl (lock);
-    pendingRequest.reset();
-    cache.clear();
-    currentResult.reset();
 }
 
 double Worker::now() const
