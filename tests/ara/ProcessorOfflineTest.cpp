@@ -1,4 +1,5 @@
 #include "AraTestSupport.h"
+#include "ProcessorTestAccess.h"
 #include "offline/DocumentController.h"
 #include "offline/EditorRenderer.h"
 #include "offline/EditorView.h"
@@ -17,14 +18,6 @@ using wek::offline::AnalysisRequest;
 using wek::offline::AnalysisResult;
 using wek::platform::ForegroundWindow;
 
-struct PluginProcessorTestAccess
-{
-    static ReaperHostBridge& ownTrack (PluginProcessor& p) { return p.ownTrackBridge; }
-    static ReaperHostBridge& selectedTrack (PluginProcessor& p) { return p.selectedTrackBridge; }
-    static wek::offline::Worker& hostFileWorker (PluginProcessor& p) { return p.hostFileWorker; }
-    static void setLiveHost (PluginProcessor& p, bool live) { p.liveHostOverride = live ? 1 : 0; }
-    static bool ownTrackCatalogue (PluginProcessor& p, const std::vector<wek::offline::SourceChoice>& c) { return p.handleOwnTrackCatalogue (c); }
-};
 using Access = PluginProcessorTestAccess;
 
 namespace
