@@ -106,6 +106,10 @@ bool EditorView::isReloadRequested() const
 
 void EditorView::bindProcessor (PluginProcessor& processorToBind)
 {
+    // REAPER keeps its own per-take state; there the view keeps none.
+    if (processorToBind.isReaperPresent())
+        return;
+
     PluginProcessor* expected = nullptr;
     processor.compare_exchange_strong (expected, &processorToBind);
     auto* bound = processor.load();

@@ -56,7 +56,7 @@ public:
     //==============================================================================
     /** [message thread] Binds the processor whose state follows the selected clip (the first one
         bound stays), keeps its present state as the default state when there is none yet, and
-        synchronises. */
+        synchronises. Inside REAPER nothing is bound and no per-clip state is kept. */
     void bindProcessor (PluginProcessor& processorToBind);
 
     /** [message thread] Follows the selected clip: saves the processor's state for the clip it

@@ -90,14 +90,14 @@ template <typename Fn>
 auto runWithReadLock (const ProcessingReadWriteLock& lock, const std::function<bool()>& cancelled, Fn&& fn)
     -> decltype (fn (std::declval<const std::function<bool()>&>()))
 {
-    bool interruptedByEdit = false;
+    std::atomic<bool> interruptedByEdit { false };
     const std::function<bool()> stop = [&]
     {
         if (cancelled())
             return true;
         if (lock.isWriterActive())
             interruptedByEdit = true;
-        return interruptedByEdit;
+        return interruptedByEdit.load();
     };
 
     for (;;)

@@ -180,8 +180,8 @@ void Worker::run()
         }
 
         const juce::ScopedLock sl (lock);
-        if (generationCounter.load() != generation)
-            continue; // cancelled or superseded: dropped without a trace
+        if (threadShouldExit() || generationCounter.load() != generation)
+            continue; // stopped, cancelled or superseded: dropped without a trace
 
         if (result != nullptr)
         {

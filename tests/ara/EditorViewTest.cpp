@@ -1,5 +1,6 @@
 #include "AraTestSupport.h"
 #include "../osc/OscTestSupport.h"
+#include "platform/reaper/FakeReaperHost.h"
 #include "offline/DocumentController.h"
 #include "offline/EditorView.h"
 #include "processor/HostSlots.h"
@@ -123,6 +124,21 @@ TEST (EditorViewClipState, BusyDocumentOrUnboundViewSkipsTheTick)
     }
     s.view->synchroniseClipState();
     EXPECT_EQ (s.view->getCurrentClipKey(), "mod-b");
+}
+
+TEST (EditorViewClipState, InsideReaperNoClipStateIsKept)
+{
+    wek::reaper::FakeReaperHost reaper;
+    ClipSession s;
+    s.processor.setIHostApplication (&reaper);
+    s.view->bindProcessor (s.processor);
+    s.select ({ s.regionA });
+    s.setPlain (rmsWindow, 900.0f);
+    s.select ({ s.regionB });
+    EXPECT_TRUE (s.view->getCurrentClipKey().isEmpty());
+    EXPECT_TRUE (s.controller().getClipStateKeys().empty());
+    EXPECT_EQ (s.plain (rmsWindow), 900.0f);
+    s.processor.setIHostApplication (nullptr);
 }
 
 TEST (EditorViewClipState, FlushWithoutModelUpdatesStoresButTellsNobody)
