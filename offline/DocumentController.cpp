@@ -174,13 +174,16 @@ bool DocumentController::doStoreObjectsToStream (juce::ARAOutputStream& output, 
     for (auto* view : getEditorViews())
         view->flushClipState (false);
 
-    const juce::ScopedLock scope (clipStateLock);
-    std::vector<std::pair<juce::String, const juce::MemoryBlock*>> entries;
-    for (const auto* modification : filter->getAudioModificationsToStore())
+    // Copies, so that the host's writer is not called with the clip-state lock held.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
     {
-        const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
-        if (const auto found = clipStates.find (key); found != clipStates.end())
-            entries.emplace_back (key, &found->second);
+        const juce::ScopedLock scope (clipStateLock);
+        for (const auto* modification : filter->getAudioModificationsToStore())
+        {
+            const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
+            if (const auto found = clipStates.find (key); found != clipStates.end())
+                entries.emplace_back (key, found->second);
+        }
     }
     if (entries.size() > maximumEntries)
         return false;
@@ -191,10 +194,10 @@ bool DocumentController::doStoreObjectsToStream (juce::ARAOutputStream& output, 
     for (const auto& [key, data] : entries)
     {
         const auto keyBytes = key.getNumBytesAsUTF8();
-        if (keyBytes < 1 || keyBytes > maximumKeyBytes || data->getSize() < 1 || data->getSize() > maximumDataBytes)
+        if (keyBytes < 1 || keyBytes > maximumKeyBytes || data.getSize() < 1 || data.getSize() > maximumDataBytes)
             return false;
-        if (! writeUint32 (output, (std::uint32_t) keyBytes) || ! writeUint32 (output, (std::uint32_t) data->getSize())
-            || ! output.write (key.toRawUTF8(), keyBytes) || ! output.write (data->getData(), data->getSize()))
+        if (! writeUint32 (output, (std::uint32_t) keyBytes) || ! writeUint32 (output, (std::uint32_t) data.getSize())
+            || ! output.write (key.toRawUTF8(), keyBytes) || ! output.write (data.getData(), data.getSize()))
             return false;
     }
     return true;
