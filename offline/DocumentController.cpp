@@ -74,10 +74,10 @@ Worker::AnalysisFunction DocumentController::makeRendererAnalysis (ProcessingLoc
     return [&lock, araController = std::move (araController), collectRegions = std::move (collectRegions),
             originBits] (const AnalysisRequest& request, const auto& cancelled, const auto& progress)
     {
-        return runWithReadLock (lock.getProcessingReadWriteLock(), cancelled, [&]
+        return runWithReadLock (lock.getProcessingReadWriteLock(), cancelled, [&] (const std::function<bool()>& stop)
                                 {
                                     auto* controller = getSpecialisedDocumentController (araController());
-                                    return analyse (controller, collectRegions(), request, request.generation | originBits, cancelled, progress, {});
+                                    return analyse (controller, collectRegions(), request, request.generation | originBits, stop, progress, {});
                                 });
     };
 }
@@ -119,10 +119,34 @@ void DocumentController::didEnableAudioSourceSamplesAccess (juce::ARAAudioSource
     refreshClipReader (source);
 }
 
+juce::MemoryBlock DocumentController::getClipState (const juce::String& clipKey) const
+{
+    const juce::ScopedLock scope (clipStateLock);
+    const auto found = clipStates.find (clipKey);
+    return found != clipStates.end() ? found->second : juce::MemoryBlock();
+}
+
+void DocumentController::setClipState (const juce::String& clipKey, juce::MemoryBlock state)
+{
+    const juce::ScopedLock scope (clipStateLock);
+    clipStates[clipKey] = std::move (state);
+}
+
+std::vector<juce::String> DocumentController::getClipStateKeys() const
+{
+    const juce::ScopedLock scope (clipStateLock);
+    std::vector<juce::String> keys;
+    for (const auto& entry : clipStates)
+        keys.push_back (entry.first);
+    return keys;
+}
+
 void DocumentController::willDestroyAudioModification (juce::ARAAudioModification* modification)
 {
     const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
-    for (auto* view : getEditorViews())
+    const auto views = getEditorViews();
+    const juce::ScopedLock scope (clipStateLock);
+    for (auto* view : views)
         if (view->currentClipKey == key)
         {
             view->currentClipKey = {};
@@ -152,12 +176,20 @@ bool DocumentController::doStoreObjectsToStream (juce::ARAOutputStream& output, 
     if (filter == nullptr)
         return false;
 
-    std::vector<std::pair<juce::String, const juce::MemoryBlock*>> entries;
-    for (const auto* modification : filter->getAudioModificationsToStore())
+    // The editors' present settings belong in the archive too.
+    for (auto* view : getEditorViews())
+        view->flushClipState (false);
+
+    // Copies, so that the host's writer is not called with the clip-state lock held.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
     {
-        const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
-        if (const auto found = clipStates.find (key); found != clipStates.end())
-            entries.emplace_back (key, &found->second);
+        const juce::ScopedLock scope (clipStateLock);
+        for (const auto* modification : filter->getAudioModificationsToStore())
+        {
+            const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
+            if (const auto found = clipStates.find (key); found != clipStates.end())
+                entries.emplace_back (key, found->second);
+        }
     }
     if (entries.size() > maximumEntries)
         return false;
@@ -168,10 +200,10 @@ bool DocumentController::doStoreObjectsToStream (juce::ARAOutputStream& output, 
     for (const auto& [key, data] : entries)
     {
         const auto keyBytes = key.getNumBytesAsUTF8();
-        if (keyBytes < 1 || keyBytes > maximumKeyBytes || data->getSize() < 1 || data->getSize() > maximumDataBytes)
+        if (keyBytes < 1 || keyBytes > maximumKeyBytes || data.getSize() < 1 || data.getSize() > maximumDataBytes)
             return false;
-        if (! writeUint32 (output, (std::uint32_t) keyBytes) || ! writeUint32 (output, (std::uint32_t) data->getSize())
-            || ! output.write (key.toRawUTF8(), keyBytes) || ! output.write (data->getData(), data->getSize()))
+        if (! writeUint32 (output, (std::uint32_t) keyBytes) || ! writeUint32 (output, (std::uint32_t) data.getSize())
+            || ! output.write (key.toRawUTF8(), keyBytes) || ! output.write (data.getData(), data.getSize()))
             return false;
     }
     return true;
@@ -223,9 +255,11 @@ bool DocumentController::doRestoreObjectsFromStream (juce::ARAInputStream& input
     if (input.failed())
         return false;
 
+    const auto views = getEditorViews();
+    const juce::ScopedLock scope (clipStateLock);
     for (auto& [key, data] : restored)
     {
-        for (auto* view : getEditorViews())
+        for (auto* view : views)
             if (view->currentClipKey == key)
                 view->reloadRequested = true;
         clipStates[key] = std::move (data);

@@ -65,8 +65,13 @@ public:
     /** [read lock held] The valid clip reader of a source with sample access, or null. */
     ClipReader* getClipReader (const juce::ARAAudioSource* source) const noexcept;
 
-    /** [message thread] The clip states, by clip key (an audio modification's persistent ID). */
-    std::map<juce::String, juce::MemoryBlock>& getClipStates() noexcept { return clipStates; }
+    /** [any thread] A copy of the state stored for a clip (an audio modification's persistent
+        ID); empty when there is none. */
+    juce::MemoryBlock getClipState (const juce::String& clipKey) const;
+    /** [any thread] Stores or replaces a clip's state. */
+    void setClipState (const juce::String& clipKey, juce::MemoryBlock state);
+    /** [any thread] The keys of all stored clip states, in order. */
+    std::vector<juce::String> getClipStateKeys() const;
 
     /** [any thread] Runs the offline analysis (analysePlaybackRegions), or the analysis installed
         with setRegionAnalysis when one is installed (tests stand in for the engine with it). */
@@ -105,9 +110,15 @@ private:
     void refreshClipReader (juce::ARAAudioSource* source);
     std::vector<EditorView*> getEditorViews();
 
+    friend class EditorView;
+
     ProcessingReadWriteLock processingLock;
     std::map<const juce::ARAAudioSource*, std::unique_ptr<ClipReader>> clipReaders;
     std::atomic<std::uint64_t> contentCounter { 0 };
+    /** Guards the clip states and every editor view's clip key and reload flag: the host may store,
+        restore or destroy on another thread than the editor's. Nothing is called out while it is
+        held. */
+    juce::CriticalSection clipStateLock;
     std::map<juce::String, juce::MemoryBlock> clipStates;
 
     JUCE_DECLARE_NON_COPYABLE (DocumentController)

@@ -15,6 +15,9 @@ EditorRenderer::EditorRenderer (ARA::PlugIn::DocumentController* araController, 
 
 EditorRenderer::~EditorRenderer()
 {
+    // The analysis walks this renderer's regions and sequences until it returns: stop it before the
+    // renderer lets go of anything.
+    worker.stop();
     for (auto* sequence : observedSequences)
         sequence->removeListener (this);
 }

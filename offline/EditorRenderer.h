@@ -13,6 +13,7 @@ class EditorRenderer : public juce::ARAEditorRenderer, private juce::ARARegionSe
 {
 public:
     EditorRenderer (ARA::PlugIn::DocumentController* araController, ProcessingLock& lock);
+    /** Stops the worker, then stops listening to the observed sequences. */
     ~EditorRenderer() override;
 
     /** [read lock held] Own regions, then the regions of its sequences, then every other region of

@@ -5,6 +5,7 @@
 #include "offline/Worker.h"
 #include "platform/ara/AraLayer.h"
 
+#include <atomic>
 #include <vector>
 
 class PluginProcessor;
@@ -42,6 +43,7 @@ public:
     };
 
     EditorView (ARA::PlugIn::DocumentController* araController, ProcessingLock& lock, DocumentController& controller);
+    /** Stops the worker before anything its analysis reads (the selection, the caches) is freed. */
     ~EditorView() override;
 
     /** [read lock held] The document's regions in the current selection (all of them with an empty
@@ -50,6 +52,29 @@ public:
 
     /** [read lock held] The selected regions, under the view lock. */
     std::vector<juce::ARAPlaybackRegion*> getSelectedRegions() const;
+
+    //==============================================================================
+    /** [message thread] Binds the processor whose state follows the selected clip (the first one
+        bound stays), keeps its present state as the default state when there is none yet, and
+        synchronises. Inside REAPER nothing is bound and no per-clip state is kept. */
+    void bindProcessor (PluginProcessor& processorToBind);
+
+    /** [message thread] Follows the selected clip: saves the processor's state for the clip it
+        leaves and loads the state stored for the clip it enters (the default state for a clip
+        without one; the present settings for the first clip). Skipped while the document is busy
+        or the selection names clips of several audio modifications. Called on every editor tick. */
+    void synchroniseClipState();
+
+    /** [any thread] Stores the processor's present state as the current clip's state when it
+        differs from the stored one; with notifyHost, tells the host that the clip's content
+        changed (nothing of the signal) so that it saves its document. */
+    void flushClipState (bool notifyHost);
+
+    /** [any thread] The clip whose state the processor holds; empty when none. */
+    juce::String getCurrentClipKey() const;
+    /** [any thread] The stored state of the current clip was replaced (an archive restore) and is
+        loaded at the next synchronisation. */
+    bool isReloadRequested() const;
 
     ProcessingLock& processingLock;
     DocumentController& documentController;
@@ -68,21 +93,29 @@ public:
     /** The clip analysis ("WEK Clip Offline Analysis"). */
     Worker worker;
 
-    /** Per-clip state (message thread): the bound processor, the current clip, reload flag. */
-    PluginProcessor* processor = nullptr;
-    juce::String currentClipKey;
-    juce::MemoryBlock defaultState;
-    std::uint64_t stateCounterCopy = 0;
-    bool reloadRequested = false;
-
 protected:
     void doNotifySelection (const ARA::PlugIn::ViewSelection* selection) noexcept override;
 
 private:
+    friend class DocumentController;
+
     std::shared_ptr<AnalysisResult> analyseSelection (const AnalysisRequest& request, const std::function<bool()>& cancelled,
                                                       const std::function<void (float)>& progress);
+    /** [read lock and view lock held] The one clip key of the selected regions; empty when there
+        is none or the regions name several. */
+    juce::String findSelectedClipKey() const;
+    void notifyHostOfClipChange (const juce::String& key);
 
     std::vector<juce::ARAPlaybackRegion*> selectedRegions;
+
+    /** Per-clip state. The processor is set once on the message thread and read by flushes from
+        the host's archive thread. */
+    std::atomic<PluginProcessor*> processor { nullptr };
+    juce::MemoryBlock defaultState;
+    std::atomic<std::uint64_t> stateCounterCopy { 0 };
+    /** Guarded by the document controller's clip-state lock. */
+    juce::String currentClipKey;
+    bool reloadRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditorView)
 };

@@ -78,26 +78,54 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedTryProcessingReadLock)
 };
 
-/** [worker thread] Tries the read side every millisecond until it gets it, then runs fn with it held
-    and returns fn's result; returns an empty result as soon as cancelled() is true. */
+/** [worker thread] Runs one analysis with the read side held: tries the read side every
+    millisecond until it gets it, then calls fn (stop) and returns its result; returns an empty
+    result as soon as cancelled() is true.
+
+    fn must pass stop on as its cancellation test: stop is true when cancelled() is, and also while
+    a host edit waits for the write side (isWriterActive), so that an edit never waits for a whole
+    analysis. A run stopped that way is not a failure: the read side is left, and once the edit has
+    ended the analysis starts again from the beginning on the edited document. */
 template <typename Fn>
-auto runWithReadLock (const ProcessingReadWriteLock& lock, const std::function<bool()>& cancelled, Fn&& fn) -> decltype (fn())
+auto runWithReadLock (const ProcessingReadWriteLock& lock, const std::function<bool()>& cancelled, Fn&& fn)
+    -> decltype (fn (std::declval<const std::function<bool()>&>()))
 {
-    for (;;)
+    std::atomic<bool> interruptedByEdit { false };
+    const std::function<bool()> stop = [&]
     {
         if (cancelled())
-            return {};
-        if (lock.tryEnterRead())
-            break;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+            return true;
+        if (lock.isWriterActive())
+            interruptedByEdit = true;
+        return interruptedByEdit.load();
+    };
 
-    struct Exit
+    for (;;)
     {
-        const ProcessingReadWriteLock& l;
-        ~Exit() { l.exitRead(); }
-    } exit { lock };
-    return fn();
+        for (;;)
+        {
+            if (cancelled())
+                return {};
+            if (lock.tryEnterRead())
+                break;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        struct Exit
+        {
+            const ProcessingReadWriteLock& l;
+            ~Exit() { l.exitRead(); }
+        };
+
+        interruptedByEdit = false;
+        {
+            const Exit exit { lock };
+            auto result = fn (stop);
+            if (result != nullptr || ! interruptedByEdit || cancelled())
+                return result;
+        }
+        // Left the read side for the edit; the loop above waits until the edit is over.
+    }
 }
 
 /** Holds the write side for its lifetime. */

@@ -13,6 +13,16 @@ Worker::Worker (const juce::String& threadName, AnalysisFunction analysisFunctio
 
 Worker::~Worker()
 {
+    stop();
+
+    const juce::ScopedLock sl (lock);
+    pendingRequest.reset();
+    cache.clear();
+    currentResult.reset();
+}
+
+void Worker::stop()
+{
     {
         const juce::ScopedLock sl (lock);
         if (stopping)
@@ -23,11 +33,6 @@ Worker::~Worker()
     signalThreadShouldExit();
     notify();
     waitForThreadToExit (-1);
-
-    const juce::ScopedLock sl (lock);
-    pendingRequest.reset();
-    cache.clear();
-    currentResult.reset();
 }
 
 double Worker::now() const
@@ -175,8 +180,8 @@ void Worker::run()
         }
 
         const juce::ScopedLock sl (lock);
-        if (generationCounter.load() != generation)
-            continue; // cancelled or superseded: dropped without a trace
+        if (threadShouldExit() || generationCounter.load() != generation)
+            continue; // stopped, cancelled or superseded: dropped without a trace
 
         if (result != nullptr)
         {

@@ -61,6 +61,11 @@ public:
         test, then frees the requests, the cache and the result. */
     ~Worker() override;
 
+    /** [owner's thread] Stops the thread: later requests are ignored, a running analysis is asked
+        to stop and waited for. Owners call it before they free anything the analysis function
+        reads; the destructor calls it too. */
+    void stop();
+
     /** [any thread] Offers a request. Unforced, a request with the settings of the current one is
         ignored unless the last run failed more than 1000 ms ago; a cached result with the same
         settings is served at once; otherwise the request is queued under a new generation. force

@@ -124,7 +124,9 @@ void PluginProcessor::requestOfflineAnalysis (std::uint64_t columns, bool force,
     if (hasHostFileSources() && wek::platform::ForegroundWindow::isOwnedByAnotherProcess())
         return;
 
-    const bool forceAll = force || offlineRefreshRequested.exchange (false);
+    // The refresh flag is consumed by every request that gets this far, a forced one too.
+    const bool refreshRequested = offlineRefreshRequested.exchange (false);
+    const bool forceAll = force || refreshRequested;
     auto request = makeOfflineRequest (columns, wantMap, mapRows);
 
     auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>();
@@ -236,8 +238,9 @@ std::shared_ptr<const AnalysisResult> PluginProcessor::getAnalysisResult() const
     auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>();
 
     if (editor != nullptr)
-        // A track result that covers a timeline wins over the document's.
-        if (auto result = editor->worker.getAnalysisResult(); result != nullptr && result->timelineDuration > 0.0)
+        // A track result that covers a timeline wins over the document's; so does the empty result
+        // of a track that has no sources, which shows nothing rather than the whole document.
+        if (auto result = editor->worker.getAnalysisResult(); result != nullptr && (result->timelineDuration > 0.0 || result->noSources))
             return result;
 
     if (editor != nullptr || playback != nullptr)

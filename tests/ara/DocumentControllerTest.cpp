@@ -127,7 +127,7 @@ TEST (DocumentController, StoresOnlyModificationsWithAState)
     ASSERT_TRUE (doc.host.storeArchive ({ doc.a, doc.b }, archive));
     EXPECT_EQ (archive, bytes ({ 0x01, 0x57, 0x45, 0x4B, 0, 0, 0, 0 }));
 
-    doc.controller.getClipStates()["mod-b"] = state ("STATE-B");
+    doc.controller.setClipState ("mod-b", state ("STATE-B"));
     ASSERT_TRUE (doc.host.storeArchive ({ doc.a, doc.b }, archive));
     juce::MemoryBlock expected = bytes ({ 0x01, 0x57, 0x45, 0x4B });
     appendUint32 (expected, 1);
@@ -138,7 +138,7 @@ TEST (DocumentController, StoresOnlyModificationsWithAState)
 TEST (DocumentController, StoreFailsWhenTheHostCannotWrite)
 {
     Document doc;
-    doc.controller.getClipStates()["mod-a"] = state ("STATE-A");
+    doc.controller.setClipState ("mod-a", state ("STATE-A"));
     juce::MemoryBlock archive;
     EXPECT_FALSE (doc.host.storeArchive ({ doc.a }, archive, 10));
 }
@@ -146,15 +146,15 @@ TEST (DocumentController, StoreFailsWhenTheHostCannotWrite)
 TEST (DocumentController, RestoreRoundTripsAndRekeys)
 {
     Document doc;
-    doc.controller.getClipStates()["mod-a"] = state ("STATE-A");
-    doc.controller.getClipStates()["mod-b"] = state ("STATE-B");
+    doc.controller.setClipState ("mod-a", state ("STATE-A"));
+    doc.controller.setClipState ("mod-b", state ("STATE-B"));
     juce::MemoryBlock archive;
     ASSERT_TRUE (doc.host.storeArchive ({ doc.a, doc.b }, archive));
 
     Document other;
     ASSERT_TRUE (other.host.restoreArchive (archive, { { "mod-a", other.b }, { "mod-b", nullptr } }));
-    ASSERT_EQ (other.controller.getClipStates().size(), 1u);
-    EXPECT_EQ (other.controller.getClipStates()["mod-b"], state ("STATE-A"));
+    ASSERT_EQ (other.controller.getClipStateKeys(), std::vector<juce::String> { "mod-b" });
+    EXPECT_EQ (other.controller.getClipState ("mod-b"), state ("STATE-A"));
 }
 
 TEST (DocumentController, BadArchivesChangeNothing)
@@ -197,31 +197,9 @@ TEST (DocumentController, BadArchivesChangeNothing)
     {
         SCOPED_TRACE (c.name);
         Document doc;
-        doc.controller.getClipStates()["mod-a"] = state ("OLD-A");
+        doc.controller.setClipState ("mod-a", state ("OLD-A"));
         EXPECT_EQ (doc.host.restoreArchive (c.archive, { { "mod-a", doc.a }, { "mod-b", doc.b } }, c.failAt), c.succeeds);
-        ASSERT_EQ (doc.controller.getClipStates().size(), 1u);
-        EXPECT_EQ (doc.controller.getClipStates()["mod-a"], state ("OLD-A"));
+        ASSERT_EQ (doc.controller.getClipStateKeys(), std::vector<juce::String> { "mod-a" });
+        EXPECT_EQ (doc.controller.getClipState ("mod-a"), state ("OLD-A"));
     }
-}
-
-TEST (DocumentController, RestoreOfTheShownClipAsksTheViewToReload)
-{
-    Document doc;
-    std::unique_ptr<wek::offline::EditorView> view (
-        dynamic_cast<wek::offline::EditorView*> (doc.host.getDocumentController().createEditorView()));
-    ASSERT_NE (view, nullptr);
-    view->currentClipKey = "mod-a";
-
-    juce::MemoryBlock archive = bytes ({ 0x01, 0x57, 0x45, 0x4B });
-    appendUint32 (archive, 1);
-    appendEntry (archive, "archived-a", "NEW-A");
-    ASSERT_TRUE (doc.host.restoreArchive (archive, { { "archived-a", doc.a } }));
-    EXPECT_TRUE (view->reloadRequested);
-    EXPECT_EQ (doc.controller.getClipStates()["mod-a"], state ("NEW-A"));
-
-    // Destroying the modification forgets its state and clears it as the view's clip.
-    doc.host.removeAudioModification (doc.a);
-    EXPECT_EQ (doc.controller.getClipStates().count ("mod-a"), 0u);
-    EXPECT_TRUE (view->currentClipKey.isEmpty());
-    EXPECT_FALSE (view->reloadRequested);
 }

@@ -1,4 +1,5 @@
 #include "AraTestSupport.h"
+#include "ProcessorTestAccess.h"
 #include "offline/DocumentController.h"
 #include "offline/EditorRenderer.h"
 #include "offline/EditorView.h"
@@ -17,14 +18,6 @@ using wek::offline::AnalysisRequest;
 using wek::offline::AnalysisResult;
 using wek::platform::ForegroundWindow;
 
-struct PluginProcessorTestAccess
-{
-    static ReaperHostBridge& ownTrack (PluginProcessor& p) { return p.ownTrackBridge; }
-    static ReaperHostBridge& selectedTrack (PluginProcessor& p) { return p.selectedTrackBridge; }
-    static wek::offline::Worker& hostFileWorker (PluginProcessor& p) { return p.hostFileWorker; }
-    static void setLiveHost (PluginProcessor& p, bool live) { p.liveHostOverride = live ? 1 : 0; }
-    static bool ownTrackCatalogue (PluginProcessor& p, const std::vector<wek::offline::SourceChoice>& c) { return p.handleOwnTrackCatalogue (c); }
-};
 using Access = PluginProcessorTestAccess;
 
 namespace
@@ -35,6 +28,8 @@ struct FakeAnalysis
 {
     std::atomic<int> runs { 0 };
     std::atomic<double> editorDuration { 1.0 };
+    /** The editor-origin analysis finds nothing to analyse (an empty track). */
+    std::atomic<bool> editorFindsNothing { false };
 
     FakeAnalysis()
     {
@@ -44,7 +39,9 @@ struct FakeAnalysis
                 ++runs;
                 auto result = std::make_shared<AnalysisResult>();
                 result->generation = generation;
-                result->timelineDuration = (generation & AnalysisResult::editorOriginBit) != 0 ? editorDuration.load() : 2.0;
+                const bool editorOrigin = (generation & AnalysisResult::editorOriginBit) != 0;
+                result->noSources = editorOrigin && editorFindsNothing.load();
+                result->timelineDuration = result->noSources ? 0.0 : editorOrigin ? editorDuration.load() : 2.0;
                 return result;
             });
     }
@@ -248,6 +245,28 @@ TEST (ProcessorOffline, RefreshForcesTheNextRequestAndWaitsForTheForeground)
     EXPECT_FALSE (s.processor.offlineRefreshRequested.load());
 }
 
+TEST (ProcessorOffline, AForcedRequestAlsoConsumesTheRefresh)
+{
+    Session s (playbackRole);
+    auto& worker = s.playback()->worker;
+    s.processor.requestOfflineAnalysis (64, false, false, 2);
+    ASSERT_NE (waitForResult (worker), nullptr);
+
+    s.processor.offlineRefreshRequested = true;
+    s.processor.requestOfflineAnalysis (64, true, false, 2);
+    const auto forced = worker.getCurrentRequest().generation;
+    EXPECT_FALSE (s.processor.offlineRefreshRequested.load());
+    for (int i = 0; i < 5000 && worker.getCachedRequests().empty(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto runs = s.analysis.runs.load();
+
+    // The same request again is answered by the forced run: no new analysis, the cache kept.
+    s.processor.requestOfflineAnalysis (64, false, false, 2);
+    EXPECT_EQ (worker.getCurrentRequest().generation, forced);
+    EXPECT_EQ (worker.getCachedRequests().size(), 1u);
+    EXPECT_EQ (s.analysis.runs.load(), runs);
+}
+
 TEST (ProcessorOffline, EditorViewRequestWaitsForABusyDocumentAndKeepsItsForce)
 {
     Session s (viewRole);
@@ -291,6 +310,17 @@ TEST (ProcessorOffline, ResultPriority)
         auto playbackResult = waitForResult (s.playback()->worker);
         EXPECT_EQ (s.processor.getAnalysisResult(), playbackResult);
         EXPECT_EQ (playbackResult->generation & AnalysisResult::editorOriginBit, 0u);
+    }
+    {
+        SCOPED_TRACE ("a track without sources shows its empty result, not the document's");
+        Session s (playbackRole | editorRole);
+        s.analysis.editorFindsNothing = true;
+        s.processor.requestOfflineAnalysis (64, false, false, 2);
+        auto editorResult = waitForResult (s.editor()->worker);
+        ASSERT_NE (editorResult, nullptr);
+        ASSERT_NE (waitForResult (s.playback()->worker), nullptr);
+        EXPECT_EQ (s.processor.getAnalysisResult(), editorResult);
+        EXPECT_TRUE (s.processor.getAnalysisResult()->noSources);
     }
     {
         SCOPED_TRACE ("the editor view's result in Live");
@@ -395,19 +425,53 @@ TEST (ProcessorOffline, LeavingOfflineModeCancelsEveryWorker)
 
 TEST (AraSessionLifetime, TearsDownWhileAnalysesRunAndTakesArePublished)
 {
-    // The processor (and with it the renderers and view) goes before the document, as hosts do;
-    // workers may still be running and the renderer may still hold a published take list.
+    // The plug-in instance (and with it the renderers and view) goes before the document, as hosts
+    // do; workers may still be running and the renderer may still hold a published take list.
     for (int round = 0; round < 3; ++round)
     {
-        Session s (playbackRole | editorRole | viewRole, round == 1);
+        SCOPED_TRACE (round);
+        FakeAnalysis analysis;
+        TestHost host { createARAFactory() };
+        auto* source = host.addAudioSource (wek::test::sourceSpec ("src", 48000, 0.0));
+        auto* region = host.addPlaybackRegion (host.addAudioModification (source, "mod"), host.addRegionSequence ("Vocals", 0), 0.0, 0.5);
+        auto& araController = host.getDocumentController();
+        auto& lock = host.getSpecialisation<wek::offline::DocumentController>()->getProcessingReadWriteLock();
+
+        auto processor = std::make_unique<PluginProcessor>();
+        host.bind (*processor, playbackRole | editorRole | viewRole);
+        Access::setLiveHost (*processor, round == 1);
+        processor->setOfflineMode (true);
+        auto* playback = processor->getPlaybackRenderer<wek::offline::PlaybackRenderer>();
+        auto* view = processor->getEditorView<wek::offline::EditorView>();
+
         wek::offline::SourceChoice take;
         take.takeId = "T";
         take.persistentId = "src";
         take.usable = true;
         take.length = 0.25;
-        Access::ownTrackCatalogue (s.processor, { take });
-        s.processor.requestOfflineAnalysis (32, true, round == 2, 16);
-        s.playback()->addPlaybackRegion (s.region);
-        s.processor.prepareToPlay (44100.0, 128);
+        EXPECT_TRUE (Access::ownTrackCatalogue (*processor, { take }));
+        ASSERT_NE (playback->hostTakes.getPublished(), nullptr);
+        processor->requestOfflineAnalysis (32, true, round == 2, 16);
+        EXPECT_TRUE (accepted (round == 1 ? view->worker : playback->worker)) << "an analysis was asked for";
+        playback->addPlaybackRegion (region);
+        processor->prepareToPlay (44100.0, 128);
+        view->bindProcessor (*processor);
+        host.select (*view, { region });
+        view->synchroniseClipState();
+        EXPECT_EQ (view->getCurrentClipKey(), "mod");
+        ASSERT_EQ (araController.getEditorViews().size(), 1u);
+
+        processor.reset();
+
+        // Nothing of the instance stays registered with the document, no analysis holds it, and
+        // the document goes on working: an edit cycle and an archive store still succeed.
+        EXPECT_TRUE (araController.getPlaybackRenderers().empty());
+        EXPECT_TRUE (araController.getEditorRenderers().empty());
+        EXPECT_TRUE (araController.getEditorViews().empty());
+        EXPECT_EQ (lock.getNumReaders(), 0u);
+        EXPECT_FALSE (lock.isWriterActive());
+        host.movePlaybackRegion (region, region->getRegionSequence(), 1.0, 0.5);
+        juce::MemoryBlock archive;
+        EXPECT_TRUE (host.storeArchive ({ region->getAudioModification() }, archive));
     }
 }

@@ -399,6 +399,29 @@ TEST (WorkerConcurrency, DestructionStopsARunningAnalysis)
     EXPECT_TRUE (analysis.cancellationSeen());
 }
 
+// Owners stop their worker before they free what the analysis reads; the worker object itself
+// stays until later and must then ignore everything.
+TEST (WorkerConcurrency, StopWaitsForTheRunningAnalysisAndIgnoresLaterRequests)
+{
+    ScriptedAnalysis analysis;
+    analysis.hold (true);
+    Worker worker ("WEK Test Analysis", analysis.function());
+    worker.request (withColumns (100), false);
+    ASSERT_TRUE (eventually ([&] { return analysis.isRunning(); }));
+
+    worker.stop();
+    EXPECT_FALSE (analysis.isRunning()) << "stop returns only after the analysis did";
+    EXPECT_TRUE (analysis.cancellationSeen());
+    EXPECT_EQ (worker.getAnalysisResult(), nullptr) << "the stopped run left no result";
+
+    worker.request (withColumns (200), true);
+    worker.rescheduleLatest (7);
+    worker.stop(); // a second stop is harmless
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_EQ (analysis.calls(), 1u);
+    EXPECT_EQ (worker.getCurrentRequest().columns, 100u);
+}
+
 TEST (WorkerConcurrency, RequestsFromTwoThreadsEndWithTheNewestResult)
 {
     std::atomic<int> runs { 0 };
