@@ -190,6 +190,10 @@ TEST_F (BandViewTest, SeparatorDragMovesTwoLanesAndCommitsOnceOnRelease)
     const auto separator = view.getBandBounds (1, 3).getY();
     WriteLog log (processor);
 
+    view.mouseMove (wek::test::mouseEventAt (view, { 100.0f, separator + 5.0f }));
+    EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor::UpDownResizeCursor);
+    view.mouseMove (wek::test::mouseEventAt (view, { 100.0f, separator + 6.0f }));
+    EXPECT_TRUE (view.getMouseCursor() == juce::MouseCursor::NormalCursor);
     view.mouseDown (wek::test::mouseEventAt (view, { 100.0f, separator + 4.0f }));
     EXPECT_EQ (view.getDraggedSeparator(), 0);
     view.mouseDrag (wek::test::mouseEventAt (view, { 100.0f, -50.0f }));

@@ -191,6 +191,18 @@ TEST_F (RealtimeScope, EachResetTriggerEmptiesThePlot)
         { "span", [&] { set ("scop/time", 5000.0f); } },
         { "crossover count", [&] { set ("scop/cross-count", 2.0f); } },
         { "store restart", [&] { processor.scopeStore.restart(); } },
+        { "new tilt kernel",
+          [&]
+          {
+              const auto generation = processor.scopeStore.getKernelGeneration();
+              set ("scop/slope", 6.0f);
+              for (int i = 0; i < 300 && processor.scopeStore.getKernelGeneration() == generation; ++i)
+              {
+                  juce::Thread::sleep (10);
+                  feed (480);
+              }
+              ASSERT_NE (processor.scopeStore.getKernelGeneration(), generation);
+          } },
         { "hidden and shown", [&] { view->showing = false; view->tick(); view->showing = true; } },
     };
     for (const auto& c : cases)
