@@ -425,7 +425,13 @@ void BandView::singleBandClicked (std::size_t band)
     if (fullSourceView)
     {
         fullSourceView = false;
+        // The processor's setter notifies the host; the click is the user's edit, so it is one gesture.
+        auto* full = processor.getActiveParameter ("scop/overall-full");
+        if (full != nullptr)
+            full->beginChangeGesture();
         processor.setScopFullSourceView (false);
+        if (full != nullptr)
+            full->endChangeGesture();
     }
     singleViewBand = singleViewBand == (int) band ? -1 : (int) band;
     processor.setScopSingleViewBand (singleViewBand);

@@ -180,6 +180,24 @@ TEST_F (BandViewTest, SingleBandAndFullSourceTakeTheWholeHeight)
     EXPECT_EQ (processor.getScopSingleViewBand(), -1);
 }
 
+TEST_F (BandViewTest, SingleBandToggleLeavesTheFullSourceViewInOneGesture)
+{
+    set ("scop/overall-full", 1.0f);
+    FixedBandView full (processor);
+    full.createBandControls();
+    full.setSize (600, 300);
+    full.refreshBandModeButtons();
+    EXPECT_TRUE (full.isFullSourceView());
+    EXPECT_FALSE (full.getModeButton (0, 0).isVisible()) << "the full-source lane has no mode buttons";
+    WriteLog log (processor);
+    click (full.getFullButton (0));
+    EXPECT_FALSE (full.isFullSourceView());
+    EXPECT_EQ (get ("scop/overall-full"), 0.0f);
+    EXPECT_EQ (processor.getScopSingleViewBand(), 0);
+    EXPECT_EQ (log.values["scop/overall-full"], 1);
+    log.expectEveryWriteInAGesture();
+}
+
 TEST_F (BandViewTest, SeparatorDragMovesTwoLanesAndCommitsOnceOnRelease)
 {
     set ("scop/cross-count", 2.0f);
