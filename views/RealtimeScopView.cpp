@@ -1,0 +1,354 @@
+#include "views/RealtimeScopView.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/Palette.h"
+#include "views/ScopEnvelopeDrawing.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+constexpr std::size_t wideband = wek::ScopHistory::widebandIndex;
+constexpr int zoomStripWidth = 22;
+} // namespace
+
+RealtimeScopView::RealtimeScopView (PluginProcessor& processorToUse) : BandView (processorToUse)
+{
+    setName ("scop-graph");
+    lastClearCounter = processor.scopClearCounter.load();
+    createBandControls();
+    resetHistory();
+    refreshBandModeButtons();
+    startTimerHz (60);
+}
+
+RealtimeScopView::~RealtimeScopView() { stopTimer(); }
+
+std::uint64_t RealtimeScopView::columnCount() const { return (std::uint64_t) (std::max (getWidth(), 23) - zoomStripWidth); }
+
+double RealtimeScopView::currentSpanMs() const
+{
+    if (readSwitch ("scop/time-base", false))
+    {
+        const auto note = readParameter ("scop/note-length");
+        const auto index = note ? std::clamp ((int) std::nearbyint (*note), 0, 8) : 4;
+        const auto bpm = std::max (processor.tempo.load(), 1.0);
+        return 240000.0 / (bpm * wek::scop::wholeNoteDivisors[(std::size_t) index]);
+    }
+    const auto time = readParameter ("scop/time");
+    return time ? (double) *time : 10000.0;
+}
+
+void RealtimeScopView::resetHistory()
+{
+    const auto& store = processor.scopeStore;
+    lastScopeGeneration = store.getScopeGeneration();
+    lastKernelGeneration = store.getKernelGeneration();
+    const auto columns = columnCount();
+    windowMs = currentSpanMs();
+    bandCount = currentBandCount();
+    samplePosition = store.getWritePosition();
+    columnAccumulator = 0.0;
+    history.resetRunningExtrema();
+    for (auto& traces : history.envelopes)
+        for (auto& envelope : traces)
+            envelope.reset ((std::size_t) columns);
+    peakPosition = store.getPeakPosition();
+    peakMode = fullSourceView && store.getSampleRate() * windowMs * 0.001 / (double) columns >= 512.0;
+    columnWriter.restart();
+    repaint();
+}
+
+void RealtimeScopView::setFrozen (bool shouldFreeze)
+{
+    if (shouldFreeze == frozen)
+        return;
+    frozen = shouldFreeze;
+    if (! frozen)
+    {
+        samplePosition = processor.scopeStore.getWritePosition();
+        peakPosition = processor.scopeStore.getPeakPosition();
+        columnAccumulator = 0.0;
+        history.resetRunningExtrema();
+    }
+}
+
+void RealtimeScopView::emptyRunning (std::size_t array)
+{
+    auto& mn = array < wideband ? history.bandMinima[array] : history.widebandMinima;
+    auto& mx = array < wideband ? history.bandMaxima[array] : history.widebandMaxima;
+    mn.fill (FLT_MAX);
+    mx.fill (-FLT_MAX);
+}
+
+void RealtimeScopView::rebinToWidth()
+{
+    history.resize (columnCount());
+    repaint();
+}
+
+void RealtimeScopView::resized()
+{
+    if (getWidth() != lastWidth)
+    {
+        lastWidth = getWidth();
+        lastHeight = getHeight();
+        rebinToWidth();
+    }
+    else if (getHeight() != lastHeight || history.envelopes[0][0].minima.size() != columnCount())
+    {
+        lastHeight = getHeight();
+        rebinToWidth();
+    }
+    refreshBandModeButtons();
+    repaint();
+}
+
+//==============================================================================
+void RealtimeScopView::tick()
+{
+    if (processor.isOfflineModeActive())
+        return;
+    if (! isViewShowing())
+    {
+        wasHidden = true;
+        return;
+    }
+    if (wasHidden)
+    {
+        wasHidden = false;
+        resetHistory();
+    }
+
+    const auto clearCounter = processor.scopClearCounter.load();
+    if (clearCounter != lastClearCounter)
+    {
+        lastClearCounter = clearCounter;
+        resetHistory();
+        for (const auto* id : PluginProcessor::scopNormalizeParameterIds)
+            writeParameter (id, 0.0f);
+        refreshBandModeButtons();
+    }
+
+    if (draggedSeparator < 0)
+    {
+        const auto stored = processor.getScopBandHeightWeights();
+        float sum = 0.0f;
+        for (auto w : bandHeightWeights)
+            sum += w;
+        sum = std::max (sum, 0.001f);
+        bool differs = false;
+        for (std::size_t i = 0; i < 6; ++i)
+            differs = differs || std::abs (bandHeightWeights[i] / sum - stored[i]) > 0.0001f;
+        if (differs)
+        {
+            bandHeightWeights = stored;
+            resized();
+        }
+    }
+
+    const auto span = currentSpanMs();
+    const auto count = currentBandCount();
+
+    const auto full = readSwitch ("scop/overall-full", false);
+    if (full != fullSourceView)
+    {
+        fullSourceView = full;
+        if (full)
+        {
+            singleViewBand = -1;
+            processor.setScopSingleViewBand (-1);
+        }
+        draggedSeparator = -1;
+        refreshBandModeButtons();
+        repaint();
+        resetHistory();
+    }
+
+    refreshBandModeButtons();
+
+    const auto direction = readSwitch ("scop/left-to-right", false) ? 1 : 0;
+    if (direction != leftToRight)
+    {
+        leftToRight = direction;
+        columnWriter.setSweep (direction == 1);
+        resetHistory();
+        return;
+    }
+    if (frozen)
+        return;
+
+    const auto& store = processor.scopeStore;
+    if (store.getScopeGeneration() != lastScopeGeneration || store.getKernelGeneration() != lastKernelGeneration
+        || std::abs (span - windowMs) > 0.001 || count != bandCount)
+    {
+        resetHistory();
+        return;
+    }
+    if (getWidth() < 1 || history.envelopes[0][0].minima.empty())
+        return;
+
+    const auto columns = (double) history.envelopes[0][0].minima.size();
+    const auto perColumn = std::max (span * store.getSampleRate() * 0.001 / columns, 0.001);
+    const auto peak = fullSourceView && perColumn >= 512.0;
+    if (peak != peakMode)
+    {
+        resetHistory();
+        return;
+    }
+
+    if (peak)
+        store.copyWidebandPeaksSince (sampleBatch, peakPosition);
+    else if (fullSourceView)
+        store.copyWidebandSince (sampleBatch, samplePosition);
+    else
+        store.copySince (sampleBatch, samplePosition);
+
+    const auto& v = sampleBatch.vectors;
+    const auto m = v[12].size();
+    if (m == 0)
+        return;
+
+    const auto weight = peak ? 64.0 : 1.0;
+    const auto folding = fullSourceView ? std::size_t { 0 } : (std::size_t) bandCount;
+    wek::scop::ScopColumnWriter::Mask folded {};
+    for (std::size_t b = 0; b < folding; ++b)
+        folded[b] = true;
+    folded[wideband] = true;
+
+    bool wroteColumns = false;
+    for (std::size_t j = 0; j < m; ++j)
+    {
+        const float minima[4] { v[12][j], v[13][j], v[14][j], v[15][j] };
+        const float maxima[4] { v[16][j], v[17][j], v[18][j], v[19][j] };
+        history.accumulateWidebandExtrema (minima, maxima);
+        for (std::size_t b = 0; b < folding; ++b)
+        {
+            const auto l = v[2 * b][j], r = v[2 * b + 1][j];
+            const float values[4] { l, r, (l + r) * 0.5f, (l - r) * 0.5f };
+            auto& mn = history.bandMinima[b];
+            auto& mx = history.bandMaxima[b];
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                mn[c] = std::min (mn[c], values[c]);
+                mx[c] = std::max (mx[c], values[c]);
+            }
+        }
+
+        columnAccumulator += weight;
+        const auto k = std::floor (columnAccumulator / perColumn);
+        if (k > 0.0)
+        {
+            columnWriter.write (history, folded, (std::uint64_t) k);
+            wroteColumns = true;
+            columnAccumulator -= k * perColumn;
+            history.resetRunningExtrema();
+            // A group of 64 samples that reaches into the next column counts there as well.
+            if (peak && columnAccumulator > 0.0)
+                history.accumulateWidebandExtrema (minima, maxima);
+        }
+    }
+    columnWriter.flush (history, folded);
+
+    if (wroteColumns)
+    {
+        refreshActiveBandNormalizations();
+        repaint();
+    }
+}
+
+//==============================================================================
+void RealtimeScopView::clearBandHistory (std::size_t band)
+{
+    if (band >= bandCount)
+        return;
+    const auto lane = getBandBounds (band, bandCount);
+    const auto array = fullSourceView ? wideband : band;
+    for (auto& envelope : history.envelopes[array])
+        envelope.reset (envelope.minima.size());
+    emptyRunning (array);
+    writeParameter (PluginProcessor::scopNormalizeParameterIds[band], 0.0f);
+    refreshBandModeButtons();
+    repaint (lane.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+}
+
+const wek::scop::Envelope* RealtimeScopView::getBandEnvelope (std::size_t band, std::size_t channel) const
+{
+    if (channel >= 4 || band >= bandCount)
+        return nullptr;
+    return &history.envelopes[fullSourceView ? wideband : band][channel];
+}
+
+void RealtimeScopView::paint (juce::Graphics& g)
+{
+    const auto count = currentBandCount();
+    const auto filled = ! readSwitch ("scop/style", false);
+    const auto opacity = readParameter ("scop/opacity").value_or (100.0f);
+    const auto trace = opacity < 50.0f ? wek::ui::dark : (opacity < 80.0f ? wek::ui::light : wek::ui::white);
+    const auto width = getWidth();
+
+    const auto modeOf = [this] (std::size_t lane) { return shownMode (lane); };
+
+    g.setColour (trace);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto r = getBandBounds (i, count);
+        if (r.isEmpty())
+            continue;
+        const juce::Rectangle<float> plot (r.getX(), r.getY(), std::max ((float) width - 22.0f, r.getX() + 1.0f) - r.getX(),
+                                           r.getHeight());
+        const auto& traces = history.envelopes[fullSourceView ? wideband : i];
+        const auto zoom = bandZoom (i);
+        const auto mode = modeOf (i);
+        const auto drawChannel = [&] (std::size_t c, juce::Rectangle<float> area)
+        { wek::scop::display::drawWaveformEnvelope (g, traces[c].minima, traces[c].maxima, area, 0.0f, 1.0f, zoom, filled); };
+        if (mode >= 0 && mode <= 3)
+        {
+            drawChannel ((std::size_t) mode, plot);
+        }
+        else if (mode == 4 || mode == 5)
+        {
+            const auto upper = plot.withHeight (r.getHeight() * 0.5f);
+            const auto lower = plot.withTop (r.getY() + r.getHeight() * 0.5f).withBottom (r.getBottom());
+            drawChannel (mode == 4 ? 0 : 2, upper);
+            drawChannel (mode == 4 ? 1 : 3, lower);
+        }
+        else
+        {
+            wek::scop::display::drawStereoWaveformEnvelope (g, traces[0], traces[1], plot, 0.0f, 1.0f, zoom, filled);
+        }
+    }
+
+    const auto lineLength = std::max (width, 22) - 22;
+    const auto line = [&] (float y, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect (0, (int) std::nearbyint (y), lineLength, 1);
+    };
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto r = getBandBounds (i, count);
+        if (r.isEmpty())
+            continue;
+        const auto mode = modeOf (i);
+        if (mode == 4 || mode == 5)
+        {
+            line (r.getY() + 0.25f * r.getHeight(), wek::ui::dark);
+            line (r.getY() + 0.75f * r.getHeight(), wek::ui::dark);
+            line (r.getY() + 0.5f * r.getHeight(), wek::ui::white);
+        }
+        else
+        {
+            line (r.getY() + 0.5f * r.getHeight(), wek::ui::dark);
+        }
+    }
+
+    if (! fullSourceView && singleViewBand < 0)
+    {
+        g.setColour (wek::ui::white);
+        for (std::size_t i = 1; i < count; ++i)
+            g.fillRect (0, (int) std::nearbyint (getBandBounds (i, count).getY()), width, 1);
+    }
+}
