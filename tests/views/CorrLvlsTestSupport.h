@@ -1,0 +1,44 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace wek::test
+{
+/** Sets a parameter (by full ID) to a plain value with host notification; false when it is missing. */
+inline bool setPlainParameter (PluginProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    if (parameter == nullptr)
+        return false;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    return true;
+}
+
+/** Feeds the processor a sine on both channels (the right one inverted when antiPhase), in blocks
+    of 512 at 48 kHz, after preparing it. amplitude is linear. */
+inline void feedStereoSine (PluginProcessor& processor, double seconds, double frequencyHz, double amplitude,
+                            bool antiPhase)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto blocks = (int) std::ceil (seconds * rate / block);
+    std::int64_t n = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i, ++n)
+        {
+            const auto v = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequencyHz * (double) n / rate));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, antiPhase ? -v : v);
+        }
+        processor.processBlock (buffer, midi);
+    }
+}
+} // namespace wek::test
