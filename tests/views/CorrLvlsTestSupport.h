@@ -8,10 +8,11 @@
 
 namespace wek::test
 {
-/** Sets a parameter (by full ID) to a plain value with host notification; false when it is missing. */
+/** Sets a parameter to a plain value with host notification, through the copy a base ID denotes in
+    the current view and mode; false when it is missing. */
 inline bool setPlainParameter (PluginProcessor& processor, const char* id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getActiveParameter (id);
     if (parameter == nullptr)
         return false;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
