@@ -213,20 +213,14 @@ LvlsView::LvlsView (PluginProcessor& owner)
 
     for (auto* button : { &peakButton, &rmsButton, &msButton })
         addAndMakeVisible (*button);
-    peakButton.onClick = [this] {
-        peakMode = true;
-        setPersistentParameter ("lvls/peak-rms/mode", 1.0f);
-        peakButton.setToggleState (true, juce::dontSendNotification);
-        rmsButton.setToggleState (false, juce::dontSendNotification);
-        repaint();
-    };
-    rmsButton.onClick = [this] {
-        peakMode = false;
-        setPersistentParameter ("lvls/peak-rms/mode", 0.0f);
-        peakButton.setToggleState (false, juce::dontSendNotification);
-        rmsButton.setToggleState (true, juce::dontSendNotification);
-        repaint();
-    };
+    for (auto [button, peak] : { std::pair { &peakButton, true }, std::pair { &rmsButton, false } })
+        button->onClick = [this, peak = peak] {
+            peakMode = peak;
+            setPersistentParameter ("lvls/peak-rms/mode", peak ? 1.0f : 0.0f);
+            peakButton.setToggleState (peak, juce::dontSendNotification);
+            rmsButton.setToggleState (! peak, juce::dontSendNotification);
+            repaint();
+        };
     msButton.onClick = [this] {
         msMode = ! msMode;
         setPersistentParameter ("lvls/peak-rms/ms-mode", msMode ? 1.0f : 0.0f);
