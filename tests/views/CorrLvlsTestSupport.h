@@ -1,10 +1,15 @@
 #pragma once
 
+#include "../ara/AraTestSupport.h"
+#include "offline/AnalysisResult.h"
+#include "offline/DocumentController.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace wek::test
 {
@@ -42,4 +47,31 @@ inline void feedStereoSine (PluginProcessor& processor, double seconds, double f
         processor.processBlock (buffer, midi);
     }
 }
+
+/** Stands in for the offline analysis: answers every run with what the test chooses. */
+struct OfflineSession
+{
+    std::function<std::shared_ptr<wek::offline::AnalysisResult> (std::uint64_t)> answer;
+    std::atomic<int> runs { 0 };
+    wek::ara::TestHost host { createARAFactory() };
+    PluginProcessor processor;
+
+    /** Binds the processor to a one-region document, shows the page (module value) and switches
+        to offline mode. */
+    explicit OfflineSession (float module)
+    {
+        wek::offline::DocumentController::setRegionAnalysis (
+            [this] (auto*, const auto&, const wek::offline::AnalysisRequest&, std::uint64_t generation, const auto&,
+                    const auto&, const auto&) {
+                ++runs;
+                return answer ? answer (generation) : nullptr;
+            });
+        auto* source = host.addAudioSource (wek::test::sourceSpec ("src", 48000, 0.0));
+        host.addPlaybackRegion (host.addAudioModification (source, "mod"), host.addRegionSequence ("Mix", 0), 0.0, 0.5);
+        host.bind (processor, ARA::kARAPlaybackRendererRole | ARA::kARAEditorRendererRole | ARA::kARAEditorViewRole);
+        setPlainParameter (processor, "module", module);
+        processor.setOfflineMode (true);
+    }
+    ~OfflineSession() { wek::offline::DocumentController::setRegionAnalysis ({}); }
+};
 } // namespace wek::test

@@ -1,8 +1,6 @@
 #include "CorrLvlsTestSupport.h"
 
-#include "../ara/AraTestSupport.h"
 #include "offline/AnalysisResult.h"
-#include "offline/DocumentController.h"
 #include "ui/Palette.h"
 #include "views/CorrView.h"
 #include "views/FrequencyScale.h"
@@ -277,34 +275,9 @@ TEST_F (CorrViewFixture, CursorReadoutsShowFrequencyNoteAndValue)
     EXPECT_FALSE (view->getNoteReadout().getText().isEmpty());
 }
 
-/** Stands in for the offline analysis: answers every run with what the test chooses. */
-struct OfflineSession
-{
-    std::function<std::shared_ptr<wek::offline::AnalysisResult> (std::uint64_t)> answer;
-    std::atomic<int> runs { 0 };
-    wek::ara::TestHost host { createARAFactory() };
-    PluginProcessor processor;
-
-    OfflineSession()
-    {
-        wek::offline::DocumentController::setRegionAnalysis (
-            [this] (auto*, const auto&, const wek::offline::AnalysisRequest&, std::uint64_t generation, const auto&,
-                    const auto&, const auto&) {
-                ++runs;
-                return answer ? answer (generation) : nullptr;
-            });
-        auto* source = host.addAudioSource (wek::test::sourceSpec ("src", 48000, 0.0));
-        host.addPlaybackRegion (host.addAudioModification (source, "mod"), host.addRegionSequence ("Mix", 0), 0.0, 0.5);
-        host.bind (processor, ARA::kARAPlaybackRendererRole | ARA::kARAEditorRendererRole | ARA::kARAEditorViewRole);
-        wek::test::setPlainParameter (processor, "module", 1.0f);
-        processor.setOfflineMode (true);
-    }
-    ~OfflineSession() { wek::offline::DocumentController::setRegionAnalysis ({}); }
-};
-
 TEST (CorrViewOffline, AsksEveryTickAndDrawsNothingWithoutAResult)
 {
-    OfflineSession session;
+    wek::test::OfflineSession session (1.0f);
     ASSERT_TRUE (session.processor.isOfflineModeActive());
     CorrView view (session.processor);
     view.setSize (622, 322);
@@ -323,7 +296,7 @@ TEST (CorrViewOffline, AsksEveryTickAndDrawsNothingWithoutAResult)
 
 TEST (CorrViewOffline, DrawsTheResultsCorrelation)
 {
-    OfflineSession session;
+    wek::test::OfflineSession session (1.0f);
     session.answer = [] (std::uint64_t generation) {
         auto result = std::make_shared<wek::offline::AnalysisResult>();
         result->generation = generation;

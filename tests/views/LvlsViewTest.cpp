@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using namespace wek::lvls::display;
@@ -316,5 +318,58 @@ TEST_F (LvlsViewFixture, NothingButBackgroundWithEveryPartHidden)
     for (int y = 0; y < 300; y += 7)
         for (int x = 0; x < 500; x += 7)
             ASSERT_EQ (image.getPixelAt (x, y), wek::ui::windowBackground) << x << "," << y;
+}
+} // namespace
+
+namespace
+{
+TEST (LvlsViewOffline, ShowsTheRunsMaximaOnlyOnTheLevelsPage)
+{
+    wek::test::OfflineSession session (1.0f); // the correlation page is active
+    session.answer = [] (std::uint64_t generation) {
+        auto result = std::make_shared<wek::offline::AnalysisResult>();
+        result->generation = generation;
+        result->lvls = std::make_shared<wek::lvls::LvlsProcessor>();
+        auto& record = result->lvls->record;
+        for (int c = 0; c < 4; ++c)
+        {
+            record[(size_t) (rec::decayingPeak + c)].store (-40.0f);
+            record[(size_t) (rec::maxDecayingPeak + c)].store (-6.0f - (float) c);
+            record[(size_t) (rec::wholeRunRms + c)].store (-18.0f - (float) c);
+        }
+        record[rec::momentary].store (-30.0f);
+        record[rec::maxMomentary].store (-12.0f);
+        record[rec::integrated].store (-16.0f);
+        return result;
+    };
+    ASSERT_TRUE (session.processor.isOfflineModeActive());
+    LvlsView view (session.processor);
+    view.setSize (1300, 500);
+    EXPECT_FALSE (view.update());
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_EQ (session.runs.load(), 0) << "nothing is asked for while another page shows";
+
+    wek::test::setPlainParameter (session.processor, "module", 2.0f);
+    bool updated = false;
+    for (int i = 0; i < 400 && ! (updated = view.update()); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_TRUE (updated);
+    using Live = LvlsView::LiveIndex;
+    EXPECT_FLOAT_EQ (view.getLiveValue (Live::decayingPeak), -6.0f) << "bars show the maximum peaks";
+    EXPECT_FLOAT_EQ (view.getLiveValue (Live::heldPeak + 1), -7.0f);
+    EXPECT_FLOAT_EQ (view.getLiveValue (Live::rms + 2), -20.0f) << "RMS bars show the whole-run RMS";
+    EXPECT_FLOAT_EQ (view.getLiveValue (Live::momentary), -12.0f);
+    EXPECT_FLOAT_EQ (view.getReadout (0)[0], -6.0f);
+    EXPECT_FLOAT_EQ (view.getReadout (0)[5], -19.0f);
+    EXPECT_FLOAT_EQ (view.getReadout (1)[rec::maxIntegrated], -16.0f);
+    EXPECT_EQ (view.getCachedText (LvlsView::TextIndex::peakLr), "+001.00") << "offline: maximum peaks";
+    EXPECT_EQ (view.getCachedText (LvlsView::TextIndex::rmsMs), "+001.00") << "offline: whole-run RMS";
+
+    // No reset by click offline.
+    const auto before = session.processor.peakRmsMeter.resetGeneration.load();
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 200.0f }, {}, 1.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, &view, &view, juce::Time(), { 100.0f, 200.0f }, juce::Time(), 1, false);
+    view.mouseDown (event);
+    EXPECT_EQ (session.processor.peakRmsMeter.resetGeneration.load(), before);
 }
 } // namespace
