@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
+#include "ui/UiEnvironment.h"
 #include "views/ApproximatelyEqual.h"
 
 #include <algorithm>
@@ -405,7 +406,7 @@ void LvlsView::resized()
 
 void LvlsView::timerCallback()
 {
-    if (isShowing())
+    if (wek::ui::uiEnvironment().isShowing (*this))
         update();
 }
 
