@@ -408,4 +408,6 @@ void syncZoomRanges (const PluginProcessor& processor, bool map, ui::RangeSlider
     const auto top = std::max (settings.rangeHigh, settings.rangeLow + 1.0f);
     moveSlider (secondSlider, levelSliderPosition (top), levelSliderPosition (settings.rangeLow));
 }
+
+void moveRangeSlider (ui::RangeSlider& slider, float a, float b) { moveSlider (slider, a, b); }
 } // namespace wek::spec::display

@@ -150,4 +150,8 @@ float levelSliderPosition (float levelDb) noexcept;
     than 1e-6, and then repainted and its onChange run (callers guard against writing back). */
 void syncZoomRanges (const PluginProcessor& processor, bool map, ui::RangeSlider& frequencySlider,
                      ui::RangeSlider& secondSlider);
+/** [message thread] Moves a range slider to the span a..b (either order, clamped to 0..1) the way
+    syncZoomRanges does: not while the user drags it, only when an end moves by more than 1e-6, and
+    then repaints it and runs its onChange (callers guard against writing back). */
+void moveRangeSlider (ui::RangeSlider& slider, float a, float b);
 } // namespace wek::spec::display
