@@ -70,6 +70,7 @@ public:
 private:
     void timerCallback() override;
     bool isActive() const;
+    bool hasRail() const;
     void cancelHold();
     void placeStrip();
     void paintPlain (juce::Graphics&);

@@ -2,15 +2,11 @@
 
 #include "ui/Font.h"
 #include "ui/MouseHover.h"
+#include "ui/SquareDrawing.h"
 #include "ui/UiEnvironment.h"
 
 namespace wek::ui
 {
-namespace
-{
-constexpr int railStripHeight = 15, bottomStripHeight = 15, slotStripHeight = 13;
-} // namespace
-
 NumericValueBox::NumericValueBox (juce::Slider& sliderToUse) : slider (sliderToUse)
 {
     addChildComponent (slotIndicator);
@@ -47,32 +43,22 @@ void NumericValueBox::setListeningToDesktop (bool listen)
 
 juce::Rectangle<int> NumericValueBox::railBounds() const
 {
-    if (! hasRail())
-        return {};
-    const auto h6 = std::max (getHeight() - 6, 0);
-    return { 3, 3, std::max (getWidth() - 6, 0), std::min (h6, railStripHeight) };
+    return square::railBand (getLocalBounds(), hasRail());
 }
 
 int NumericValueBox::railTravel() const
 {
-    return std::max (getWidth() - 6, 0) - 13;
+    return square::railTravel (getWidth());
 }
 
 juce::Rectangle<int> NumericValueBox::squareCaptionBounds() const
 {
-    auto inner = juce::Rectangle<int> (3, 3, std::max (getWidth() - 6, 0), std::max (getHeight() - 6, 0));
-    if (hasRail())
-        inner.removeFromTop (std::min (inner.getHeight(), railStripHeight));
-    if (hasBottomStrip())
-        inner.removeFromBottom (std::min (inner.getHeight(), bottomStripHeight));
-    return inner;
+    return square::captionZone (getLocalBounds(), hasRail(), hasBottomStrip());
 }
 
 void NumericValueBox::resized()
 {
-    const auto w6 = std::max (getWidth() - 6, 0), h6 = std::max (getHeight() - 6, 0);
-    const auto stripHeight = std::min (h6, slotStripHeight);
-    slotIndicator.setBounds (3, 3 + h6 - stripHeight, w6, stripHeight);
+    slotIndicator.setBounds (square::slotStripBounds (getLocalBounds()));
     slotIndicator.setVisible (isSquare() && slotIndicatorVisible);
     slotIndicator.toFront (false);
     layOutEditor();
@@ -88,10 +74,10 @@ void NumericValueBox::layOutEditor()
     {
         if (textEditor != nullptr)
         {
-            const auto h6 = std::max (getHeight() - 6, 0);
-            const auto top = 3 + (hasRail() ? std::min (h6, railStripHeight) : 0);
-            const auto bottom = 3 + (hasBottomStrip() ? std::min (std::max (h6 - (top - 3), 0), bottomStripHeight) : 0);
-            textEditor->setBorder ({ top, 3, bottom, 3 });
+            // The typed text sits in the caption area.
+            const auto zone = squareCaptionBounds();
+            textEditor->setBorder ({ zone.getY(), square::tileInset, std::max (square::tileInset, getHeight() - zone.getBottom()),
+                                     square::tileInset });
         }
         editor->setBounds (getLocalBounds());
         return;

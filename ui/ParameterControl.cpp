@@ -5,6 +5,7 @@
 #include "ui/Font.h"
 #include "ui/Marquee.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
 
@@ -131,7 +132,7 @@ void ParameterControl::step (int direction)
     if (! interactionEnabled || steps < 2)
         return;
 
-    const auto index = juce::roundToInt (slider.getValue() - slider.getMinimum());
+    const auto index = wek::ui::roundHalfToEven (slider.getValue() - slider.getMinimum());
     // Wraps in both directions; an index out of range (odd value) is brought back by the modulo.
     const auto next = ((index + direction) % steps + steps) % steps;
     {

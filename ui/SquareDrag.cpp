@@ -1,4 +1,5 @@
 #include "ui/SquareDrag.h"
+#include "ui/Rounding.h"
 
 #include "ui/ValueRange.h"
 
@@ -8,11 +9,6 @@ namespace wek::ui::square
 {
 namespace
 {
-int nearest (double x)
-{
-    return static_cast<int> (std::nearbyint (x));   // ties to even
-}
-
 int wrapIndex (int index, int count)
 {
     return ((index % count) + count) % count;
@@ -91,7 +87,7 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
         if (q < 0.0)
             q += period;
         proportion = q;
-        const auto index = wrapIndex (nearest (q * (steps - 1)), steps);
+        const auto index = wrapIndex (roundHalfToEven (q * (steps - 1)), steps);
         writeStep (*s, static_cast<double> (index) / (steps - 1));
         return;
     }
@@ -99,7 +95,7 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
     const auto p = juce::jlimit (0.0, 1.0, proportion + d);
     proportion = p;
     if (steps == 2)
-        writeStep (*s, wrapIndex (nearest (p), 2));
+        writeStep (*s, wrapIndex (roundHalfToEven (p), 2));
     else if (valuePerPixel > 0.0)
     {
         accumulatedPixels += delta * factor;
@@ -114,7 +110,7 @@ void Drag::end (bool commit)
 {
     auto* s = slider();
     if (commit && s != nullptr && moved && steps >= 2)
-        writeStep (*s, static_cast<double> (wrapIndex (nearest (proportion * (steps - 1)), steps)) / (steps - 1));
+        writeStep (*s, static_cast<double> (wrapIndex (roundHalfToEven (proportion * (steps - 1)), steps)) / (steps - 1));
 
     closeDragNotification (dragNotification, s != nullptr);
     target = nullptr;
