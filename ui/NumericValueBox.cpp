@@ -14,6 +14,10 @@ NumericValueBox::NumericValueBox (juce::Slider& sliderToUse) : slider (sliderToU
         if (onToggleMark)
             onToggleMark();
     };
+    drag.onReleaseLost = [this] {
+        pressed = false;
+        repaint();
+    };
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
     slider.addListener (this);
@@ -201,6 +205,7 @@ void NumericValueBox::cancelGesture()
     holdTimer.disarm();
     drag.end (false);
     markerGesture.end();
+    writeGesture.reset();
     pressed = false;
     alternatePress = false;
 }
@@ -235,7 +240,12 @@ void NumericValueBox::mouseDown (const juce::MouseEvent& event)
 
     holdTimer.disarm();
     if (onPress)
+    {
+        const SafePointer<NumericValueBox> self (this);
         onPress();
+        if (self == nullptr)
+            return;
+    }
 
     if (isSquare())
         squareMouseDown (event);
@@ -298,8 +308,10 @@ void NumericValueBox::mouseDrag (const juce::MouseEvent& event)
         return;
     if (drag.isLive())
     {
-        drag.drag (event, railTravel());
-        repaint();
+        const SafePointer<NumericValueBox> self (this);
+        drag.drag (event, railTravel());   // a value listener may delete the box
+        if (self != nullptr)
+            repaint();
     }
 }
 
@@ -326,17 +338,22 @@ void NumericValueBox::squareMouseUp (const juce::MouseEvent& event)
         return;
     }
 
+    const SafePointer<NumericValueBox> self (this);
     if (alternatePress)
     {
         alternatePress = false;
+        // The owner may rebuild its tiles, this one included, from the marking toggle.
         if (! event.mouseWasDraggedSinceMouseDown() && containsHalfOpen (getLocalBounds(), position) && onToggleMark)
             onToggleMark();
-        repaint();
+        if (self != nullptr)
+            repaint();
         return;
     }
 
     const auto dragged = drag.isLive() && drag.moved;
-    drag.end (true);
+    drag.end (true);   // a stepped drag's last write may delete the box
+    if (self == nullptr)
+        return;
 
     const auto click = pressed && interactionEnabled && isEnabled() && containsHalfOpen (getLocalBounds(), position)
                        && ! dragged && ! event.mouseWasDraggedSinceMouseDown();
@@ -399,9 +416,13 @@ void NumericValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce:
         if (canAdjust() && event.mods.isCtrlDown()
             && (overBox || ValueRange::markerZone (getLocalBounds(), slider).contains (position)))
         {
-            // Each wheel event is one gesture.
-            const juce::Slider::ScopedDragNotification gesture (slider);
-            ValueRange::applyWheel (slider, event, wheel, wheelResidual, wheelLastValue, 20.0);
+            // Each wheel event is one gesture. The residual is kept only while the box lives.
+            auto residual = wheelResidual, lastValue = wheelLastValue;
+            if (writeAsOneGesture ([&] { ValueRange::applyWheel (slider, event, wheel, residual, lastValue, 20.0); }))
+            {
+                wheelResidual = residual;
+                wheelLastValue = lastValue;
+            }
             return;
         }
         if (! overBox)

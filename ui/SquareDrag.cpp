@@ -15,6 +15,19 @@ int wrapIndex (int index, int count)
 }
 } // namespace
 
+Drag::Drag()
+{
+    // A drag whose release went elsewhere (capture lost while the cursor was hidden) must not leave
+    // the host gesture open: it ends as the release would have ended it.
+    cursor.onReleaseLost = [this]
+    {
+        const juce::WeakReference<Drag> self (this);
+        end (true);
+        if (self != nullptr && onReleaseLost)
+            onReleaseLost();
+    };
+}
+
 juce::Slider* Drag::slider() const
 {
     return dynamic_cast<juce::Slider*> (target.get());
@@ -77,6 +90,9 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
         dragNotification = std::make_unique<juce::Slider::ScopedDragNotification> (*s);
     }
 
+    // From here the slider is written; its listeners may delete the drag's owner, and with it the
+    // drag, or the slider.
+    const juce::WeakReference<Drag> self (this);
     const auto t = travel >= 2 ? static_cast<double> (travel) : 1.0;
     const auto d = scale * delta * factor / (2.0 * t);
 
@@ -100,7 +116,8 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
     {
         accumulatedPixels += delta * factor;
         s->setValue (startValue + accumulatedPixels * valuePerPixel, juce::sendNotificationSync);
-        proportion = ValueRange::rangePosition (*s);
+        if (self != nullptr && slider() != nullptr)
+            proportion = ValueRange::rangePosition (*s);
     }
     else
         s->setValue (ValueRange::valueAt (*s, p), juce::sendNotificationSync);
@@ -108,11 +125,16 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
 
 void Drag::end (bool commit)
 {
-    auto* s = slider();
-    if (commit && s != nullptr && moved && steps >= 2)
+    if (auto* s = slider(); commit && s != nullptr && moved && steps >= 2)
+    {
+        // The write may delete the drag's owner, whose destructor ends the drag again.
+        const juce::WeakReference<Drag> self (this);
         writeStep (*s, static_cast<double> (wrapIndex (roundHalfToEven (proportion * (steps - 1)), steps)) / (steps - 1));
+        if (self == nullptr)
+            return;
+    }
 
-    closeDragNotification (dragNotification, s != nullptr);
+    closeDragNotification (dragNotification, slider() != nullptr);
     target = nullptr;
 
     if (cursor.isActive() && ! cursor.isRestoring())

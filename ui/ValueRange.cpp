@@ -96,7 +96,10 @@ void ValueRange::applyWheel (juce::Slider& slider, const juce::MouseEvent& event
 
     const auto factor = event.mods.isShiftDown() ? 0.1 : 1.0;
     const auto p = juce::jlimit (0.0, 1.0, rangePosition (slider) + residual + step * factor / notchesPerRange);
+    const juce::Component::SafePointer<juce::Slider> alive (&slider);
     slider.setValue (valueAt (slider, p), juce::sendNotificationSync);
+    if (alive == nullptr)
+        return;   // a listener deleted the slider (and perhaps the owner of residual and lastValue)
     residual = p - rangePosition (slider);
     lastValue = slider.getValue();
 }
