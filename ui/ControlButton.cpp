@@ -92,6 +92,7 @@ void ControlButton::setInteractionEnabled (bool shouldBeEnabled)
         {
             cancelHold();
             pressed = false;
+            alternatePress = false;
             flashShown = false;
         }
     }
@@ -108,8 +109,18 @@ void ControlButton::cancelHold() { holdTimer.disarm(); }
 void ControlButton::mouseDown (const juce::MouseEvent& event)
 {
     cancelHold();
+    alternatePress = false;
     if (! interactionEnabled)
         return;
+
+    // The alternate press does on a button what it does on every tile: its still release runs
+    // the slot strip's alternate action (the dock marking). It never clicks or toggles, so the
+    // library button does not see it; mouse listeners still do.
+    if (event.mods.isPopupMenu())
+    {
+        alternatePress = true;
+        return;
+    }
 
     if (isEnabled() && event.mods.isLeftButtonDown())
     {
@@ -131,7 +142,7 @@ void ControlButton::mouseDown (const juce::MouseEvent& event)
 
 void ControlButton::mouseDrag (const juce::MouseEvent& event)
 {
-    if (holdTimer.holdsBackDrag (event))
+    if (alternatePress || holdTimer.holdsBackDrag (event))
         return;
 
     juce::Button::mouseDrag (event);
@@ -157,6 +168,14 @@ void ControlButton::mouseUp (const juce::MouseEvent& event)
             auto action = onReset;
             action();
         }
+        return;
+    }
+
+    if (std::exchange (alternatePress, false))
+    {
+        const auto inside = wek::ui::containsHalfOpen (getLocalBounds(), event.position);
+        if (squareStyle && isActive() && inside && ! event.mouseWasDraggedSinceMouseDown() && slotStrip.alternateAction)
+            slotStrip.alternateAction();   // may delete the button: nothing follows
         return;
     }
 

@@ -118,6 +118,23 @@ TEST (ChoicePopup, RowClickDeliversDismissThenChooseAfterTheFade)
     EXPECT_EQ (recorder.calls[1], "choose 3");
 }
 
+TEST (ChoicePopup, RightPressOnARowChoosesNothing)
+{
+    wek::ui::SimulatedUiEnvironment environment;
+    Recorder recorder;
+    ChoicePopup popup ({ 100, 200, 120, 24 }, numberedItems (5), {}, 2, recorder.choose(), recorder.dismiss());
+    popup.setBounds (0, 0, 600, 600);
+    environment.advance (100);
+    auto& row = *popup.getRows()[3];
+    row.mouseDown (mouseEventAt (row, { 10, 10 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    row.mouseUp (mouseEventAt (row, { 10, 10 }));
+    EXPECT_FALSE (popup.isClosing());
+    EXPECT_FALSE (row.getToggleState());
+    environment.advance (100);
+    deliverMessages();
+    EXPECT_TRUE (recorder.calls.empty());
+}
+
 TEST (ChoicePopup, OutsideClickDismissesOnlyAndInsideIsIgnored)
 {
     wek::ui::SimulatedUiEnvironment environment;
