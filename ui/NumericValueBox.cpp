@@ -212,9 +212,14 @@ void NumericValueBox::cancelGesture()
 
 bool NumericValueBox::canAdjust() const
 {
-    if (! interactionEnabled || ! rangeVisible || editor != nullptr || ! uiEnvironment().isShowing (*this))
+    if (! interactionEnabled || ! rangeVisible || editor != nullptr || ! uiEnvironment().isShowing (*this)
+        || ! isTopInsideViewports())
         return false;
+    return juce::Component::getCurrentlyModalComponent() == nullptr;
+}
 
+bool NumericValueBox::isTopInsideViewports() const
+{
     for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
     {
         if (auto* viewport = dynamic_cast<juce::Viewport*> (parent))
@@ -224,8 +229,7 @@ bool NumericValueBox::canAdjust() const
                 return false;
         }
     }
-
-    return juce::Component::getCurrentlyModalComponent() == nullptr;
+    return true;
 }
 
 bool NumericValueBox::gesturesAllowed (const juce::MouseEvent& event) const

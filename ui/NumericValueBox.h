@@ -60,6 +60,9 @@ public:
     void cancelGesture();
     /** [message thread] Whether range-marker gestures may act now. */
     bool canAdjust() const;
+    /** [message thread] Whether the box's top edge lies inside every viewport it is scrolled in
+        (the range marker straddles that edge). */
+    bool isTopInsideViewports() const;
     /** [message thread] The hold zone of a square tile, in box coordinates. */
     juce::Rectangle<int> squareCaptionBounds() const;
     /** [message thread] The rail strip of a square tile (empty without a rail). */

@@ -335,23 +335,9 @@ void excludeOccluders (juce::Graphics& g, juce::Component& root, juce::Component
     }
 }
 
-bool topInsideViewports (const NumericValueBox& box)
-{
-    for (auto* parent = box.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-    {
-        if (auto* viewport = dynamic_cast<juce::Viewport*> (parent))
-        {
-            const auto top = viewport->getLocalPoint (&box, juce::Point<int>()).y;
-            if (top < 0 || top >= viewport->getHeight())
-                return false;
-        }
-    }
-    return true;
-}
-
 void paintMarker (juce::Graphics& g, juce::Component& root, NumericValueBox& box)
 {
-    if (box.isSquare() || ! box.rangeVisible || ! uiEnvironment().isShowing (box) || ! topInsideViewports (box))
+    if (box.isSquare() || ! box.rangeVisible || ! uiEnvironment().isShowing (box) || ! box.isTopInsideViewports())
         return;
     // The zone is empty for a box narrower than 4 px or an empty range.
     g.setColour (box.interactionEnabled ? white : light);
