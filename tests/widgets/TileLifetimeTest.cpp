@@ -9,24 +9,8 @@ namespace
 using namespace wek::test;
 
 /** A value box over the rig's "gain" parameter (-60..12 dB) that the owner may delete. */
-struct ValueBoxLifetime : ::testing::Test
+struct ValueBoxLifetime : BoxLifetimeFixture
 {
-    wek::ui::SimulatedUiEnvironment environment;
-    ParameterRig rig;
-    juce::Slider slider;
-    juce::SliderParameterAttachment attachment { rig.parameter ("gain"), slider };
-    SimulatedWindow screen { environment };
-    std::unique_ptr<wek::ui::NumericValueBox> box;
-
-    ~ValueBoxLifetime() override
-    {
-        box.reset();
-        environment.advance (100);
-        EXPECT_EQ (wek::ui::hiddenValueDrags, 0);
-        EXPECT_EQ (rig.gestureBegins, rig.gestureEnds);
-        wek::ui::hiddenValueDrags = 0;
-    }
-
     void makePlain()
     {
         box = std::make_unique<wek::ui::NumericValueBox> (slider);
