@@ -31,29 +31,24 @@ ControlButton::~ControlButton()
 }
 
 //==============================================================================
+bool ControlButton::hasRail() const
+{
+    return showsToggleState || getClickingTogglesState();
+}
+
 int ControlButton::getRailHeight() const
 {
-    const auto innerHeight = juce::jmax (0, getHeight() - 6);
-    return (showsToggleState || getClickingTogglesState()) ? juce::jmin (innerHeight, 15) : 0;
+    return wek::ui::square::railBand (getLocalBounds(), hasRail()).getHeight();
 }
 
 juce::Rectangle<int> ControlButton::getHoldZone() const
 {
-    const auto innerWidth = juce::jmax (0, getWidth() - 6);
-    const auto innerHeight = juce::jmax (0, getHeight() - 6);
-    const auto rail = getRailHeight();
-    auto height = innerHeight - rail;
-    if (slotIndicatorVisible)
-        height -= juce::jmin (innerHeight - rail, 15);
-    return { 3, 3 + rail, innerWidth, juce::jmax (0, height) };
+    return wek::ui::square::captionZone (getLocalBounds(), hasRail(), slotIndicatorVisible);
 }
 
 juce::Rectangle<int> ControlButton::getStripBounds() const
 {
-    const auto innerWidth = juce::jmax (0, getWidth() - 6);
-    const auto innerHeight = juce::jmax (0, getHeight() - 6);
-    const auto stripHeight = juce::jmin (innerHeight, 13);
-    return { 3, 3 + innerHeight - stripHeight, innerWidth, stripHeight };
+    return wek::ui::square::slotStripBounds (getLocalBounds());
 }
 
 void ControlButton::placeStrip()
@@ -97,6 +92,7 @@ void ControlButton::setInteractionEnabled (bool shouldBeEnabled)
         {
             cancelHold();
             pressed = false;
+            alternatePress = false;
             flashShown = false;
         }
     }
@@ -113,8 +109,18 @@ void ControlButton::cancelHold() { holdTimer.disarm(); }
 void ControlButton::mouseDown (const juce::MouseEvent& event)
 {
     cancelHold();
+    alternatePress = false;
     if (! interactionEnabled)
         return;
+
+    // The alternate press does on a button what it does on every tile: its still release runs
+    // the slot strip's alternate action (the dock marking). It never clicks or toggles, so the
+    // library button does not see it; mouse listeners still do.
+    if (event.mods.isPopupMenu())
+    {
+        alternatePress = true;
+        return;
+    }
 
     if (isEnabled() && event.mods.isLeftButtonDown())
     {
@@ -136,7 +142,7 @@ void ControlButton::mouseDown (const juce::MouseEvent& event)
 
 void ControlButton::mouseDrag (const juce::MouseEvent& event)
 {
-    if (holdTimer.holdsBackDrag (event))
+    if (alternatePress || holdTimer.holdsBackDrag (event))
         return;
 
     juce::Button::mouseDrag (event);
@@ -162,6 +168,14 @@ void ControlButton::mouseUp (const juce::MouseEvent& event)
             auto action = onReset;
             action();
         }
+        return;
+    }
+
+    if (std::exchange (alternatePress, false))
+    {
+        const auto inside = wek::ui::containsHalfOpen (getLocalBounds(), event.position);
+        if (squareStyle && isActive() && inside && ! event.mouseWasDraggedSinceMouseDown() && slotStrip.alternateAction)
+            slotStrip.alternateAction();   // may delete the button: nothing follows
         return;
     }
 
@@ -238,15 +252,7 @@ juce::String ControlButton::squareCaption (bool hovered) const
     if (! valueText)
         return getButtonText();
 
-    bool invert = false;
-    if (! getClickingTogglesState())
-        for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-            if (parent->getProperties().contains (wek::ui::square::invertShowProperty))
-            {
-                invert = static_cast<bool> (parent->getProperties()[wek::ui::square::invertShowProperty]);
-                break;
-            }
-
+    const auto invert = ! getClickingTogglesState() && wek::ui::square::invertsShow (*this);
     return invert != hovered ? valueText() : getButtonText();
 }
 
@@ -273,9 +279,7 @@ void ControlButton::paintSquare (juce::Graphics& g)
     {
         const auto shownOn = flashPreview ? ! getToggleState() : getToggleState();
         const auto value = shownOn ? 1.0 : 0.0;
-        const auto innerWidth = juce::jmax (0, getWidth() - 6);
-        const auto thumbX = juce::roundToInt (3.0 + (innerWidth - 13) * value);
-        thumbHover.area = { thumbX, 3, 13, 13 };
+        thumbHover.area = wek::ui::square::railThumbBounds (bounds, value);
         thumbHover.active = ! flashPreview && active;
         thumbHover.update();
         wek::ui::square::paintRail (g, bounds, value, active, flashPreview, thumbHover.hovered, marked);

@@ -70,6 +70,7 @@ public:
 private:
     void timerCallback() override;
     bool isActive() const;
+    bool hasRail() const;
     void cancelHold();
     void placeStrip();
     void paintPlain (juce::Graphics&);
@@ -81,6 +82,9 @@ private:
     bool interactionEnabled = true;
     bool slotIndicatorVisible = true;
     bool pressed = false;
+    /** The current press is the alternate press (right button or the platform's pop-up click):
+        it never reaches the library button, so it never clicks. */
+    bool alternatePress = false;
     bool flashShown = false;
     wek::ui::HoverAnimation hoverAnimation { *this, true };
     bool marqueeRepaintPending = false;

@@ -2,21 +2,21 @@
 
 #include "ui/Font.h"
 #include "ui/MouseHover.h"
+#include "ui/SquareDrawing.h"
 #include "ui/UiEnvironment.h"
 
 namespace wek::ui
 {
-namespace
-{
-constexpr int railStripHeight = 15, bottomStripHeight = 15, slotStripHeight = 13;
-} // namespace
-
 NumericValueBox::NumericValueBox (juce::Slider& sliderToUse) : slider (sliderToUse)
 {
     addChildComponent (slotIndicator);
     slotIndicator.alternateAction = [this] {
         if (onToggleMark)
             onToggleMark();
+    };
+    drag.onReleaseLost = [this] {
+        pressed = false;
+        repaint();
     };
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
@@ -47,32 +47,22 @@ void NumericValueBox::setListeningToDesktop (bool listen)
 
 juce::Rectangle<int> NumericValueBox::railBounds() const
 {
-    if (! hasRail())
-        return {};
-    const auto h6 = std::max (getHeight() - 6, 0);
-    return { 3, 3, std::max (getWidth() - 6, 0), std::min (h6, railStripHeight) };
+    return square::railBand (getLocalBounds(), hasRail());
 }
 
 int NumericValueBox::railTravel() const
 {
-    return std::max (getWidth() - 6, 0) - 13;
+    return square::railTravel (getWidth());
 }
 
 juce::Rectangle<int> NumericValueBox::squareCaptionBounds() const
 {
-    auto inner = juce::Rectangle<int> (3, 3, std::max (getWidth() - 6, 0), std::max (getHeight() - 6, 0));
-    if (hasRail())
-        inner.removeFromTop (std::min (inner.getHeight(), railStripHeight));
-    if (hasBottomStrip())
-        inner.removeFromBottom (std::min (inner.getHeight(), bottomStripHeight));
-    return inner;
+    return square::captionZone (getLocalBounds(), hasRail(), hasBottomStrip());
 }
 
 void NumericValueBox::resized()
 {
-    const auto w6 = std::max (getWidth() - 6, 0), h6 = std::max (getHeight() - 6, 0);
-    const auto stripHeight = std::min (h6, slotStripHeight);
-    slotIndicator.setBounds (3, 3 + h6 - stripHeight, w6, stripHeight);
+    slotIndicator.setBounds (square::slotStripBounds (getLocalBounds()));
     slotIndicator.setVisible (isSquare() && slotIndicatorVisible);
     slotIndicator.toFront (false);
     layOutEditor();
@@ -88,10 +78,10 @@ void NumericValueBox::layOutEditor()
     {
         if (textEditor != nullptr)
         {
-            const auto h6 = std::max (getHeight() - 6, 0);
-            const auto top = 3 + (hasRail() ? std::min (h6, railStripHeight) : 0);
-            const auto bottom = 3 + (hasBottomStrip() ? std::min (std::max (h6 - (top - 3), 0), bottomStripHeight) : 0);
-            textEditor->setBorder ({ top, 3, bottom, 3 });
+            // The typed text sits in the caption area.
+            const auto zone = squareCaptionBounds();
+            textEditor->setBorder ({ zone.getY(), square::tileInset, std::max (square::tileInset, getHeight() - zone.getBottom()),
+                                     square::tileInset });
         }
         editor->setBounds (getLocalBounds());
         return;
@@ -215,15 +205,21 @@ void NumericValueBox::cancelGesture()
     holdTimer.disarm();
     drag.end (false);
     markerGesture.end();
+    writeGesture.reset();
     pressed = false;
     alternatePress = false;
 }
 
 bool NumericValueBox::canAdjust() const
 {
-    if (! interactionEnabled || ! rangeVisible || editor != nullptr || ! uiEnvironment().isShowing (*this))
+    if (! interactionEnabled || ! rangeVisible || editor != nullptr || ! uiEnvironment().isShowing (*this)
+        || ! isTopInsideViewports())
         return false;
+    return juce::Component::getCurrentlyModalComponent() == nullptr;
+}
 
+bool NumericValueBox::isTopInsideViewports() const
+{
     for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
     {
         if (auto* viewport = dynamic_cast<juce::Viewport*> (parent))
@@ -233,8 +229,7 @@ bool NumericValueBox::canAdjust() const
                 return false;
         }
     }
-
-    return juce::Component::getCurrentlyModalComponent() == nullptr;
+    return true;
 }
 
 bool NumericValueBox::gesturesAllowed (const juce::MouseEvent& event) const
@@ -249,7 +244,12 @@ void NumericValueBox::mouseDown (const juce::MouseEvent& event)
 
     holdTimer.disarm();
     if (onPress)
+    {
+        const SafePointer<NumericValueBox> self (this);
         onPress();
+        if (self == nullptr)
+            return;
+    }
 
     if (isSquare())
         squareMouseDown (event);
@@ -312,8 +312,10 @@ void NumericValueBox::mouseDrag (const juce::MouseEvent& event)
         return;
     if (drag.isLive())
     {
-        drag.drag (event, railTravel());
-        repaint();
+        const SafePointer<NumericValueBox> self (this);
+        drag.drag (event, railTravel());   // a value listener may delete the box
+        if (self != nullptr)
+            repaint();
     }
 }
 
@@ -340,17 +342,22 @@ void NumericValueBox::squareMouseUp (const juce::MouseEvent& event)
         return;
     }
 
+    const SafePointer<NumericValueBox> self (this);
     if (alternatePress)
     {
         alternatePress = false;
+        // The owner may rebuild its tiles, this one included, from the marking toggle.
         if (! event.mouseWasDraggedSinceMouseDown() && containsHalfOpen (getLocalBounds(), position) && onToggleMark)
             onToggleMark();
-        repaint();
+        if (self != nullptr)
+            repaint();
         return;
     }
 
     const auto dragged = drag.isLive() && drag.moved;
-    drag.end (true);
+    drag.end (true);   // a stepped drag's last write may delete the box
+    if (self == nullptr)
+        return;
 
     const auto click = pressed && interactionEnabled && isEnabled() && containsHalfOpen (getLocalBounds(), position)
                        && ! dragged && ! event.mouseWasDraggedSinceMouseDown();
@@ -413,9 +420,13 @@ void NumericValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce:
         if (canAdjust() && event.mods.isCtrlDown()
             && (overBox || ValueRange::markerZone (getLocalBounds(), slider).contains (position)))
         {
-            // Each wheel event is one gesture.
-            const juce::Slider::ScopedDragNotification gesture (slider);
-            ValueRange::applyWheel (slider, event, wheel, wheelResidual, wheelLastValue, 20.0);
+            // Each wheel event is one gesture. The residual is kept only while the box lives.
+            auto residual = wheelResidual, lastValue = wheelLastValue;
+            if (writeAsOneGesture ([&] { ValueRange::applyWheel (slider, event, wheel, residual, lastValue, 20.0); }))
+            {
+                wheelResidual = residual;
+                wheelLastValue = lastValue;
+            }
             return;
         }
         if (! overBox)

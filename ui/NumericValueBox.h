@@ -55,10 +55,14 @@ public:
     void showEditor();
     /** [message thread] Closes the type-in editor; discard drops the typed text. */
     void hideEditor (bool discard);
-    /** [message thread] Aborts any running gesture without committing. */
+    /** [message thread] Aborts any running gesture without committing (an open one-shot write
+        gesture is closed). */
     void cancelGesture();
     /** [message thread] Whether range-marker gestures may act now. */
     bool canAdjust() const;
+    /** [message thread] Whether the box's top edge lies inside every viewport it is scrolled in
+        (the range marker straddles that edge). */
+    bool isTopInsideViewports() const;
     /** [message thread] The hold zone of a square tile, in box coordinates. */
     juce::Rectangle<int> squareCaptionBounds() const;
     /** [message thread] The rail strip of a square tile (empty without a rail). */
@@ -166,13 +170,22 @@ private:
     void setListeningToDesktop (bool listen);
     void layOutEditor();
     void configureEditor (juce::Component&);
-    void commitTypedText (const juce::String& text);
+    /** Closes the editor; false when a callback deleted the box meanwhile. */
+    bool closeEditor (bool discard);
+    /** Commits typed text; false when a listener deleted the box meanwhile. */
+    bool commitTypedText (const juce::String& text);
+    /** Runs write (which sets the slider's value with synchronous notification) inside one gesture
+        of the slider; false when a listener deleted the box meanwhile (the box's destructor, or
+        its owner's through cancelGesture, has closed the gesture then, while the slider lived). */
+    bool writeAsOneGesture (const std::function<void()>& write);
     void paintPlainBody (juce::Graphics&);
     void paintSquareTile (juce::Graphics&);
     void paintReadout (juce::Graphics&, float hoverAmount);
     float hoverAmount();
 
     bool listeningToDesktop = false;
+    /** The gesture of a one-shot write (typed commit, wheel step) while its write runs. */
+    std::optional<juce::Slider::ScopedDragNotification> writeGesture;
 
     JUCE_DECLARE_NON_COPYABLE (NumericValueBox)
 };

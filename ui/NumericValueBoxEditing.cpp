@@ -61,7 +61,12 @@ void NumericValueBox::showEditor()
     addChildComponent (*editor);
     resized();
     if (onEditorVisibilityChanged)
+    {
+        const SafePointer<NumericValueBox> self (this);
         onEditorVisibilityChanged (true);
+        if (self == nullptr)
+            return;
+    }
 
     // The callback above may have closed the editor again.
     if (auto* textEditor = dynamic_cast<juce::TextEditor*> (editor.get()))
@@ -127,8 +132,13 @@ void NumericValueBox::configureEditor (juce::Component& component)
 
 void NumericValueBox::hideEditor (bool discard)
 {
+    closeEditor (discard);
+}
+
+bool NumericValueBox::closeEditor (bool discard)
+{
     if (editor == nullptr)
-        return;
+        return true;
     const auto closing = std::move (editor);   // the box has no editor from here on
     auto* textEditor = dynamic_cast<juce::TextEditor*> (closing.get());
     const auto text = textEditor != nullptr ? textEditor->getText() : juce::String();
@@ -139,26 +149,47 @@ void NumericValueBox::hideEditor (bool discard)
     const auto hovered = interactionEnabled && isMouseHovering (*this, getLocalBounds());
     hoverAnimation.snapTo (hovered);
 
-    if (! discard && textEditor != nullptr)
-        commitTypedText (text);
+    // A value listener of the commit or the owner's callback may delete the box (the closing
+    // editor is still owned here and goes with this frame).
+    if (! discard && textEditor != nullptr && ! commitTypedText (text))
+        return false;
 
     if (onEditorVisibilityChanged)
+    {
+        const SafePointer<NumericValueBox> self (this);
         onEditorVisibilityChanged (false);
+        if (self == nullptr)
+            return false;
+    }
     sliderValueChanged (&slider);   // repaints as after a value change
+    return true;
 }
 
-void NumericValueBox::commitTypedText (const juce::String& text)
+bool NumericValueBox::commitTypedText (const juce::String& text)
 {
     if (text == slider.getTextFromValue (slider.getValue()))
-        return;
+        return true;
 
     // The slider's parser reads "NAN" and "INF" as numbers; a value that is not finite is never
     // written (clamping would let NaN through), so such a text changes nothing, like an unchanged one.
     const auto parsed = slider.getValueFromText (text);
     if (! std::isfinite (parsed))
-        return;
+        return true;
 
-    const juce::Slider::ScopedDragNotification gesture (slider);
-    slider.setValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), parsed), juce::sendNotificationSync);
+    return writeAsOneGesture ([this, parsed] {
+        slider.setValue (juce::jlimit (slider.getMinimum(), slider.getMaximum(), parsed), juce::sendNotificationSync);
+    });
+}
+
+bool NumericValueBox::writeAsOneGesture (const std::function<void()>& write)
+{
+    const SafePointer<NumericValueBox> self (this);
+    writeGesture.emplace (slider);
+    if (self != nullptr)
+        write();
+    if (self == nullptr)
+        return false;
+    writeGesture.reset();
+    return self != nullptr;
 }
 } // namespace wek::ui

@@ -9,6 +9,7 @@
 #include "ui/Marquee.h"
 #include "ui/MouseHover.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "ui/SquareDrawing.h"
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
@@ -20,13 +21,8 @@ namespace wek::ui
 {
 namespace
 {
-constexpr int railStripHeight = 15, bottomStripHeight = 15, thumbSize = 13, markerReach = 4;
+constexpr int markerReach = 4;
 const juce::Colour restFill { 0xff444444 }, hoverFill { 0xffbbbbbb };
-
-int nearest (double x)
-{
-    return static_cast<int> (std::nearbyint (x));   // ties to even
-}
 
 float clamp01 (float x)
 {
@@ -56,7 +52,7 @@ struct MaskCanvas
     that moves their ink centre onto the middle of a box h px high. */
 float measureDigitOffset (int h, float scale)
 {
-    const auto rows = nearest (h * scale), columns = nearest (200.0 * scale);
+    const auto rows = roundHalfToEven (h * scale), columns = roundHalfToEven (200.0 * scale);
     if (rows <= 0 || columns <= 0)
         return 0.0f;
 
@@ -118,7 +114,7 @@ juce::Image shiftRows (const juce::Image& source, float offset)
         const auto s = static_cast<double> (y) - static_cast<double> (offset);
         const auto g = static_cast<int> (std::floor (s));
         const auto f = s - g;
-        const auto weight = static_cast<juce::uint32> (nearest (f * 255.0));
+        const auto weight = static_cast<juce::uint32> (roundHalfToEven (f * 255.0));
         for (int x = 0; x < columns; ++x)
         {
             auto p = f <= 0.0 ? pixel (x, g) : f >= 1.0 ? pixel (x, g + 1) : pixel (x, g);
@@ -159,7 +155,6 @@ void NumericValueBox::paintPlainBody (juce::Graphics& g)
 
 void NumericValueBox::paintSquareTile (juce::Graphics& g)
 {
-    const auto w = getWidth();
     const auto local = getLocalBounds();
     g.fillAll (dark);
     g.setColour (light);
@@ -186,8 +181,7 @@ void NumericValueBox::paintSquareTile (juce::Graphics& g)
     const auto marked = isMarked && isMarked();
     if (hasRail())
     {
-        const auto thumbX = 3 + nearest (clamp01 (static_cast<float> (p)) * (std::max (w - 6, 0) - thumbSize));
-        thumbHover.area = { thumbX, 3, thumbSize, thumbSize };
+        thumbHover.area = square::railThumbBounds (local, clamp01 (static_cast<float> (p)));
         thumbHover.active = enabled && ! active;
         thumbHover.update();
         square::paintRail (g, local, p, enabled, active, thumbHover.hovered, marked);
@@ -229,18 +223,7 @@ void NumericValueBox::paintSquareTile (juce::Graphics& g)
         {
             const auto value = valueTextOf (*this);
             const auto forceCaption = stepCount == 2 && (value.equalsIgnoreCase ("ON") || value.equalsIgnoreCase ("OFF"));
-            auto invert = false;
-            if (stepCount > 2 || (stepCount < 2 && rangeVisible))
-            {
-                for (auto* c = parent; c != nullptr; c = c->getParentComponent())
-                {
-                    if (c->getProperties().contains (square::invertShowProperty))
-                    {
-                        invert = isTrue (*c, square::invertShowProperty);
-                        break;
-                    }
-                }
-            }
+            const auto invert = (stepCount > 2 || (stepCount < 2 && rangeVisible)) && square::invertsShow (*this);
             const auto shown = forceCaption || invert == (active || captionHovered) ? captionProvider() : value;
             const auto now = uiEnvironment().nowMs();
             if (shown != shownCaption)
@@ -298,7 +281,7 @@ void NumericValueBox::paintReadout (juce::Graphics& g, float a)
         if (h != readoutBounds.getHeight() || ! sameScale || ! readoutImage.isValid())
             readoutOffset = measureDigitOffset (h, e);
 
-        const auto width = nearest (w * e), height = nearest (h * e);
+        const auto width = roundHalfToEven (w * e), height = roundHalfToEven (h * e);
         juce::Image shifted;
         if (width > 0 && height > 0)
         {
@@ -352,35 +335,13 @@ void excludeOccluders (juce::Graphics& g, juce::Component& root, juce::Component
     }
 }
 
-bool topInsideViewports (const NumericValueBox& box)
-{
-    for (auto* parent = box.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-    {
-        if (auto* viewport = dynamic_cast<juce::Viewport*> (parent))
-        {
-            const auto top = viewport->getLocalPoint (&box, juce::Point<int>()).y;
-            if (top < 0 || top >= viewport->getHeight())
-                return false;
-        }
-    }
-    return true;
-}
-
 void paintMarker (juce::Graphics& g, juce::Component& root, NumericValueBox& box)
 {
-    if (box.isSquare() || ! box.rangeVisible || ! uiEnvironment().isShowing (box) || ! topInsideViewports (box))
+    if (box.isSquare() || ! box.rangeVisible || ! uiEnvironment().isShowing (box) || ! box.isTopInsideViewports())
         return;
-    const auto r = root.getLocalArea (&box, box.getLocalBounds());
-    auto& slider = box.slider;
-    if (r.getWidth() < 4 || ! (slider.getMinimum() < slider.getMaximum()))
-        return;
-
-    const auto p = ValueRange::rangePosition (slider);
+    // The zone is empty for a box narrower than 4 px or an empty range.
     g.setColour (box.interactionEnabled ? white : light);
-    if (r.getWidth() == 80 && r.getHeight() == 80)
-        g.fillRect (r.getX() + nearest (p * 60.0) + 4, r.getY() + 4, 12, 12);
-    else
-        g.fillRect (r.getX() + nearest (p * (r.getWidth() - 4)), r.getY() - markerReach, 4, 8);
+    g.fillRect (ValueRange::markerZone (root.getLocalArea (&box, box.getLocalBounds()), box.slider));
 }
 
 void paintMarkers (juce::Graphics& g, juce::Component& root, juce::Component& component)

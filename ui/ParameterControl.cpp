@@ -5,6 +5,7 @@
 #include "ui/Font.h"
 #include "ui/Marquee.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
 
@@ -49,6 +50,7 @@ ParameterControl::~ParameterControl()
     onDiscreteChange = nullptr;
     valueBox.cancelGesture();
     valueBox.hideEditor (true);
+    discreteGesture.reset();
     slider.onValueChange = nullptr;
     attachment.reset();
 }
@@ -58,7 +60,12 @@ void ParameterControl::wireValueBox()
     longPress.onLongPress = [this]
     {
         if (onLongPress)
-            onLongPress (*this);
+        {
+            const SafePointer<ParameterControl> self (this);
+            onLongPress (*this);   // the owner may open a window that rebuilds its tiles
+            if (self == nullptr)
+                return;
+        }
         stopLongPress();
         repaint();
     };
@@ -66,7 +73,9 @@ void ParameterControl::wireValueBox()
     slider.onValueChange = [this]
     {
         repaint();
-        if (! rebinding && onValueChange)
+        if (valueChangeHeld)
+            valueChangedMeanwhile = true;
+        else if (! rebinding && onValueChange)
             onValueChange();
     };
 
@@ -92,8 +101,7 @@ void ParameterControl::wireValueBox()
         else if (boolParameter != nullptr)
         {
             // One gesture, like a step, so that the host records the toggle.
-            const juce::Slider::ScopedDragNotification gesture (slider);
-            slider.setValue (slider.getValue() < 0.5 ? 1.0 : 0.0, juce::sendNotificationSync);
+            writeAsOneGesture (slider.getValue() < 0.5 ? 1.0 : 0.0);
         }
         else
         {
@@ -131,15 +139,33 @@ void ParameterControl::step (int direction)
     if (! interactionEnabled || steps < 2)
         return;
 
-    const auto index = juce::roundToInt (slider.getValue() - slider.getMinimum());
+    const auto index = wek::ui::roundHalfToEven (slider.getValue() - slider.getMinimum());
     // Wraps in both directions; an index out of range (odd value) is brought back by the modulo.
     const auto next = ((index + direction) % steps + steps) % steps;
-    {
-        const juce::Slider::ScopedDragNotification gesture (slider);
-        slider.setValue (slider.getMinimum() + next, juce::sendNotificationSync);
-    }
-    if (onDiscreteChange)
+    if (writeAsOneGesture (slider.getMinimum() + next) && onDiscreteChange)
         onDiscreteChange();
+}
+
+bool ParameterControl::writeAsOneGesture (double value)
+{
+    // The owner hears of the change after the gesture has closed, so that it may delete the
+    // control from its callback without leaving the host gesture open; a parameter listener that
+    // deletes the control meanwhile finds the gesture closed by the destructor.
+    const SafePointer<ParameterControl> self (this);
+    valueChangeHeld = true;
+    valueChangedMeanwhile = false;
+    discreteGesture.emplace (slider);
+    if (self != nullptr)
+        slider.setValue (value, juce::sendNotificationSync);
+    if (self == nullptr)
+        return false;
+    discreteGesture.reset();   // drag-end listeners may delete the control too
+    if (self == nullptr)
+        return false;
+    valueChangeHeld = false;
+    if (std::exchange (valueChangedMeanwhile, false) && ! rebinding && onValueChange)
+        onValueChange();
+    return self != nullptr;
 }
 
 //==============================================================================
@@ -207,11 +233,7 @@ void ParameterControl::resetToDefault()
     refreshBinding();
     if (parameter == nullptr || ! interactionEnabled)
         return;
-    {
-        const juce::Slider::ScopedDragNotification gesture (slider);
-        slider.setValue (parameter->convertFrom0to1 (parameter->getDefaultValue()), juce::sendNotificationSync);
-    }
-    if (onDiscreteChange)
+    if (writeAsOneGesture (parameter->convertFrom0to1 (parameter->getDefaultValue())) && onDiscreteChange)
         onDiscreteChange();
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /** The plug-in's value tile: one setting shown and edited as a NumericValueBox with an optional
     caption beside it. It is addressed by a base parameter ID: ten times a second while showing, and
@@ -92,6 +93,9 @@ private:
     void wireValueBox();
     int stepsOfBinding() const;
     void step (int direction);
+    /** Sets the slider to value inside one gesture of its own, telling the owner of the change only
+        once the gesture has closed; false when a callback deleted the control meanwhile. */
+    bool writeAsOneGesture (double value);
     void updateHover (const juce::MouseEvent&);
     void stopHover();
     void stopLongPress();
@@ -107,6 +111,11 @@ private:
     juce::AudioParameterChoice* choiceParameter = nullptr;
     juce::AudioParameterBool* boolParameter = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    /** The gesture of a step, toggle or reset while its write runs; the destructor closes it when
+        a callback deletes the control in the middle of the write. */
+    std::optional<juce::Slider::ScopedDragNotification> discreteGesture;
+    /** While discreteGesture is open, onValueChange waits for it to close. */
+    bool valueChangeHeld = false, valueChangedMeanwhile = false;
     wek::ui::NumericValueBox valueBox { slider };
     juce::Rectangle<int> captionBounds;
     juce::Rectangle<int> valueBounds;

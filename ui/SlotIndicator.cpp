@@ -66,6 +66,9 @@ void SlotIndicator::mouseUp (const juce::MouseEvent& event)
 {
     const auto inside = containsHalfOpen (getLocalBounds(), event.position);
     const auto still = ! event.mouseWasDraggedSinceMouseDown();
+    // The marking toggle may make the owner rebuild its tiles, and a mapping change reaches
+    // listeners that may do the same: the strip is repainted only if it still exists.
+    const SafePointer<SlotIndicator> self (this);
 
     if (alternatePress)
     {
@@ -73,7 +76,8 @@ void SlotIndicator::mouseUp (const juce::MouseEvent& event)
         pressArmed = false;
         if (still && inside && alternateAction)
             alternateAction();
-        repaint();
+        if (self != nullptr)
+            repaint();
         return;
     }
 
@@ -81,7 +85,8 @@ void SlotIndicator::mouseUp (const juce::MouseEvent& event)
     if (wasArmed && still && inside && hostSlots != nullptr && parameterIdGetter)
         if (const auto id = parameterIdGetter(); id.isNotEmpty())
             toggleMapping (id);
-    repaint();
+    if (self != nullptr)
+        repaint();
 }
 
 void SlotIndicator::toggleMapping (const juce::String& id)

@@ -1,4 +1,5 @@
 #include "ui/SquareDrag.h"
+#include "ui/Rounding.h"
 
 #include "ui/ValueRange.h"
 
@@ -8,16 +9,24 @@ namespace wek::ui::square
 {
 namespace
 {
-int nearest (double x)
-{
-    return static_cast<int> (std::nearbyint (x));   // ties to even
-}
-
 int wrapIndex (int index, int count)
 {
     return ((index % count) + count) % count;
 }
 } // namespace
+
+Drag::Drag()
+{
+    // A drag whose release went elsewhere (capture lost while the cursor was hidden) must not leave
+    // the host gesture open: it ends as the release would have ended it.
+    cursor.onReleaseLost = [this]
+    {
+        const juce::WeakReference<Drag> self (this);
+        end (true);
+        if (self != nullptr && onReleaseLost)
+            onReleaseLost();
+    };
+}
 
 juce::Slider* Drag::slider() const
 {
@@ -81,6 +90,9 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
         dragNotification = std::make_unique<juce::Slider::ScopedDragNotification> (*s);
     }
 
+    // From here the slider is written; its listeners may delete the drag's owner, and with it the
+    // drag, or the slider.
+    const juce::WeakReference<Drag> self (this);
     const auto t = travel >= 2 ? static_cast<double> (travel) : 1.0;
     const auto d = scale * delta * factor / (2.0 * t);
 
@@ -91,7 +103,7 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
         if (q < 0.0)
             q += period;
         proportion = q;
-        const auto index = wrapIndex (nearest (q * (steps - 1)), steps);
+        const auto index = wrapIndex (roundHalfToEven (q * (steps - 1)), steps);
         writeStep (*s, static_cast<double> (index) / (steps - 1));
         return;
     }
@@ -99,12 +111,13 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
     const auto p = juce::jlimit (0.0, 1.0, proportion + d);
     proportion = p;
     if (steps == 2)
-        writeStep (*s, wrapIndex (nearest (p), 2));
+        writeStep (*s, wrapIndex (roundHalfToEven (p), 2));
     else if (valuePerPixel > 0.0)
     {
         accumulatedPixels += delta * factor;
         s->setValue (startValue + accumulatedPixels * valuePerPixel, juce::sendNotificationSync);
-        proportion = ValueRange::rangePosition (*s);
+        if (self != nullptr && slider() != nullptr)
+            proportion = ValueRange::rangePosition (*s);
     }
     else
         s->setValue (ValueRange::valueAt (*s, p), juce::sendNotificationSync);
@@ -112,11 +125,16 @@ void Drag::drag (const juce::MouseEvent& event, int travel)
 
 void Drag::end (bool commit)
 {
-    auto* s = slider();
-    if (commit && s != nullptr && moved && steps >= 2)
-        writeStep (*s, static_cast<double> (wrapIndex (nearest (proportion * (steps - 1)), steps)) / (steps - 1));
+    if (auto* s = slider(); commit && s != nullptr && moved && steps >= 2)
+    {
+        // The write may delete the drag's owner, whose destructor ends the drag again.
+        const juce::WeakReference<Drag> self (this);
+        writeStep (*s, static_cast<double> (wrapIndex (roundHalfToEven (proportion * (steps - 1)), steps)) / (steps - 1));
+        if (self == nullptr)
+            return;
+    }
 
-    closeDragNotification (dragNotification, s != nullptr);
+    closeDragNotification (dragNotification, slider() != nullptr);
     target = nullptr;
 
     if (cursor.isActive() && ! cursor.isRestoring())

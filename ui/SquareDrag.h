@@ -23,7 +23,7 @@ public:
         vertical = 2
     };
 
-    Drag() = default;
+    Drag();
     /** Ends without committing; the cursor then completes its restore. */
     ~Drag() { end (false); }
 
@@ -38,6 +38,10 @@ public:
 
     /** Whether the drag is live (its slider still exists). */
     bool isLive() const { return target != nullptr; }
+
+    /** Run after a release that never reached the owner has ended the drag (committed, as a
+        release would); the owner clears its pressed look here. */
+    std::function<void()> onReleaseLost;
 
     juce::WeakReference<juce::Component> target;
     std::unique_ptr<juce::Slider::ScopedDragNotification> dragNotification;
@@ -56,6 +60,7 @@ private:
     juce::Slider* slider() const;
     void writeStep (juce::Slider& slider, double position);
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Drag)
     JUCE_DECLARE_NON_COPYABLE (Drag)
 };
 } // namespace wek::ui::square

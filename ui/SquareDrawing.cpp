@@ -3,6 +3,7 @@
 #include "ui/Font.h"
 #include "ui/Marquee.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
 
@@ -198,12 +199,54 @@ void drawEmbeddedButtonText (juce::Graphics& g, const juce::String& text, juce::
         g.fillPath (outline, juce::AffineTransform::scale (scale).translated (tx + loop, ty));
 }
 
+juce::Rectangle<int> tileInner (juce::Rectangle<int> tileBounds)
+{
+    return { tileBounds.getX() + tileInset, tileBounds.getY() + tileInset, std::max (0, tileBounds.getWidth() - 2 * tileInset),
+             std::max (0, tileBounds.getHeight() - 2 * tileInset) };
+}
+
+juce::Rectangle<int> railBand (juce::Rectangle<int> tileBounds, bool hasRail)
+{
+    if (! hasRail)
+        return {};
+    const auto inner = tileInner (tileBounds);
+    return inner.withHeight (std::min (inner.getHeight(), railBandHeight));
+}
+
+juce::Rectangle<int> captionZone (juce::Rectangle<int> tileBounds, bool hasRail, bool hasBottomStrip)
+{
+    auto zone = tileInner (tileBounds);
+    if (hasRail)
+        zone.removeFromTop (std::min (zone.getHeight(), railBandHeight));
+    if (hasBottomStrip)
+        zone.removeFromBottom (std::min (zone.getHeight(), bottomStripHeight));
+    return zone;
+}
+
+juce::Rectangle<int> slotStripBounds (juce::Rectangle<int> tileBounds)
+{
+    auto inner = tileInner (tileBounds);
+    return inner.removeFromBottom (std::min (inner.getHeight(), slotStripHeight));
+}
+
+int railTravel (int tileWidth)
+{
+    return std::max (tileWidth - 2 * tileInset, 0) - railThumbSize;
+}
+
+bool invertsShow (const juce::Component& component)
+{
+    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (parent->getProperties().contains (invertShowProperty))
+            return static_cast<bool> (parent->getProperties()[invertShowProperty]);
+    return false;
+}
+
 juce::Rectangle<int> railThumbBounds (juce::Rectangle<int> tileBounds, double value)
 {
-    const auto innerWidth = std::max (0, tileBounds.getWidth() - 6);
     const auto proportion = juce::jlimit (0.0, 1.0, std::isnan (value) ? 0.0 : value);
-    const auto x = tileBounds.getX() + 3 + juce::roundToInt (proportion * (innerWidth - railThumbSize));
-    return { x, tileBounds.getY() + 3, railThumbSize, railThumbSize };
+    const auto x = tileBounds.getX() + tileInset + roundHalfToEven (proportion * railTravel (tileBounds.getWidth()));
+    return { x, tileBounds.getY() + tileInset, railThumbSize, railThumbSize };
 }
 
 void paintRail (juce::Graphics& g, juce::Rectangle<int> tileBounds, double value, bool enabled, bool active,

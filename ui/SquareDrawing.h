@@ -10,6 +10,36 @@ inline constexpr int tileSize = 80;
 inline constexpr int tilePitch = 88;
 /** Side of the rail thumb in px. */
 inline constexpr int railThumbSize = 13;
+/** Inset in px of a tile's inner area from each of its edges. */
+inline constexpr int tileInset = 3;
+/** Height in px of the rail band at the top of a tile's inner area. */
+inline constexpr int railBandHeight = 15;
+/** Height in px of the band a tile keeps free at the bottom for its slot strip. */
+inline constexpr int bottomStripHeight = 15;
+/** Height in px of the slot strip itself. */
+inline constexpr int slotStripHeight = 13;
+
+/** A tile's inner area: its bounds inset by 3 px on every side, sizes clamped at 0. */
+juce::Rectangle<int> tileInner (juce::Rectangle<int> tileBounds);
+
+/** The rail band of a tile (top of the inner area, at most 15 px high); empty without a rail. */
+juce::Rectangle<int> railBand (juce::Rectangle<int> tileBounds, bool hasRail);
+
+/** The caption area of a tile: the inner area less the rail band (when it has a rail) and the
+    bottom strip band (when it keeps one). The hold zone of every tile. */
+juce::Rectangle<int> captionZone (juce::Rectangle<int> tileBounds, bool hasRail, bool hasBottomStrip);
+
+/** The slot strip of a tile: the inner area's full width, 13 px high (less on tiny tiles), at the
+    bottom of the inner area. */
+juce::Rectangle<int> slotStripBounds (juce::Rectangle<int> tileBounds);
+
+/** The rail thumb's travel in px across a tile of this width (inner width less the thumb; negative
+    on tiles narrower than 19 px). */
+int railTravel (int tileWidth);
+
+/** Whether the nearest ancestor of the component (its parent upwards, not itself) that carries
+    invertShowProperty swaps what tiles show at rest and while hovered; false when none does. */
+bool invertsShow (const juce::Component& component);
 
 /** [message thread] A square tile's caption: upper case, broken into at most two lines at the gap
     that makes them most even (a hyphenated caption always, where two lines fit), each line centred

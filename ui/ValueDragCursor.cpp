@@ -70,6 +70,8 @@ void ValueDragCursor::timerCallback()
     if (environment.isAnyMouseButtonDown() || ! active)
         return;
     startRestore();
+    if (onReleaseLost)
+        onReleaseLost();
 }
 
 void ValueDragCursor::reveal()

@@ -29,6 +29,11 @@ public:
     /** The restore's grace period runs. */
     bool isRestoring() const noexcept { return restoring; }
 
+    /** Run when the timer finds every button up while the cursor is still hidden: the drag's
+        release never reached its owner. The restore has started by then; the drag's owner ends its
+        gesture here. May delete this object. */
+    std::function<void()> onReleaseLost;
+
 private:
     void timerCallback() override;
 

@@ -13,12 +13,6 @@ namespace wek::ui
 {
 namespace
 {
-constexpr int thumbSize = 13;
-
-int nearest (double x)
-{
-    return static_cast<int> (std::nearbyint (x));   // ties to even
-}
 } // namespace
 
 ValueEditor::ValueEditor()
@@ -62,7 +56,7 @@ juce::Rectangle<int> ValueEditor::textArea() const
 
 int ValueEditor::thumbTravel() const
 {
-    return std::max (gestureArea().getWidth() - 6, 0) - thumbSize;
+    return square::railTravel (gestureArea().getWidth());
 }
 
 juce::String ValueEditor::gestureText() const
@@ -89,9 +83,7 @@ void ValueEditor::mouseDown (const juce::MouseEvent& event)
             if (event.mods.isLeftButtonDown())
             {
                 const auto p = juce::jlimit (0.0, 1.0, ValueRange::rangePosition (*slider));
-                const auto thumbX = area.getX() + nearest (p * thumbTravel());
-                const juce::Rectangle<int> thumb (thumbX + 3, area.getY() + 3, thumbSize, thumbSize);
-                if (containsHalfOpen (thumb, event.position))
+                if (containsHalfOpen (square::railThumbBounds (area, p), event.position))
                 {
                     thumbDrag.begin (*slider, 0, 0.0, 1.0);
                     pressedComponent = event.originalComponent;

@@ -1,4 +1,5 @@
 #include "ui/ValueRange.h"
+#include "ui/Rounding.h"
 
 #include <cmath>
 
@@ -31,11 +32,6 @@ juce::NormalisableRange<double> rangeOf (const juce::Slider& slider)
     result.skew = slider.getSkewFactor();
     result.symmetricSkew = slider.isSymmetricSkew();
     return result;
-}
-
-int nearest (double x)
-{
-    return static_cast<int> (std::nearbyint (x));   // ties to even in the default rounding mode
 }
 
 juce::Slider* sliderOf (const juce::WeakReference<juce::Component>& target)
@@ -100,7 +96,10 @@ void ValueRange::applyWheel (juce::Slider& slider, const juce::MouseEvent& event
 
     const auto factor = event.mods.isShiftDown() ? 0.1 : 1.0;
     const auto p = juce::jlimit (0.0, 1.0, rangePosition (slider) + residual + step * factor / notchesPerRange);
+    const juce::Component::SafePointer<juce::Slider> alive (&slider);
     slider.setValue (valueAt (slider, p), juce::sendNotificationSync);
+    if (alive == nullptr)
+        return;   // a listener deleted the slider (and perhaps the owner of residual and lastValue)
     residual = p - rangePosition (slider);
     lastValue = slider.getValue();
 }
@@ -112,8 +111,8 @@ juce::Rectangle<int> ValueRange::markerZone (juce::Rectangle<int> bounds, juce::
         return {};
     const auto p = rangePosition (slider);
     if (bounds.getWidth() == 80 && bounds.getHeight() == 80)
-        return { bounds.getX() + 4 + nearest (p * 60.0), bounds.getY() + 4, 12, 12 };
-    return { bounds.getX() + nearest (p * (bounds.getWidth() - 4)), bounds.getY() - 4, 4, 8 };
+        return { bounds.getX() + 4 + roundHalfToEven (p * 60.0), bounds.getY() + 4, 12, 12 };
+    return { bounds.getX() + roundHalfToEven (p * (bounds.getWidth() - 4)), bounds.getY() - 4, 4, 8 };
 }
 
 bool ValueRange::begin (const juce::MouseEvent& event, juce::Rectangle<int> bounds, juce::Slider& slider)

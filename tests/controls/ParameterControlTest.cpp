@@ -357,3 +357,63 @@ TEST (ControlsLifetime, ButtonOutlivesItsAttachment)
     EXPECT_EQ (real (processor, "spec/freq/clear-on-play"), 1.0f);
 }
 } // namespace
+
+TEST (ParameterControlPainting, CaptionIsAFramedBoxWithLeftAlignedTextThatBlendsOnHoverAndGreysWhenDisabled)
+{
+    // A 200 x 24 control: caption box (0, 0, 96, 24), text from x 8, vertically centred.
+    struct Case
+    {
+        const char* name;
+        bool hovered, enabled;
+        juce::Colour fill, text;
+    };
+    const Case cases[] = {
+        { "at rest", false, true, wek::ui::dark, wek::ui::white },
+        { "hovered", true, true, wek::ui::light, wek::ui::background },
+        { "disabled", false, false, wek::ui::dark, wek::ui::light },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Tile tile ("spec/freq/slope", "SLOPE");
+        auto& control = tile.control;
+        if (! c.enabled)
+            control.setInteractionEnabled (false, true);
+        if (c.hovered)
+        {
+            tile.environment.moveMouse (control.localPointToGlobal (juce::Point<float> (40, 12)));
+            control.mouseEnter (wek::test::mouseEventAt (control, { 40, 12 }));
+            tile.environment.advance (200);   // past the 50 ms entry delay
+            ASSERT_TRUE (control.isHovered());
+        }
+        const auto image = control.createComponentSnapshot ({ 0, 0, 96, 24 }, false, 1.0f);
+        using wek::test::rgbAt;
+        const auto rgb = [] (juce::Colour colour) { return colour.getARGB() & 0x00ffffffu; };
+
+        // The 1 px light frame (the state colour of an off box) inside the caption's bounds; its
+        // mitred corners may be antialiased by a step.
+        for (const auto point : { juce::Point<int> (0, 0), juce::Point<int> (95, 0), juce::Point<int> (0, 23), juce::Point<int> (95, 23),
+                                  juce::Point<int> (48, 0), juce::Point<int> (48, 23), juce::Point<int> (0, 12), juce::Point<int> (95, 12) })
+            EXPECT_FALSE (wek::test::isInk (image, point.x, point.y, wek::ui::light)) << point.toString();
+        EXPECT_EQ (rgbAt (image, 48, 0), rgb (wek::ui::light));
+        EXPECT_EQ (rgbAt (image, 1, 1), rgb (c.fill));
+        EXPECT_EQ (rgbAt (image, 94, 22), rgb (c.fill));
+
+        // The text: ink left-aligned at x 8, centred in the height, reaching its full colour.
+        int left = -1, top = -1, bottom = -1;
+        bool fullColour = false;
+        for (int y = 1; y < 23; ++y)
+            for (int x = 1; x < 95; ++x)
+                if (wek::test::isInk (image, x, y, c.fill))
+                {
+                    left = left < 0 ? x : std::min (left, x);
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    fullColour = fullColour || rgbAt (image, x, y) == rgb (c.text);
+                }
+        EXPECT_GE (left, 8);
+        EXPECT_LE (left, 10);
+        EXPECT_TRUE (fullColour);
+        EXPECT_NEAR ((top + bottom) * 0.5f, 11.5f, 2.5f);
+    }
+}

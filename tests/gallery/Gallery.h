@@ -47,6 +47,15 @@ private:
     juce::Point<int> cellSize;
 };
 
+/** Draws a 1 px black frame just outside cell i, so that a cell painted in the sheet's own grey
+    (0x666666) still shows where it is. */
+inline void frameCell (Sheet& sheet, int index)
+{
+    juce::Graphics g (sheet.image);
+    g.setColour (juce::Colours::black);
+    g.drawRect (sheet.cell (index).expanded (1), 1);
+}
+
 /** Renders a component into an image of its size (its own paint and its children). */
 juce::Image snapshot (juce::Component& component);
 } // namespace wek::gallery

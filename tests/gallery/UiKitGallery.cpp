@@ -1,14 +1,15 @@
 // The UI kit's basics: palette, graph colours, captions, rails, marquee frames, strip text and
-// a hovered tile.
+// the real value tile hovered.
 #include "Gallery.h"
 
 #include "ui/EditorWidths.h"
 #include "ui/Font.h"
 #include "ui/Marquee.h"
+#include "ui/NumericValueBox.h"
 #include "ui/Palette.h"
 #include "ui/SquareDrawing.h"
-#include "ui/SquareHover.h"
 #include "ui/Text.h"
+#include "ui/ValueRange.h"
 
 namespace
 {
@@ -29,6 +30,7 @@ WEK_GALLERY_PAGE ("ui-palette")
             g.setColour (colours[i].second);
             g.fillRect (sheet.cell (static_cast<int> (i)));
         }
+        gallery::frameCell (sheet, static_cast<int> (i));   // two swatches share the sheet's grey
         sheet.label (static_cast<int> (i), colours[i].first);
     }
     return sheet.image;
@@ -58,7 +60,7 @@ WEK_GALLERY_PAGE ("ui-font-and-text")
     g.setFont (ui::makeFont());
     g.setColour (ui::white);
     const char* lines[] = { "THE QUICK BROWN FOX 0123456789 -12.5 DB",
-                            "\xd0\xa1\xd0\x9f\xd0\x95\xd0\x9a\xd0\xa2\xd0\xa0 \xd0\x81\xd0\x96 \xce\x94\xce\xa9\xce\xbb \xe2\x86\x92 \xe2\x94\x80 :: ()",
+                            "\xd0\xa1\xd0\x9f\xd0\x95\xd0\x9a\xd0\xa2\xd0\xa0 \xd0\x81\xd0\x96 \xce\x94\xce\xa9\xce\xbb \xe2\x86\x92 \xc2\xb1 :: ()",
                             "uppercased: " };
     int y = 10;
     for (const auto* line : lines)
@@ -120,7 +122,8 @@ WEK_GALLERY_PAGE ("ui-rail-states")
         const auto& s = states[i];
         {
             juce::Graphics g (sheet.image);
-            g.setColour (s.enabled ? ui::dark : ui::square::disabled);
+            // The tile's body is dark whether or not it is enabled, as in a real tile.
+            g.setColour (ui::dark);
             g.fillRect (sheet.cell (i));
             ui::square::paintRail (g, sheet.cell (i), s.value, s.enabled, s.active, s.hovered, s.marked);
         }
@@ -180,58 +183,42 @@ WEK_GALLERY_PAGE ("ui-strip-text")
     return sheet.image;
 }
 
-/** A bare tile that tracks its rail thumb with a square hover. */
-struct HoverTile : juce::Component
-{
-    HoverTile() { setSize (ui::square::tileSize, ui::square::tileSize); }
-    void paint (juce::Graphics& g) override
-    {
-        thumbHover.area = ui::square::railThumbBounds (getLocalBounds(), value);
-        thumbHover.active = true;
-        thumbHover.update();
-        captionHover.area = getLocalBounds();
-        captionHover.active = true;
-        captionHover.update();
-        g.fillAll (ui::dark);
-        ui::square::paintRail (g, getLocalBounds(), value, true, false, thumbHover.hovered, false);
-        g.setColour (ui::white);
-        ui::square::drawCaption (g, captionHover.hovered ? "-6.0 DB" : "GAIN", getLocalBounds().withTrimmedTop (18), 0.0);
-    }
-    double value = 0.4;
-    ui::square::Hover thumbHover { *this, false };
-    ui::square::Hover captionHover { *this, true };
-};
-
 WEK_GALLERY_PAGE ("ui-tile-hover")
 {
+    // The real value tile as the pointer rests on its caption (the value replaces the caption)
+    // and on its rail thumb.
     juce::Component window;
     window.setBounds (0, 0, 300, 100);
     window.setVisible (true);
     environment.addScreen (window);
-    HoverTile tiles[3];
+    juce::Slider slider;
+    slider.setRange (-60.0, 12.0, 0.1);
+    slider.setValue (-6.0);
+    slider.textFromValueFunction = [] (double v) { return juce::String (v, 1) + " dB"; };
     gallery::Sheet sheet (3, { ui::square::tileSize, ui::square::tileSize }, 3);
-    const char* labels[] = { "at rest", "hovered (value shown)", "thumb hovered" };
-    const juce::Point<float> mouse[] = { { -100.0f, -100.0f }, { 40.0f + 88.0f, 60.0f }, { 0.0f, 0.0f } };
+    const char* labels[] = { "at rest", "caption hovered", "thumb hovered" };
     for (int i = 0; i < 3; ++i)
     {
-        tiles[i].setBounds (i * 88, 0, 80, 80);
-        window.addAndMakeVisible (tiles[i]);
-    }
-    for (int i = 0; i < 3; ++i)
-    {
-        auto position = mouse[i];
-        if (i == 2)
-            position = ui::square::railThumbBounds (tiles[i].getLocalBounds(), tiles[i].value).getCentre().toFloat()
-                       + tiles[i].getPosition().toFloat();
-        environment.moveMouse (position);
-        gallery::snapshot (tiles[i]);   // the first look starts the debounce
+        ui::NumericValueBox tile (slider);
+        tile.setSquareStyle ([] { return juce::String ("GAIN"); });
+        tile.setBounds (0, 0, ui::square::tileSize, ui::square::tileSize);
+        window.addAndMakeVisible (tile);
+        const juce::Point<float> thumb = ui::square::railThumbBounds (tile.getLocalBounds(), ui::ValueRange::rangePosition (slider))
+                                             .getCentre()
+                                             .toFloat();
+        const juce::Point<float> mouse[] = { { -100.0f, -100.0f }, tile.squareCaptionBounds().getCentre().toFloat(), thumb };
+        environment.moveMouse (i == 0 ? mouse[0] : tile.localPointToGlobal (mouse[i]));
+        gallery::snapshot (tile);   // the first look starts the hover debounce
         environment.advance (60);
-        const auto picture = gallery::snapshot (tiles[i]);
-        juce::Graphics g (sheet.image);
-        g.drawImageAt (picture, sheet.cell (i).getX(), sheet.cell (i).getY());
-    }
-    for (int i = 0; i < 3; ++i)
+        const auto picture = gallery::snapshot (tile);
+        {
+            juce::Graphics g (sheet.image);
+            g.drawImageAt (picture, sheet.cell (i).getX(), sheet.cell (i).getY());
+        }
         sheet.label (i, labels[i]);
+        window.removeChildComponent (&tile);
+        environment.moveMouse ({ -1000.0f, -1000.0f });
+    }
     environment.removeScreen (window);
     return sheet.image;
 }

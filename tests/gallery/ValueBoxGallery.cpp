@@ -118,7 +118,9 @@ WEK_GALLERY_PAGE ("ui-slot-strip-states")
     window.setVisible (true);
     environment.addScreen (window);
     const char* labels[] = { "unbound", "unmapped", "mapped", "hovered", "pressed" };
-    gallery::Sheet sheet (5, { 74, 13 }, 5);
+    // Each strip on the dark body of a tile, as it sits 3 px inside the tile's bottom edge: its
+    // hovered grey would vanish into the sheet's own.
+    gallery::Sheet sheet (5, { 80, 19 }, 5);
     for (int i = 0; i < 5; ++i)
     {
         ui::SlotIndicator strip;
@@ -139,7 +141,9 @@ WEK_GALLERY_PAGE ("ui-slot-strip-states")
         const auto picture = gallery::snapshot (strip);
         {
             juce::Graphics g (sheet.image);
-            g.drawImageAt (picture, sheet.cell (i).getX(), sheet.cell (i).getY());
+            g.setColour (ui::dark);
+            g.fillRect (sheet.cell (i));
+            g.drawImageAt (picture, sheet.cell (i).getX() + 3, sheet.cell (i).getY() + 3);
         }
         sheet.label (i, labels[i]);
         rig.slots.clear (0);

@@ -6,7 +6,11 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -21,6 +25,76 @@ float advance()
 int widthOfCharacters (int n)
 {
     return static_cast<int> (std::ceil (static_cast<float> (n) * advance() - 1.0e-3f)) + 18;
+}
+
+/** The character map of the embedded font file, read with FreeType: whether the font itself has
+    a glyph for a character (a missing one would draw the missing-glyph box, which has an outline
+    and the monospace advance too). */
+class CharacterMap
+{
+public:
+    CharacterMap()
+    {
+        if (FT_Init_FreeType (&library) == 0)
+            FT_New_Memory_Face (library, reinterpret_cast<const FT_Byte*> (BinaryData::IosevkaCharonMonoBold_ttf),
+                                static_cast<FT_Long> (BinaryData::IosevkaCharonMonoBold_ttfSize), 0, &face);
+    }
+    ~CharacterMap()
+    {
+        if (face != nullptr)
+            FT_Done_Face (face);
+        if (library != nullptr)
+            FT_Done_FreeType (library);
+    }
+    bool isOpen() const { return face != nullptr; }
+    bool maps (juce::juce_wchar c) const { return FT_Get_Char_Index (face, static_cast<FT_ULong> (c)) != 0; }
+
+private:
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+/** The characters the program draws in its font: the printable ASCII of every caption, value,
+    unit and message text; Cyrillic, which users type into names and search fields and upper-casing
+    maps within U+0400..U+052F (the settings search's keyboard table holds the Russian row); the
+    replacement character that upper-casing puts for a malformed sequence. */
+std::vector<juce::juce_wchar> drawnCharacters()
+{
+    std::vector<juce::juce_wchar> characters;
+    for (juce::juce_wchar c = 0x20; c <= 0x7e; ++c)
+        characters.push_back (c);
+    for (juce::juce_wchar c = 0x0400; c <= 0x052f; ++c)
+        characters.push_back (c);
+    characters.push_back (0xfffd);
+    return characters;
+}
+
+TEST (UiFont, MapsEveryCharacterTheProgramDraws)
+{
+    const CharacterMap map;
+    ASSERT_TRUE (map.isOpen());
+    for (const auto c : drawnCharacters())
+        EXPECT_TRUE (map.maps (c)) << "U+" << juce::String::toHexString (static_cast<int> (c)).toUpperCase();
+    // The texts of the program's tables that are not plain ASCII.
+    for (const auto* text : { "\xd0\x81\xd0\x99\xd0\xa6\xd0\xa3\xd0\x9a\xd0\x95\xd0\x9d\xd0\x93\xd0\xa8\xd0\xa9\xd0\x97\xd0\xa5\xd0\xaa"
+                              "\xd0\xa4\xd0\xab\xd0\x92\xd0\x90\xd0\x9f\xd0\xa0\xd0\x9e\xd0\x9b\xd0\x94\xd0\x96\xd0\xad\xd0\xaf\xd0\xa7"
+                              "\xd0\xa1\xd0\x9c\xd0\x98\xd0\xa2\xd0\xac\xd0\x91\xd0\xae" })
+        for (auto p = juce::String::fromUTF8 (text).getCharPointer(); ! p.isEmpty(); ++p)
+            EXPECT_TRUE (map.maps (*p)) << text;
+}
+
+TEST (UiFont, CharacterMapCheckSeesCharactersTheFontLacks)
+{
+    // Box drawing, shading and infinity are not in the merged font: the check above would catch
+    // them, where the drawn outline and the advance do not.
+    const CharacterMap map;
+    ASSERT_TRUE (map.isOpen());
+    for (const juce::juce_wchar c : { 0x2500, 0x2592, 0x221e, 0xe000 })
+    {
+        EXPECT_FALSE (map.maps (c)) << "U+" << juce::String::toHexString (static_cast<int> (c)).toUpperCase();
+        const auto s = juce::String::charToString (c);
+        EXPECT_FALSE (wek::ui::textOutline (s, wek::ui::makeFont()).isEmpty()) << "the missing-glyph box has an outline";
+    }
 }
 
 TEST (UiFont, IsTheEmbeddedBoldFaceAtHeight22)
@@ -40,7 +114,7 @@ TEST (UiFont, IsTheEmbeddedBoldFaceAtHeight22)
 
     // Monospaced across the scripts the merge brought in: Latin, Cyrillic, Greek and symbols
     // each come from the face itself, not from a fallback with other advances.
-    for (const auto* text : { "W", "i", "0", "\xd0\x96", "\xd2\x91", "\xce\xa9", "\xe2\x94\x80", "\xc2\xb1" })
+    for (const auto* text : { "W", "i", "0", "\xd0\x96", "\xd2\x91", "\xce\xa9", "\xc2\xb1" })
     {
         const auto s = juce::String::fromUTF8 (text);
         EXPECT_NEAR (font.getStringWidthFloat (s), advance(), 1.0e-3f) << text;

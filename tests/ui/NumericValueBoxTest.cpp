@@ -297,6 +297,36 @@ TEST_F (SquareTileDrag, HidingTheTileMidDragEndsItAndShowsTheCursor)
     EXPECT_EQ (environment.cursorRevealCount(), environment.cursorHideCount());
 }
 
+TEST_F (SquareTileDrag, ReleaseThatNeverArrivesEndsTheGestureWhenTheCursorComesBack)
+{
+    // A stepped tile, so that the end also snaps to the step as a release would.
+    ChoiceTile choiceTile (*this);
+    auto& tile = choiceTile.tile;
+    choiceTile.slider.setValue (0.0, juce::sendNotificationSync);
+    rig.resetCounts();
+    Pointer pointer (environment, tile);
+    pointer.press ({ 40, 40 });
+    pointer.dragTo ({ 43, 40 });
+    pointer.dragTo ({ 43 + 12.2f * 1.4f, 40 });   // step 1
+    ASSERT_EQ (wek::ui::hiddenValueDrags, 1);
+    ASSERT_EQ (rig.gestureBegins, 1);
+
+    environment.setButtonDown (false);   // released where the tile never saw it (capture lost)
+    environment.advance (60);            // the cursor's 50 ms check notices
+    EXPECT_EQ (rig.gestureEnds, 1);
+    EXPECT_FALSE (rig.changeOutsideGesture);
+    EXPECT_FALSE (tile.drag.isLive());
+    EXPECT_FALSE (tile.pressed);
+    EXPECT_DOUBLE_EQ (choiceTile.slider.getValue(), 1.0);
+    environment.advance (60);
+    EXPECT_EQ (wek::ui::hiddenValueDrags, 0);
+
+    // A later stray release neither clicks nor opens another gesture.
+    pointer.release ({ 60, 40 });
+    EXPECT_EQ (rig.gestureBegins, 1);
+    EXPECT_DOUBLE_EQ (choiceTile.slider.getValue(), 1.0);
+}
+
 /** A type-in editor stand-in installed through the box's editor factory. */
 struct FactoryScope
 {

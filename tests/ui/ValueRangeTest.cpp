@@ -87,6 +87,82 @@ TEST_F (PlainBox, CtrlPressAboveTheBoxGrabsTheMarkerThroughTheExternalListener)
     EXPECT_EQ (clicks, 1);
 }
 
+TEST_F (PlainBox, ReleasingCtrlDuringAMarkerDragEndsTheGesture)
+{
+    const Mods ctrl (Mods::leftButtonModifier | Mods::ctrlModifier), left (Mods::leftButtonModifier);
+    const juce::Point<float> down (51, 2);   // on the marker of 0.5
+    plain->mouseDown (mouseEventAt (*plain, down, ctrl, 1, false, down));
+    ASSERT_TRUE (plain->markerGesture.isLive());
+    plain->mouseDrag (mouseEventAt (*plain, down + juce::Point<float> (10, 0), ctrl, 1, true, down));
+    EXPECT_NEAR (plainSlider.getValue(), 0.6, 1.0e-6);
+    ASSERT_EQ (rig.gestureBegins, 1);
+
+    // Ctrl let go while the button is still down: the gesture is over.
+    plain->mouseDrag (mouseEventAt (*plain, down + juce::Point<float> (20, 0), left, 1, true, down));
+    EXPECT_FALSE (plain->markerGesture.isLive());
+    EXPECT_EQ (rig.gestureEnds, 1);
+    EXPECT_NEAR (plainSlider.getValue(), 0.6, 1.0e-6);
+
+    // Pressing Ctrl again in the same drag neither moves the value nor opens another gesture.
+    plain->mouseDrag (mouseEventAt (*plain, down + juce::Point<float> (30, 0), ctrl, 1, true, down));
+    plain->mouseUp (mouseEventAt (*plain, down + juce::Point<float> (30, 0), {}, 1, true, down));
+    EXPECT_NEAR (plainSlider.getValue(), 0.6, 1.0e-6);
+    expectOneGesture();
+    EXPECT_EQ (clicks, 0);
+}
+
+TEST_F (PlainBox, NoAdjustingUnderAModalComponentOrWhenScrolledOutOfItsViewport)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.25f;
+    auto ctrlWheel = [&] (wek::ui::NumericValueBox& box) {
+        box.mouseWheelMove (mouseEventAt (box, { 50, 15 }, Mods (Mods::ctrlModifier)), wheel);
+    };
+    ASSERT_TRUE (plain->canAdjust());
+
+    {
+        juce::Component modal;
+        screen.add (modal, { 300, 0, 50, 50 });
+        modal.enterModalState (false);
+        EXPECT_FALSE (plain->canAdjust());
+        ctrlWheel (*plain);
+        const juce::Point<float> marker (51, 2);
+        plain->mouseDown (mouseEventAt (*plain, marker, Mods (Mods::leftButtonModifier | Mods::ctrlModifier), 1, false, marker));
+        EXPECT_FALSE (plain->markerGesture.isLive());
+        EXPECT_EQ (rig.gestureBegins, 0);
+        EXPECT_DOUBLE_EQ (plainSlider.getValue(), 0.5);
+        modal.exitModalState (0);
+    }
+    EXPECT_TRUE (plain->canAdjust());
+
+    // A box in a scrolled list: adjustable only while its top lies inside the viewport.
+    juce::Viewport viewport;
+    juce::Component content;
+    juce::Slider listSlider;
+    listSlider.setRange (0.0, 1.0);
+    wek::ui::NumericValueBox listed (listSlider);
+    content.setSize (200, 400);
+    listed.setBounds (10, 100, 104, 30);
+    content.addAndMakeVisible (listed);
+    viewport.setViewedComponent (&content, false);
+    screen.add (viewport, { 150, 0, 200, 100 });
+
+    struct Case
+    {
+        int viewY;
+        bool adjustable;
+    };
+    for (const auto c : { Case { 0, false }, Case { 1, true }, Case { 100, true }, Case { 101, false }, Case { 300, false } })
+    {
+        SCOPED_TRACE (c.viewY);
+        viewport.setViewPosition (0, c.viewY);
+        EXPECT_EQ (listed.canAdjust(), c.adjustable);
+        listSlider.setValue (0.5, juce::dontSendNotification);
+        ctrlWheel (listed);
+        EXPECT_EQ (listSlider.getValue() != 0.5, c.adjustable);
+    }
+}
+
 TEST (ValueRangeMapping, LinearLogarithmicAndSymmetricRanges)
 {
     juce::Slider linear;

@@ -1,4 +1,5 @@
 #include "ui/ChoicePopup.h"
+#include "ui/Palette.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,12 @@ void deliverMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+
+/** The window under a pop-up: an opaque background of its own colour. */
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (wek::ui::background); }
+};
 
 struct Recorder
 {
@@ -118,6 +125,23 @@ TEST (ChoicePopup, RowClickDeliversDismissThenChooseAfterTheFade)
     EXPECT_EQ (recorder.calls[1], "choose 3");
 }
 
+TEST (ChoicePopup, RightPressOnARowChoosesNothing)
+{
+    wek::ui::SimulatedUiEnvironment environment;
+    Recorder recorder;
+    ChoicePopup popup ({ 100, 200, 120, 24 }, numberedItems (5), {}, 2, recorder.choose(), recorder.dismiss());
+    popup.setBounds (0, 0, 600, 600);
+    environment.advance (100);
+    auto& row = *popup.getRows()[3];
+    row.mouseDown (mouseEventAt (row, { 10, 10 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    row.mouseUp (mouseEventAt (row, { 10, 10 }));
+    EXPECT_FALSE (popup.isClosing());
+    EXPECT_FALSE (row.getToggleState());
+    environment.advance (100);
+    deliverMessages();
+    EXPECT_TRUE (recorder.calls.empty());
+}
+
 TEST (ChoicePopup, OutsideClickDismissesOnlyAndInsideIsIgnored)
 {
     wek::ui::SimulatedUiEnvironment environment;
@@ -198,4 +222,66 @@ TEST (ChoicePopup, WheelScrollsWholeRowsAndKeepsTheRemainder)
     popup.mouseWheelMove (mouseEventAt (popup, inside), wheel);
     EXPECT_EQ (popup.getViewY(), 40 * 24 - popup.getPanelBounds().getHeight());
     EXPECT_EQ (popup.getViewY() % 24, 0);
+}
+
+TEST (ChoicePopupPainting, FrameAndRowSeparatorsFadeInWithThePanel)
+{
+    // Five items, current 2, anchor (100, 200, 120, 24): panel (100, 152, 120, 120), rows 24 px
+    // high from y 152; the current row 2 (200..223) is filled white.
+    wek::ui::SimulatedUiEnvironment environment;
+    Backdrop window;
+    window.setBounds (0, 0, 600, 600);
+    ChoicePopup popup ({ 100, 200, 120, 24 }, numberedItems (5), {}, 2, {}, {});
+    window.addAndMakeVisible (popup);
+    popup.setBounds (window.getLocalBounds());
+    ASSERT_EQ (popup.getPanelBounds(), juce::Rectangle<int> (100, 152, 120, 120));
+    const auto back = wek::ui::background.getARGB() & 0x00ffffffu, white = 0x00ffffffu, rowFill = wek::ui::dark.getARGB() & 0x00ffffffu;
+    auto render = [&] { return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f); };
+    using wek::test::rgbAt;
+
+    // Before the fade-in has moved, nothing shows.
+    {
+        const auto image = render();
+        for (const auto point : { juce::Point<int> (100, 152), juce::Point<int> (105, 160), juce::Point<int> (219, 271) })
+            EXPECT_EQ (rgbAt (image, point.x, point.y), back) << point.toString();
+    }
+
+    environment.advance (100);
+    ASSERT_NEAR (popup.getOpacity(), 1.0, 1.0e-9);
+    {
+        const auto image = render();
+        // The 1 px frame along the inside of the panel, and nothing outside it.
+        for (const auto point : { juce::Point<int> (100, 152), juce::Point<int> (160, 152), juce::Point<int> (219, 152), juce::Point<int> (100, 190),
+                                  juce::Point<int> (219, 190), juce::Point<int> (100, 271), juce::Point<int> (160, 271), juce::Point<int> (219, 271) })
+            EXPECT_EQ (rgbAt (image, point.x, point.y), white) << point.toString();
+        for (const auto point : { juce::Point<int> (99, 190), juce::Point<int> (220, 190), juce::Point<int> (160, 151), juce::Point<int> (160, 272) })
+            EXPECT_EQ (rgbAt (image, point.x, point.y), back) << point.toString();
+        // A separator just above every row but the first, across the panel; the rows between.
+        for (const int y : { 175, 199, 247 })
+        {
+            EXPECT_EQ (rgbAt (image, 105, y), white) << y;
+            EXPECT_EQ (rgbAt (image, 105, y + 1), y + 1 == 200 ? white : rowFill) << y + 1;
+            EXPECT_EQ (rgbAt (image, 105, y - 1), rowFill) << y - 1;
+        }
+        EXPECT_EQ (rgbAt (image, 105, 153), rowFill) << "no separator above the first row";
+    }
+
+    // Half-way through the fade-out the rows and, over them, the frame are equally transparent.
+    popup.mouseDown (mouseEventAt (popup, { 20, 20 }));
+    environment.advance (40);
+    const auto opacity = (float) popup.getOpacity();
+    ASSERT_GT (opacity, 0.2f);
+    ASSERT_LT (opacity, 0.8f);
+    const auto image = render();
+    const auto expectedRow = wek::ui::background.interpolatedWith (wek::ui::dark, opacity);
+    const auto expectedFrame = expectedRow.interpolatedWith (juce::Colours::white, opacity);
+    for (const auto& [point, expected] : { std::pair { juce::Point<int> (105, 160), expectedRow },
+                                           std::pair { juce::Point<int> (160, 152), expectedFrame },
+                                           std::pair { juce::Point<int> (100, 160), expectedFrame },
+                                           std::pair { juce::Point<int> (105, 175), expectedFrame } })
+    {
+        const auto pixel = image.getPixelAt (point.x, point.y);
+        EXPECT_NEAR (pixel.getRed(), expected.getRed(), 3) << point.toString();
+        EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 3) << point.toString();
+    }
 }

@@ -122,6 +122,56 @@ TEST (ControlButton, NoHoldWithoutResetActionOrWithTheRightButton)
     }
 }
 
+TEST (ControlButton, RightPressMarksTheTileAndNeverClicks)
+{
+    struct Case
+    {
+        const char* name;
+        bool square, toggles, dragged;
+        juce::Point<float> releaseAt;
+        int expectedMarks;
+    };
+    const Case cases[] = {
+        { "square tile", true, false, false, { 40, 30 }, 1 },
+        { "toggling square tile", true, true, false, { 40, 30 }, 1 },
+        { "released outside", true, true, false, { 40, 95 }, 0 },
+        { "dragged before the release", true, false, true, { 44, 30 }, 0 },
+        { "plain button: no alternate action", false, true, false, { 40, 30 }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TileFixture f (true, c.toggles);
+        if (! c.square)
+        {
+            f.button.setSquareStyle (false);
+            f.button.setSlotIndicatorVisible (false);
+        }
+        int marks = 0;
+        f.button.onToggleMark = [&] { ++marks; };
+        f.press ({ 40, 30 }, rightButton);
+        EXPECT_FALSE (f.button.isFlashShown());
+        f.environment.advance (600);   // no hold either
+        EXPECT_FALSE (f.button.isHoldArmed());
+        if (c.dragged)
+            f.button.mouseDrag (mouseEventAt (f.button, c.releaseAt, rightButton, 1, true, f.pressPoint));
+        f.button.mouseUp (mouseEventAt (f.button, c.releaseAt, {}, 1, c.dragged, f.pressPoint));
+        EXPECT_EQ (f.clicks, 0);
+        EXPECT_FALSE (f.button.getToggleState());
+        EXPECT_EQ (f.button.getState(), juce::Button::buttonNormal);
+        EXPECT_EQ (marks, c.expectedMarks);
+    }
+
+    // A tile that does not take interaction does not mark either.
+    TileFixture f;
+    int marks = 0;
+    f.button.onToggleMark = [&] { ++marks; };
+    f.button.setInteractionEnabled (false);
+    f.press ({ 40, 30 }, rightButton);
+    f.release ({ 40, 30 });
+    EXPECT_EQ (marks, 0);
+}
+
 TEST (ControlButton, FlashLastsAtLeast100msAndAsLongAsThePress)
 {
     {

@@ -22,15 +22,38 @@ inline void pressKey (juce::TextEditor& editor, int keyCode)
     deliverMessages();
 }
 
-/** A plain value box of 60 x 24 at (20, 40) and a square tile of 80 x 80 at (120, 20) in a simulated
-    window, both over the rig's "gain" parameter (-60..12 dB). */
-struct ValueEditorFixture : ::testing::Test
+/** A slider attached to the rig's "gain" parameter (-60..12 dB) and a simulated window. */
+struct GainRig
 {
     ui::SimulatedUiEnvironment environment;
     ParameterRig rig;
     juce::Slider slider;
     juce::SliderParameterAttachment attachment { rig.parameter ("gain"), slider };
     SimulatedWindow screen { environment };
+};
+
+/** A value box over the rig's "gain" parameter (-60..12 dB) in a simulated window, which a test
+    may delete in the middle of anything; at the end no cursor stays hidden and every gesture the
+    host saw begin has ended. */
+struct BoxLifetimeFixture : ::testing::Test, GainRig
+{
+    std::unique_ptr<ui::NumericValueBox> box = std::make_unique<ui::NumericValueBox> (slider);
+
+    BoxLifetimeFixture() { rig.resetCounts(); }
+    ~BoxLifetimeFixture() override
+    {
+        box.reset();
+        environment.advance (100);
+        EXPECT_EQ (ui::hiddenValueDrags, 0);
+        EXPECT_EQ (rig.gestureBegins, rig.gestureEnds);
+        ui::hiddenValueDrags = 0;
+    }
+};
+
+/** A plain value box of 60 x 24 at (20, 40) and a square tile of 80 x 80 at (120, 20) in a simulated
+    window, both over the rig's "gain" parameter (-60..12 dB). */
+struct ValueEditorFixture : ::testing::Test, GainRig
+{
     ui::NumericValueBox plain { slider };
     ui::NumericValueBox tile { slider };
     int resets = 0;

@@ -6,25 +6,8 @@ namespace
 {
 using namespace wek::test;
 
-struct ValueEditorLifetime : ::testing::Test
+struct ValueEditorLifetime : BoxLifetimeFixture
 {
-    wek::ui::SimulatedUiEnvironment environment;
-    ParameterRig rig;
-    juce::Slider slider;
-    juce::SliderParameterAttachment attachment { rig.parameter ("gain"), slider };
-    SimulatedWindow screen { environment };
-    std::unique_ptr<wek::ui::NumericValueBox> box = std::make_unique<wek::ui::NumericValueBox> (slider);
-
-    ValueEditorLifetime() { rig.resetCounts(); }
-    ~ValueEditorLifetime() override
-    {
-        box.reset();
-        environment.advance (100);
-        EXPECT_EQ (wek::ui::hiddenValueDrags, 0);
-        EXPECT_EQ (rig.gestureBegins, rig.gestureEnds);
-        wek::ui::hiddenValueDrags = 0;
-    }
-
     wek::ui::ValueEditor& openTile()
     {
         box->setSquareStyle ([] { return juce::String ("GAIN"); });
