@@ -3,16 +3,11 @@
 #include "engines/MultibandScop.h"
 #include "engines/ScopHistory.h"
 #include "views/BandView.h"
+#include "views/NoteLengths.h"
 #include "views/ScopColumnWriter.h"
 
 #include <array>
 #include <cstdint>
-
-namespace wek::scop
-{
-/** Whole-note divisors of the tempo-synced spans, indexed by "scop/note-length": 1/16 .. 16/1. */
-inline constexpr std::array<double, 9> wholeNoteDivisors { 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625 };
-} // namespace wek::scop
 
 /** The multiband oscilloscope of the live input. At 60 Hz it copies what the audio thread wrote
     into the scope store since its last visit, reduces it to one minimum/maximum column per pixel

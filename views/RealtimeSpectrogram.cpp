@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
 #include "views/ApproximatelyEqual.h"
+#include "views/NoteLengths.h"
 
 #include <algorithm>
 #include <array>
@@ -20,8 +21,6 @@ constexpr float emptyDb = -300.0f;
 constexpr double defaultStepMs = 33.333333333333336;
 /** Longest gap between two steps that still counts in full, in ms. */
 constexpr double longestStepMs = 250.0;
-/** Whole notes per note length, for the note length indices 0..8 (a sixteenth to sixteen wholes). */
-constexpr std::array<double, 9> wholeNoteDivisors { 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625 };
 
 /** The spectrogram settings of one step, with the values used for missing parameters. */
 struct MapSettings
@@ -129,7 +128,7 @@ double spectrogramTimeSpanMs (bool tempoBase, int noteLengthIndex, double tempoB
     if (! tempoBase)
         return spanMs;
     const auto tempo = std::isfinite (tempoBpm) ? std::max (tempoBpm, 1.0) : 120.0;
-    return 240000.0 / (tempo * wholeNoteDivisors[(size_t) std::clamp (noteLengthIndex, 0, 8)]);
+    return 240000.0 / (tempo * wek::scop::wholeNoteDivisors[(size_t) std::clamp (noteLengthIndex, 0, 8)]);
 }
 
 double RealtimeSpecView::timeSpanMs() const noexcept
