@@ -113,6 +113,33 @@ juce::Rectangle<int> EdgeResizeHandle::getProposedBounds (juce::Point<int> mouse
     return bounds;
 }
 
+int EdgeResizeHandle::snapMovingEdge (bool horizontal, int nearSide, int farSide, int crossNear, int crossFar, int sizeMin, int sizeMax) const
+{
+    // A work area only holds the window inside; another window can be met from either side.
+    EdgeSnap snap { leadingEdge ? nearSide : farSide };
+    snap.snapped = snap.edge;
+    for (auto& t : snapTargets)
+    {
+        const int start = horizontal ? t.x : t.y, end = start + (horizontal ? t.width : t.height);
+        const int crossStart = horizontal ? t.y : t.x, crossEnd = crossStart + (horizontal ? t.height : t.width);
+        if (crossStart > crossFar + wg::snapDistance || crossEnd < crossNear - wg::snapDistance)
+            continue;
+        if (leadingEdge)
+        {
+            snap.offer (start, farSide - start, sizeMin, sizeMax);
+            if (! t.limit)
+                snap.offer (end, farSide - end, sizeMin, sizeMax);
+        }
+        else
+        {
+            if (! t.limit)
+                snap.offer (start, start - nearSide, sizeMin, sizeMax);
+            snap.offer (end, end - nearSide, sizeMin, sizeMax);
+        }
+    }
+    return snap.snapped;
+}
+
 void EdgeResizeHandle::resizeTo (juce::Point<int> mouse)
 {
     const auto w = proposeAxis (true, mouse);
@@ -131,58 +158,17 @@ void EdgeResizeHandle::resizeTo (juce::Point<int> mouse)
 
     if (! snapTargets.empty())
     {
-        const int reach = wg::snapDistance;
         if (resizesWidth())
         {
             const int wMin = ex + juce::roundToInt (juce::jmin (w.minimum, w.allowedMaximum) * scaleX);
             const int wMax = ex + juce::roundToInt (w.allowedMaximum * scaleX);
-            EdgeSnap snap { leadingEdge ? left : right };
-            snap.snapped = snap.edge;
-            for (auto& t : snapTargets)
-            {
-                if (t.y > bottom + reach || t.y + t.height < top - reach)
-                    continue;
-                const int tl = t.x, tr = t.x + t.width;
-                if (leadingEdge)
-                {
-                    snap.offer (tl, right - tl, wMin, wMax);
-                    if (! t.limit)
-                        snap.offer (tr, right - tr, wMin, wMax);
-                }
-                else
-                {
-                    if (! t.limit)
-                        snap.offer (tl, tl - left, wMin, wMax);
-                    snap.offer (tr, tr - left, wMin, wMax);
-                }
-            }
-            (leadingEdge ? left : right) = snap.snapped;
+            (leadingEdge ? left : right) = snapMovingEdge (true, left, right, top, bottom, wMin, wMax);
         }
         if (resizesHeight())
         {
             const int hMin = ey + juce::roundToInt (juce::jmin (h.minimum, h.allowedMaximum) * scaleY);
             const int hMax = ey + juce::roundToInt (h.allowedMaximum * scaleY);
-            EdgeSnap snap { leadingEdge ? top : bottom };
-            snap.snapped = snap.edge;
-            for (auto& t : snapTargets)
-            {
-                if (t.x > right + reach || t.x + t.width < left - reach)
-                    continue;
-                const int tt = t.y, tb = t.y + t.height;
-                if (leadingEdge)
-                {
-                    snap.offer (tt, bottom - tt, hMin, hMax);
-                    if (! t.limit)
-                        snap.offer (tb, bottom - tb, hMin, hMax);
-                }
-                else
-                {
-                    if (! t.limit)
-                        snap.offer (tt, tt - top, hMin, hMax);
-                    snap.offer (tb, tb - top, hMin, hMax);
-                }
-            }
-            (leadingEdge ? top : bottom) = snap.snapped;
+            (leadingEdge ? top : bottom) = snapMovingEdge (false, top, bottom, left, right, hMin, hMax);
         }
     }
 
@@ -260,59 +246,42 @@ void EditorWindowResize::correct()
 
 void EditorWindowResize::end() { record.reset(); }
 
+HostWindowResizeHandle::HostWindowResizeHandle (juce::Component& e, Axis a, bool leading, bool keepRightEdge, bool keepBottomEdge)
+    : EdgeResizeHandle (e, a, 1, 100000, leading, true), editor (e), keepRight (keepRightEdge), keepBottom (keepBottomEdge)
+{
+}
+
+void HostWindowResizeHandle::press (juce::Point<int> mouse)
+{
+    windowResize.beginResize (editor, keepRight, keepBottom);
+    beginResizeAt (mouse);
+}
+
+void HostWindowResizeHandle::drag (juce::Point<int> mouse)
+{
+    resizeTo (mouse);
+    windowResize.correct();
+}
+
+void HostWindowResizeHandle::release()
+{
+    windowResize.correct();
+    windowResize.end();
+}
+
+void HostWindowResizeHandle::mouseDown (const juce::MouseEvent& e) { press (wg::logicalScreenPosition (e.source.getScreenPosition())); }
+void HostWindowResizeHandle::mouseDrag (const juce::MouseEvent& e) { drag (wg::logicalScreenPosition (e.source.getScreenPosition())); }
+void HostWindowResizeHandle::mouseUp (const juce::MouseEvent&) { release(); }
+
 InvisibleResizableEdgeComponent::InvisibleResizableEdgeComponent (juce::Component& e, int edgeNumber)
-    : EdgeResizeHandle (e, edgeNumber < 2 ? Axis::width : Axis::height, 1, 100000, edgeNumber == 0 || edgeNumber == 2, true),
-      editor (e),
+    : HostWindowResizeHandle (e, edgeNumber < 2 ? Axis::width : Axis::height, edgeNumber == 0 || edgeNumber == 2,
+                              edgeNumber == 0, edgeNumber == 2),
       edge (edgeNumber)
 {
 }
 
-void InvisibleResizableEdgeComponent::press (juce::Point<int> mouse)
-{
-    windowResize.beginResize (editor, edge == 0, edge == 2);
-    beginResizeAt (mouse);
-}
-
-void InvisibleResizableEdgeComponent::drag (juce::Point<int> mouse)
-{
-    resizeTo (mouse);
-    windowResize.correct();
-}
-
-void InvisibleResizableEdgeComponent::release()
-{
-    windowResize.correct();
-    windowResize.end();
-}
-
-void InvisibleResizableEdgeComponent::mouseDown (const juce::MouseEvent& e) { press (wg::logicalScreenPosition (e.source.getScreenPosition())); }
-void InvisibleResizableEdgeComponent::mouseDrag (const juce::MouseEvent& e) { drag (wg::logicalScreenPosition (e.source.getScreenPosition())); }
-void InvisibleResizableEdgeComponent::mouseUp (const juce::MouseEvent&) { release(); }
-
 InvisibleResizableCornerComponent::InvisibleResizableCornerComponent (juce::Component& e)
-    : EdgeResizeHandle (e, Axis::both, 1, 100000, false, true), editor (e)
+    : HostWindowResizeHandle (e, Axis::both, false, false, false)
 {
 }
-
-void InvisibleResizableCornerComponent::press (juce::Point<int> mouse)
-{
-    windowResize.beginResize (editor, false, false);
-    beginResizeAt (mouse);
-}
-
-void InvisibleResizableCornerComponent::drag (juce::Point<int> mouse)
-{
-    resizeTo (mouse);
-    windowResize.correct();
-}
-
-void InvisibleResizableCornerComponent::release()
-{
-    windowResize.correct();
-    windowResize.end();
-}
-
-void InvisibleResizableCornerComponent::mouseDown (const juce::MouseEvent& e) { press (wg::logicalScreenPosition (e.source.getScreenPosition())); }
-void InvisibleResizableCornerComponent::mouseDrag (const juce::MouseEvent& e) { drag (wg::logicalScreenPosition (e.source.getScreenPosition())); }
-void InvisibleResizableCornerComponent::mouseUp (const juce::MouseEvent&) { release(); }
 } // namespace wek

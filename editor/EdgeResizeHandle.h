@@ -51,6 +51,9 @@ private:
         int allowedMaximum;
     };
     AxisProposal proposeAxis (bool horizontal, juce::Point<int> mouse) const;
+    /** The moving edge of one axis after magnetic snapping, given the window's near and far sides
+        on that axis, its extent on the other axis and the window sizes allowed on this one. */
+    int snapMovingEdge (bool horizontal, int nearSide, int farSide, int crossNear, int crossFar, int sizeMin, int sizeMax) const;
     bool resizesWidth() const noexcept { return axis != Axis::height; }
     bool resizesHeight() const noexcept { return axis != Axis::width; }
 
@@ -89,12 +92,10 @@ private:
     std::optional<Record> record;
 };
 
-/** One of the editor's four edge strips: 0 left, 1 right, 2 top, 3 bottom. */
-class InvisibleResizableEdgeComponent final : public EdgeResizeHandle
+/** An editor handle that also keeps the host window's opposite edges in place. */
+class HostWindowResizeHandle : public EdgeResizeHandle
 {
 public:
-    InvisibleResizableEdgeComponent (juce::Component& editor, int edge);
-
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -104,28 +105,30 @@ public:
     void drag (juce::Point<int> mouse);
     void release();
 
+protected:
+    HostWindowResizeHandle (juce::Component& editor, Axis, bool leadingEdge, bool keepRightEdge, bool keepBottomEdge);
+
 private:
     juce::Component& editor;
-    int edge;
+    bool keepRight, keepBottom;
     EditorWindowResize windowResize;
 };
 
+/** One of the editor's four edge strips: 0 left, 1 right, 2 top, 3 bottom. */
+class InvisibleResizableEdgeComponent final : public HostWindowResizeHandle
+{
+public:
+    InvisibleResizableEdgeComponent (juce::Component& editor, int edge);
+    int getEdge() const noexcept { return edge; }
+
+private:
+    int edge;
+};
+
 /** The editor's bottom-right corner square: resizes both ways. */
-class InvisibleResizableCornerComponent final : public EdgeResizeHandle
+class InvisibleResizableCornerComponent final : public HostWindowResizeHandle
 {
 public:
     explicit InvisibleResizableCornerComponent (juce::Component& editor);
-
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-    void press (juce::Point<int> mouse);
-    void drag (juce::Point<int> mouse);
-    void release();
-
-private:
-    juce::Component& editor;
-    EditorWindowResize windowResize;
 };
 } // namespace wek

@@ -16,6 +16,14 @@ NativeWindowSystem& nativeWindowSystem() { return installed != nullptr ? *instal
 ScopedWindowSystem::ScopedWindowSystem (NativeWindowSystem& system) noexcept : previous (installed) { installed = &system; }
 ScopedWindowSystem::~ScopedWindowSystem() { installed = previous; }
 
+std::vector<DisplayArea> frameworkDisplays()
+{
+    std::vector<DisplayArea> result;
+    for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        result.push_back ({ d.totalArea, d.userArea });
+    return result;
+}
+
 WindowHandle FakeDesktop::addWindow (const Window& w)
 {
     auto* handle = reinterpret_cast<WindowHandle> (nextId++);

@@ -60,6 +60,9 @@ public:
     virtual std::vector<DisplayArea> getDisplays() = 0;
 };
 
+/** The framework's displays (logical pixels), for the platform sides. */
+std::vector<DisplayArea> frameworkDisplays();
+
 /** The window system in use: the platform's side, or the one a ScopedWindowSystem installed. */
 NativeWindowSystem& nativeWindowSystem();
 

@@ -80,13 +80,7 @@ public:
     // behaves alike. The cursor itself is hidden through the framework's NoCursor.
     int showCursor (bool show) override { return counter += show ? 1 : -1; }
 
-    std::vector<DisplayArea> getDisplays() override
-    {
-        std::vector<DisplayArea> result;
-        for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
-            result.push_back ({ d.totalArea, d.userArea });
-        return result;
-    }
+    std::vector<DisplayArea> getDisplays() override { return frameworkDisplays(); }
 
 private:
     static juce::Component* find (WindowHandle h)

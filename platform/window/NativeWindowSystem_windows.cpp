@@ -1,12 +1,17 @@
 #include "platform/window/NativeWindowSystem.h"
 
 #if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace wek::window_geometry
 {
 namespace
 {
+BOOL CALLBACK collectVisibleWindow (HWND hwnd, LPARAM param);
+
 HWND toHwnd (WindowHandle h) { return static_cast<HWND> (h); }
 
 juce::Rectangle<int> physicalToLogical (const RECT& r)
@@ -55,22 +60,13 @@ public:
         return physicalToLogical (r);
     }
 
-    bool isMaximised (WindowHandle h) override { return h != nullptr && IsZoomed (toHwnd (h)); }
-    bool isWindow (WindowHandle h) override { return h != nullptr && IsWindow (toHwnd (h)); }
+    bool isMaximised (WindowHandle h) override { return h != nullptr && IsZoomed (toHwnd (h)) != FALSE; }
+    bool isWindow (WindowHandle h) override { return h != nullptr && IsWindow (toHwnd (h)) != FALSE; }
 
     std::vector<VisibleWindow> getVisibleWindowsFrontToBack() override
     {
         std::vector<VisibleWindow> result;
-        EnumWindows (
-            [] (HWND hwnd, LPARAM param) -> BOOL {
-                auto& list = *reinterpret_cast<std::vector<VisibleWindow>*> (param);
-                RECT r {};
-                if (IsWindowVisible (hwnd) && ! IsIconic (hwnd) && GetWindowRect (hwnd, &r)
-                    && r.left < r.right && r.top < r.bottom)
-                    list.push_back ({ static_cast<WindowHandle> (hwnd), physicalToLogical (r) });
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM> (&result));
+        EnumWindows (collectVisibleWindow, reinterpret_cast<LPARAM> (&result));
         return result;
     }
 
@@ -91,19 +87,23 @@ public:
     {
         return h != nullptr
             && SetWindowPos (toHwnd (h), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) != FALSE;
     }
 
     int showCursor (bool show) override { return ShowCursor (show ? TRUE : FALSE); }
 
-    std::vector<DisplayArea> getDisplays() override
-    {
-        std::vector<DisplayArea> result;
-        for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
-            result.push_back ({ d.totalArea, d.userArea });
-        return result;
-    }
+    std::vector<DisplayArea> getDisplays() override { return frameworkDisplays(); }
 };
+
+// Every visible, not minimised window with a readable, non-empty rectangle; never stops early.
+BOOL CALLBACK collectVisibleWindow (HWND hwnd, LPARAM param)
+{
+    auto& list = *reinterpret_cast<std::vector<VisibleWindow>*> (param);
+    RECT r {};
+    if (IsWindowVisible (hwnd) && ! IsIconic (hwnd) && GetWindowRect (hwnd, &r) && r.left < r.right && r.top < r.bottom)
+        list.push_back ({ static_cast<WindowHandle> (hwnd), physicalToLogical (r) });
+    return TRUE;
+}
 } // namespace
 
 NativeWindowSystem& platformWindowSystem()

@@ -68,29 +68,23 @@ std::vector<SnapTarget> getSnapTargets (juce::Component& c)
 juce::Point<int> snapPosition (SnapBounds b, const std::vector<SnapTarget>& targets, int distance)
 {
     AxisSnap horizontal { distance + 1 }, vertical { distance + 1 };
+    // Edges on one axis; the other axis must overlap or come within reach.
+    const auto offerAxis = [distance] (AxisSnap& snap, int pos, int size, int crossPos, int crossSize,
+                                       int start, int end, int crossStart, int crossEnd, bool limit) {
+        if (crossPos > crossEnd + distance || crossPos + crossSize < crossStart - distance)
+            return;
+        snap.offer (start - pos);
+        snap.offer (end - (pos + size));
+        if (! limit)
+        {
+            snap.offer (start - (pos + size));
+            snap.offer (end - pos);
+        }
+    };
     for (auto& t : targets)
     {
-        const int left = t.x, right = t.x + t.width, top = t.y, bottom = t.y + t.height;
-        if (b.y <= bottom + distance && b.y + b.height >= top - distance)
-        {
-            horizontal.offer (left - b.x);
-            horizontal.offer (right - (b.x + b.width));
-            if (! t.limit)
-            {
-                horizontal.offer (left - (b.x + b.width));
-                horizontal.offer (right - b.x);
-            }
-        }
-        if (b.x <= right + distance && b.x + b.width >= left - distance)
-        {
-            vertical.offer (top - b.y);
-            vertical.offer (bottom - (b.y + b.height));
-            if (! t.limit)
-            {
-                vertical.offer (top - (b.y + b.height));
-                vertical.offer (bottom - b.y);
-            }
-        }
+        offerAxis (horizontal, b.x, b.width, b.y, b.height, t.x, t.x + t.width, t.y, t.y + t.height, t.limit);
+        offerAxis (vertical, b.y, b.height, b.x, b.width, t.y, t.y + t.height, t.x, t.x + t.width, t.limit);
     }
     return { b.x + horizontal.offset, b.y + vertical.offset };
 }
