@@ -121,6 +121,28 @@ TEST_F (WindowDrag, LosingTheTargetOrTheHandleEndsTheDragAndGivesTheCursorBack)
     EXPECT_EQ (wg::getDragCursorHideCalls(), 0);
 }
 
+TEST_F (WindowDrag, ADragEventWithoutTheLeftButtonEndsTheDragWithoutMoving)
+{
+    wek::WindowDragHandle handle (settings, true);
+    const auto event = [&] (juce::ModifierKeys mods) {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &handle, &handle, juce::Time(), {}, juce::Time(), 1, true);
+    };
+    handle.beginDragAt ({ 300, 110 });
+    handle.mouseDrag (event (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_FALSE (handle.isDragActive());
+    EXPECT_EQ (windowBounds().getPosition(), juce::Point<int> (100, 100));
+    EXPECT_EQ (desktop.cursorCounter, 0);
+
+    handle.mouseDown (event (juce::ModifierKeys::rightButtonModifier)); // only the left button starts one
+    EXPECT_FALSE (handle.isDragActive());
+    handle.mouseDown (event (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (handle.isDragActive());
+    handle.mouseUp (event ({}));
+    EXPECT_FALSE (handle.isDragActive());
+    EXPECT_EQ (desktop.cursorCounter, 0);
+}
+
 TEST_F (WindowDrag, BackgroundPressesStartADragOnlyOnEmptyBackgroundAndInTheTopGap)
 {
     juce::Component content, background, control;
