@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/AuxiliaryBackgroundDrag.h"
+
+namespace wek
+{
+/** A borderless top-level window of the plug-in (base of the settings window) that leaves key
+    presses to the host's shortcuts unless one of its own text editors has the keyboard focus, and
+    that can be dragged from its empty background. Not put on the desktop by its constructor.
+    [message thread] */
+class HostShortcutDocumentWindow : public juce::DocumentWindow, private juce::FocusChangeListener
+{
+public:
+    explicit HostShortcutDocumentWindow (const juce::String& name, juce::Colour background = juce::Colours::black);
+    ~HostShortcutDocumentWindow() override;
+
+    int getDesktopWindowStyleFlags() const override;
+    juce::BorderSize<int> getBorderThickness() override { return {}; }
+    juce::BorderSize<int> getContentComponentBorder() override { return {}; }
+
+    /** Whether key presses currently go to the host. */
+    bool ignoresKeyPresses() const noexcept { return ignoreKeyPresses; }
+
+    /** The drag that starts from empty background areas of a watched component. */
+    AuxiliaryBackgroundDrag& getBackgroundDrag() noexcept { return *backgroundDrag; }
+
+protected:
+    /** Side of the owner the window is placed on (1 = right); used by derived placement. */
+    int preferredSide = 1;
+    /** Set by a derived window's first placement. */
+    bool placedOnce = false;
+
+private:
+    void globalFocusChanged (juce::Component* focused) override;
+
+    bool textEditorFocused = false;
+    int textEditorFocusCount = 0;
+    bool ignoreKeyPresses = true;
+    std::unique_ptr<AuxiliaryBackgroundDrag> backgroundDrag;
+};
+} // namespace wek

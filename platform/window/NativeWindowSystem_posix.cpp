@@ -1,0 +1,107 @@
+#include "platform/window/NativeWindowSystem.h"
+
+#if ! JUCE_WINDOWS
+namespace wek::window_geometry
+{
+namespace
+{
+/** Linux: X11 gives a plug-in no safe hold on the host's own windows, so only the plug-in's own
+    desktop windows (the settings window) are top-level windows here; a component inside the
+    editor, which the host embeds, has none, and the editor then resizes only itself. A handle is
+    the plug-in's desktop component. */
+class LinuxWindowSystem final : public NativeWindowSystem
+{
+public:
+    WindowHandle getTopLevelWindow (juce::Component& c) override
+    {
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+        {
+            if (dynamic_cast<juce::AudioProcessorEditor*> (p) != nullptr)
+                return nullptr;
+            if (p->isOnDesktop())
+                return p->getPeer() != nullptr ? static_cast<WindowHandle> (p) : nullptr;
+        }
+        return nullptr;
+    }
+
+    bool isShowing (juce::Component& c) override { return c.isShowing(); }
+
+    std::optional<juce::Rectangle<int>> getWindowRect (WindowHandle h) override
+    {
+        if (auto* c = find (h))
+            return c->getScreenBounds();
+        return std::nullopt;
+    }
+
+    std::optional<juce::Rectangle<int>> getClientRect (WindowHandle h) override { return getWindowRect (h); }
+
+    bool isMaximised (WindowHandle h) override
+    {
+        auto* c = find (h);
+        return c != nullptr && c->getPeer() != nullptr && c->getPeer()->isFullScreen();
+    }
+
+    bool isWindow (WindowHandle h) override { return find (h) != nullptr; }
+
+    std::vector<VisibleWindow> getVisibleWindowsFrontToBack() override
+    {
+        // The desktop keeps its components back to front (a window brought to the front moves last).
+        std::vector<VisibleWindow> result;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i))
+                if (c->isVisible() && c->getPeer() != nullptr && ! c->getPeer()->isMinimised())
+                    result.push_back ({ c, c->getScreenBounds() });
+        return result;
+    }
+
+    void setWindowPosition (WindowHandle h, juce::Point<int> topLeft) override
+    {
+        if (auto* c = find (h))
+            c->setTopLeftPosition (topLeft);
+    }
+
+    bool isTopmost (WindowHandle h) override
+    {
+        auto* c = find (h);
+        return c != nullptr && c->isAlwaysOnTop();
+    }
+
+    bool setTopmost (WindowHandle h, bool topmost) override
+    {
+        auto* c = find (h);
+        if (c == nullptr)
+            return false;
+        c->setAlwaysOnTop (topmost);
+        return c->isAlwaysOnTop() == topmost;
+    }
+
+    // X11 has no cursor display counter; keep one with the same meaning so the layer above
+    // behaves alike. The cursor itself is hidden through the framework's NoCursor.
+    int showCursor (bool show) override { return counter += show ? 1 : -1; }
+
+    std::vector<DisplayArea> getDisplays() override { return frameworkDisplays(); }
+
+private:
+    static juce::Component* find (WindowHandle h)
+    {
+        if (h == nullptr)
+            return nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i) == h)
+                return desktop.getComponent (i);
+        return nullptr;
+    }
+
+    int counter = 0;
+};
+} // namespace
+
+NativeWindowSystem& platformWindowSystem()
+{
+    static LinuxWindowSystem system;
+    return system;
+}
+} // namespace wek::window_geometry
+#endif
