@@ -586,10 +586,12 @@ void SnapshotsWindowContent::beginBulkSnapshotImport()
     juce::Component::SafePointer<SnapshotsWindowContent> safe (this);
     dialogs->choose (chooser, [safe] (const juce::Array<juce::File>& results)
     {
+        if (safe == nullptr)
+            return;
+        // One state write at the end instead of several per file, each of every slot.
+        SnapshotStore::PersistBatch batch (safe->specView.snapshotStore);
         for (const auto& file : results)
         {
-            if (safe == nullptr)
-                return;
             if (file.getFullPathName().isEmpty())
                 continue;
             const auto index = safe->addSnapshotRow();

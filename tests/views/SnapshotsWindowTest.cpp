@@ -133,6 +133,11 @@ TEST_F (SnapshotsWindow, AddDeleteAndSelectionKeepTilesSlotsAndTheRowTogether)
         EXPECT_EQ (content->addSnapshotRow(), (std::uint64_t) n);
     EXPECT_EQ (storedNames(), (std::vector<juce::String> { "SNAPS 1", "SNAPS 2", "SNAPS 3", "SNAPS 4" }));
     EXPECT_EQ (content->selectedSlot, 3u);
+    // The import writes the state once at its end: exactly what a write of every slot gives.
+    const auto afterImport = processor.parameters.state.getProperty (SnapshotStore::stateProperty);
+    page.snapshotStore.persistState();
+    EXPECT_TRUE (processor.parameters.state.getProperty (SnapshotStore::stateProperty) == afterImport);
+    EXPECT_NEAR (parameterGain (4), slots()[3].gainDb, 1.0e-4f);
     EXPECT_EQ (content->row.slot, 3u);
     EXPECT_TRUE (content->nameTiles[3]->selected);
     EXPECT_TRUE (content->deleteTile.interactionEnabled);
