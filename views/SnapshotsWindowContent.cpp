@@ -236,15 +236,7 @@ void SnapshotsWindowContent::restoreSnapshotRows()
     for (std::uint64_t i = 0; i < specView.snapshotStore.snapshots.size(); ++i)
         addNameTile (i);
 
-    if (nameTiles.empty())
-    {
-        selectedSlot = none;
-        row.syncAvailability();
-        setTileEnabled (deleteTile, false);
-        setTileEnabled (renameTile, false);
-    }
-    else
-        selectSnapshot (old == none ? 0 : std::min<std::uint64_t> (old, nameTiles.size() - 1));
+    selectAfterChange (old == none ? 0 : old);
     resized();
     refreshBulkExport();
     revealSelected();
@@ -262,6 +254,19 @@ void SnapshotsWindowContent::addNameTile (std::uint64_t slot)
     };
     addAndMakeVisible (*tile);
     nameTiles.push_back (std::move (tile));
+}
+
+void SnapshotsWindowContent::selectAfterChange (std::uint64_t wanted)
+{
+    if (! nameTiles.empty())
+    {
+        selectSnapshot (std::min<std::uint64_t> (wanted, nameTiles.size() - 1));
+        return;
+    }
+    selectedSlot = none;
+    row.syncAvailability();
+    setTileEnabled (deleteTile, false);
+    setTileEnabled (renameTile, false);
 }
 
 void SnapshotsWindowContent::selectSnapshot (std::uint64_t slot)
@@ -356,15 +361,7 @@ void SnapshotsWindowContent::deleteSnapshotRow (std::uint64_t slot)
         nameTiles[i]->slot = i;
         nameTiles[i]->refresh();
     }
-    if (nameTiles.empty())
-    {
-        selectedSlot = none;
-        row.syncAvailability();
-        setTileEnabled (deleteTile, false);
-        setTileEnabled (renameTile, false);
-    }
-    else
-        selectSnapshot (std::min<std::uint64_t> (slot, nameTiles.size() - 1));
+    selectAfterChange (slot);
     resized();
     refreshBulkExport();
 }

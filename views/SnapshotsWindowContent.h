@@ -111,6 +111,8 @@ public:
 
 private:
     void repaintViews();
+    /** Selects the wanted slot clamped to the last tile, or clears the selection without tiles. */
+    void selectAfterChange (std::uint64_t wanted);
     void setTileEnabled (ui::NumericValueBox& tile, bool enabled) { SnapshotRow::setTileEnabled (tile, enabled); }
     void writeExport (std::uint64_t slot, const juce::File& chosen);
 
