@@ -218,6 +218,33 @@ TEST_F (SnapshotsWindow, DraggingReordersTilesAndTheStoredSlots)
     viewport.setViewedComponent (nullptr, false);
 }
 
+TEST_F (SnapshotsWindow, APressWithoutFourPixelsOfMovementOnlySelects)
+{
+    addSlots ({ "A", "B", "C" });
+    auto content = makeContent();
+    auto& tile = *content->nameTiles[2];
+    const auto event = [&tile] (juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &tile, &tile, now, down, now, 1, false);
+    };
+    const juce::Point<float> start (40.0f, 40.0f), moved (42.0f, 42.0f); // 2.8 px: rounds to 3
+    tile.mouseDown (event (start, start, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (tile.pressed);
+    EXPECT_EQ (content->selectedSlot, 2u);
+    tile.mouseDrag (event (moved, start, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FALSE (tile.dragging);
+    tile.mouseUp (event (moved, start, {}));
+    EXPECT_FALSE (tile.pressed);
+    EXPECT_EQ (content->dragIndex, SnapshotsWindowContent::none);
+    EXPECT_EQ (storedNames(), (std::vector<juce::String> { "A", "B", "C" }));
+
+    // A right-button press does nothing.
+    content->nameTiles[0]->mouseDown (event (start, start, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (content->selectedSlot, 2u);
+}
+
 TEST_F (SnapshotsWindow, RenameTrimsCutsAndFillsEmptyNames)
 {
     addSlots ({ "A", "B" });
