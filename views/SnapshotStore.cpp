@@ -135,6 +135,11 @@ void SnapshotStore::persistState()
 {
     if (stateTree == nullptr)
         return;
+    if (batchDepth > 0)
+    {
+        batchPending = true;
+        return;
+    }
 
     juce::ValueTree root (rootType);
     for (std::size_t i = 0; i < snapshots.size(); ++i)

@@ -57,8 +57,30 @@ public:
     bool synchroniseState();
 
     /** [message thread] Writes every slot into the state property (the tree tells its listeners
-        only when the bytes changed). A slot whose record cannot be written is stored without data. */
+        only when the bytes changed). A slot whose record cannot be written is stored without data.
+        Inside a PersistBatch the write waits for the batch's end. */
     void persistState();
+
+    /** [message thread] Holds back persistState for a run of edits made in one go on the message
+        thread (each write serialises every slot), and writes once at the end when any edit asked
+        for it: the state ends as the edits would have left it one by one. Nests. */
+    class PersistBatch
+    {
+    public:
+        explicit PersistBatch (SnapshotStore& storeToHold) : store (storeToHold) { ++store.batchDepth; }
+        ~PersistBatch()
+        {
+            if (--store.batchDepth == 0 && store.batchPending)
+            {
+                store.batchPending = false;
+                store.persistState();
+            }
+        }
+
+    private:
+        SnapshotStore& store;
+        JUCE_DECLARE_NON_COPYABLE (PersistBatch)
+    };
 
     /** [message thread] Reads one snapshot record, which must fill the rest of the stream exactly,
         into an existing slot: everything but the slot's name comes from the record. False, with the
@@ -91,6 +113,9 @@ private:
     juce::ValueTree* stateTree = nullptr;
     /** The property value last written or accepted (void at first). */
     juce::var lastBlob;
+    /** Open PersistBatch scopes, and whether a persist waits for the last one to close. */
+    int batchDepth = 0;
+    bool batchPending = false;
 
     /** Parses a property into slots; false for anything malformed. */
     static bool parseProperty (const juce::var& property, std::vector<SpectrumSnapshot>& slots);

@@ -31,6 +31,9 @@ public:
 
     void resized() override;
 
+    /** The processor the page shows (for the snapshot editors of the page). */
+    PluginProcessor& getProcessor() const noexcept { return processor; }
+
     /** Whether the page is on screen (the UI environment's answer unless replaced). */
     std::function<bool()> isShowingTest;
 
