@@ -1,5 +1,7 @@
 #include "remote/OscPacketReader.h"
 
+#include "ui/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -7,47 +9,6 @@ namespace wek::osc
 {
 namespace
 {
-/** Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF. The
-    framework's own check lets the first two through and its decoder then turns them into other
-    characters (an overlong "/" reads as "/"), so the text handled would not be the bytes sent. */
-bool isWellFormedUtf8 (const std::uint8_t* text, std::size_t length) noexcept
-{
-    std::size_t i = 0;
-    while (i < length)
-    {
-        const auto lead = text[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        std::size_t extra = 0;
-        std::uint32_t codePoint = 0, smallest = 0;
-        if ((lead & 0xe0) == 0xc0)
-            extra = 1, codePoint = lead & 0x1fu, smallest = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            extra = 2, codePoint = lead & 0x0fu, smallest = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            extra = 3, codePoint = lead & 0x07u, smallest = 0x10000;
-        else
-            return false;
-
-        if (length - i - 1 < extra)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = text[i + k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 /** A bounded cursor over the datagram; every read reports failure instead of running past the end. */
 class Cursor
@@ -95,7 +56,7 @@ public:
     {
         const char* text = nullptr;
         std::size_t length = 0;
-        if (! readRawString (text, length) || ! isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
+        if (! readRawString (text, length) || ! wek::ui::isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
             return false;
         value = juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length));
         return true;

@@ -2,6 +2,8 @@
 
 #include "views/SnapshotFiles.h"
 
+#include "ui/Utf8.h"
+
 #include <vector>
 
 namespace wek::spec::snapshot_files
@@ -47,7 +49,7 @@ bool readSnapshotFile (SnapshotStore& store, std::uint64_t slot, juce::InputStre
             break;
         nameBytes.push_back (byte);
     }
-    if (! nameBytes.empty() && ! juce::CharPointer_UTF8::isValidString (nameBytes.data(), (int) nameBytes.size()))
+    if (! wek::ui::isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (nameBytes.data()), nameBytes.size()))
         return false;
     auto name = juce::String::fromUTF8 (nameBytes.data(), (int) nameBytes.size()).trim();
     if (name.length() > maximumNameLength)

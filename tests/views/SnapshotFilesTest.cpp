@@ -179,6 +179,8 @@ TEST (SnapshotFile, BadFilesAreRefusedAndLeaveTheSlotAndStateAlone)
         { "name without its zero byte", [] { Bytes b; b.u32 (0x4B455753u).i32 (3); for (auto c : std::string ("KICK")) b.u8 ((std::uint8_t) c); return b; }() },
         { "name field over 1024 bytes", concat (header (std::string (1025, ' ') + "K"), record) },
         { "name that is not UTF-8", concat (header ("K\xC3("), record) },
+        { "name with an overlong UTF-8 form", concat (header ("`\xC1\x9Cn"), record) },
+        { "name with a UTF-16 surrogate", concat (header ("K\xED\xA0\x80"), record) },
         { "one trailing byte", [&] { auto b = concat (header ("KICK"), record); b.u8 (0); return b; }() },
         { "one byte short", [&] { auto b = concat (header ("KICK"), record); b.data.pop_back(); return b; }() },
         { "bad record", concat (header ("KICK"), makeRecord (badFft)) },
