@@ -49,5 +49,5 @@ chmod +x "$wrapper"
 WEK_MINGW_PREFIX="$fftw" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DWEK_JUCE_SOURCE_DIR="$juce" -DPKG_CONFIG_EXECUTABLE="$wrapper" -DWEK_BUILD_TESTS=OFF
-WEK_MINGW_PREFIX="$fftw" cmake --build "$build" --target WEK_VST3 --parallel "$(wek_jobs 1)"
+WEK_MINGW_PREFIX="$fftw" cmake --build "$build" --target WEK_VST3 --parallel "${WEK_JOBS:-$(wek_jobs 1)}"
 echo "Built $build/WEK_artefacts/Release/VST3/WEK.vst3"
