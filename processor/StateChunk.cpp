@@ -82,6 +82,13 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
     if (xmlText.isEmpty())
         return {};
 
+    // A state holds one processing instruction, the XML declaration at its very start. The
+    // framework's XML reader never returns from a processing instruction inside an element that
+    // text follows (it steps back over it and reads it again), so a chunk with another one is
+    // damaged and is refused before it reaches the reader.
+    if (xmlText.indexOf (1, "<?") >= 0)
+        return {};
+
     return juce::XmlDocument::parse (xmlText);
 }
 

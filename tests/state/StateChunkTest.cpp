@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -151,6 +155,33 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
     }
 
     p.setStateInformation (nullptr, 64);
+    EXPECT_EQ (save (p), good);
+}
+
+TEST (StateChunk, AProcessingInstructionInsideTheStateIsRefusedWithoutHanging)
+{
+    PluginProcessor p;
+    setPlain (p, "scop/time", 250.0f);
+    p.handleUpdateNowIfNeeded();
+    const auto good = save (p);
+    const auto goodText = juce::String::fromUTF8 ((const char*) good.getData() + 8, (int) good.getSize() - 9);
+
+    // Text after a processing instruction inside an element sends the XML reader round forever.
+    const auto damaged = goodText.replace ("<PARAM id=\"scop/time\"", "<?pi x?>text<PARAM id=\"scop/time\"");
+    ASSERT_NE (damaged, goodText);
+    const auto chunk = chunkOf (damaged);
+
+    auto reading = std::async (std::launch::async, [&chunk] { return wek::state::readChunk (chunk.getData(), (int) chunk.getSize()) == nullptr; });
+    if (reading.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "reading the chunk did not finish";
+        std::_Exit (1); // the reader thread cannot be stopped
+    }
+    EXPECT_TRUE (reading.get());
+
+    const auto restores = p.stateRestoreCounter.load();
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (p.stateRestoreCounter.load(), restores);
     EXPECT_EQ (save (p), good);
 }
 
