@@ -1,5 +1,7 @@
 #include "processor/StateChunk.h"
 
+#include "ui/Utf8.h"
+
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -75,7 +77,9 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
 
     const auto length = juce::jmin (declared, (std::size_t) sizeInBytes - 8);
     const auto* text = bytes + 8;
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    // Strictly well-formed: the framework's own check lets overlong forms through and its decoder
+    // turns them into other characters, so such a state would not save back to itself.
+    if (! wek::ui::isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (text, (int) length);

@@ -107,6 +107,19 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
     juce::MemoryBlock invalidUtf8 (chunkOf ("<WEK_PARAMETERS a=\"x\"/>"));
     static_cast<unsigned char*> (invalidUtf8.getData())[12] = 0xff;
 
+    // An overlong form of "-" inside a tag name: the framework's check accepts it.
+    auto overlongUtf8 = chunkOf (goodText.replace ("<PARAM id=\"scop/time\"", "<P--AM id=\"x\"/><PARAM id=\"scop/time\""));
+    {
+        auto* bytes = static_cast<unsigned char*> (overlongUtf8.getData());
+        for (size_t i = 8; i + 3 < overlongUtf8.getSize(); ++i)
+            if (bytes[i] == '<' && bytes[i + 1] == 'P' && bytes[i + 2] == '-' && bytes[i + 3] == '-')
+            {
+                bytes[i + 2] = 0xc0;
+                bytes[i + 3] = 0xad;
+                break;
+            }
+    }
+
     auto otherType = goodText.replace ("WEK_PARAMETERS", "SOMETHING_ELSE");
 
     // XML forbids an attribute twice in one element, and the parser keeps both: the tree would
@@ -124,7 +137,7 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
         ASSERT_NE (*edited, goodText);
 
     struct Case { const char* name; juce::MemoryBlock data; };
-    const std::array<Case, 16> cases { {
+    const std::array<Case, 17> cases { {
         { "empty", {} },
         { "four bytes", juce::MemoryBlock ("VC2!", 4) },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -137,6 +150,7 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
         { "empty text", chunkOf ("") },
         { "another tree type", chunkOf (otherType) },
         { "invalid UTF-8", invalidUtf8 },
+        { "overlong UTF-8", overlongUtf8 },
         { "a parameter's value twice", chunkOf (repeatedParamValue) },
         { "a root property twice", chunkOf (repeatedRootProperty) },
         { "a root property twice, once in base64", chunkOf (repeatedThroughBase64) },
