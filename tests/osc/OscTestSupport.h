@@ -82,8 +82,9 @@ public:
 
     ~FeedbackCollector() override
     {
-        receiver.removeListener (this);
+        // The receiver's thread reads its listener list without a lock: stop it first.
         receiver.disconnect();
+        receiver.removeListener (this);
     }
 
     int port() const { return socket.getBoundPort(); }
