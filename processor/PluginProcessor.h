@@ -90,6 +90,9 @@ public:
     bool isBoundToAra() const noexcept { return isBoundToARA(); }
     /** [any thread] The own-track bridge holds REAPER's interface or a bridge built its catalogue. */
     bool isReaperPresent() const noexcept;
+    /** [message thread] The bridge that watches the plug-in's own track (bridge 0); screensets are
+        registered through it. */
+    ReaperHostBridge& getOwnTrackBridge() noexcept { return ownTrackBridge; }
     /** [any thread] ARA bound or REAPER present. */
     bool isOfflineAvailable() const noexcept;
     /** [any thread] "mode" is OFFLINE and offline analysis is available. */
