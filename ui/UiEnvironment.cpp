@@ -79,6 +79,18 @@ public:
     bool isAnyMouseButtonDown() override { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }
 
     bool isShowing (const juce::Component& component) override { return component.isShowing(); }
+
+    juce::ModifierKeys modifierKeys() override { return juce::ModifierKeys::getCurrentModifiersRealtime(); }
+
+    juce::Component* componentUnderMouse() override
+    {
+        // Searches the desktop's windows from the front-most one down.
+        return juce::Desktop::getInstance().findComponentAt (juce::Desktop::getMousePosition());
+    }
+
+    void copyTextToClipboard (const juce::String& text) override { juce::SystemClipboard::copyTextToClipboard (text); }
+
+    bool openWithDefaultHandler (const juce::File& file) override { return juce::URL (file).launchInDefaultBrowser(); }
 };
 
 UiEnvironment* installedEnvironment = nullptr;
