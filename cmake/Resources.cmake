@@ -1,4 +1,5 @@
-# Embedded resources (BinaryData): the UI font and its licence text.
+# Embedded resources (BinaryData): the UI font and its licence text, the about text and the
+# licence notices.
 #
 # The font is not kept in the repository. It comes from the npm registry, pinned by version and
 # digest: the package ships the face as per-script WOFF2 subsets, which resources/merge_ui_font.py
@@ -81,13 +82,70 @@ endif()
 # A new merge script or a new pin configures again and so refetches.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${WEK_UI_FONT_MERGE_SCRIPT}")
 
-juce_add_binary_data(wek_binary_data
-    HEADER_NAME BinaryData.h
-    NAMESPACE BinaryData
-    SOURCES "${WEK_UI_FONT_FILE}" "${WEK_UI_FONT_LICENCE_FILE}")
+# The about text: the maker's name, web address and e-mail address are settings of the build.
+set(WEK_MAKER_NAME "DORVANE" CACHE STRING "The maker's name as the about page credits it")
+set(WEK_MAKER_EMAIL "wek@dorvane.com" CACHE STRING "The e-mail address the about page offers for feedback")
+set(WEK_FEEDBACK_LANGUAGES "ENGLISH" CACHE STRING "The languages feedback is answered in, as the about page names them")
+string(TOUPPER "${WEK_MAKER_EMAIL}" WEK_MAKER_EMAIL_SHOWN)
+set(WEK_ABOUT_FILE "${WEK_RESOURCE_DIR}/about.md")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/resources/about.md.in" "${WEK_ABOUT_FILE}" @ONLY NEWLINE_STYLE UNIX)
 
-# juceaide's rule watches only its list of inputs; a re-merged font must be encoded again too.
-add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_wek_binary_data/JuceLibraryCode/BinaryData1.cpp"
-    APPEND DEPENDS "${WEK_UI_FONT_FILE}" "${WEK_UI_FONT_LICENCE_FILE}")
+# The licence notices, assembled when the plug-in is built from what its link line really holds:
+# the framework the build compiles, every pkg-config library the plug-in links (traced to its
+# distribution package's copyright file), the font's licence from its package, and the notices kept
+# in resources/notices.
+find_program(WEK_PYTHON3 python3 REQUIRED)
+set(wek_linked_libraries)
+foreach(linked IN ITEMS PkgConfig::WEK_FFTW PkgConfig::WEK_CODECS
+        juce::pkgconfig_juce_graphics_LINUX_DEPS juce::pkgconfig_juce_audio_devices_LINUX_DEPS)
+    if(TARGET ${linked})
+        get_target_property(libs ${linked} INTERFACE_LINK_LIBRARIES)
+        foreach(lib IN LISTS libs)
+            if(IS_ABSOLUTE "${lib}")
+                list(APPEND wek_linked_libraries "${lib}")
+            endif()
+        endforeach()
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES wek_linked_libraries)
+list(JOIN wek_linked_libraries "\n" wek_linked_text)
+set(WEK_LINKED_LIBRARIES_FILE "${WEK_RESOURCE_DIR}/linked-libraries.txt")
+file(CONFIGURE OUTPUT "${WEK_LINKED_LIBRARIES_FILE}" CONTENT "${wek_linked_text}\n" @ONLY)
+
+if(WEK_JUCE_SOURCE_DIR)
+    set(wek_framework_modules "${WEK_JUCE_SOURCE_DIR}/modules")
+else()
+    set(wek_framework_modules "${JUCE_MODULES_DIR}")
+endif()
+set(WEK_LICENCES_FILE "${WEK_RESOURCE_DIR}/licenses.md")
+set(WEK_LICENCE_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/resources/assemble_licenses.py")
+set(WEK_SHADER_NOTICE "${CMAKE_CURRENT_SOURCE_DIR}/resources/notices/background-shader.txt")
+set(wek_licence_strictness --strict)
+if(CMAKE_CROSSCOMPILING)
+    set(wek_licence_strictness)
+endif()
+add_custom_command(OUTPUT "${WEK_LICENCES_FILE}"
+    COMMAND "${WEK_PYTHON3}" "${WEK_LICENCE_SCRIPT}" "${WEK_LICENCES_FILE}" ${wek_licence_strictness}
+        --framework "${wek_framework_modules}" --libraries "${WEK_LINKED_LIBRARIES_FILE}"
+        --font-licence "${WEK_UI_FONT_LICENCE_FILE}"
+        --notice "Background animation shader (MIT License)=${WEK_SHADER_NOTICE}"
+    DEPENDS "${WEK_LICENCE_SCRIPT}" "${WEK_LINKED_LIBRARIES_FILE}" "${WEK_UI_FONT_LICENCE_FILE}" "${WEK_SHADER_NOTICE}"
+    COMMENT "Assembling the licence notices"
+    VERBATIM)
+
+# BinaryData: the four resources in this order, with lookups by name.
+set(WEK_BINARY_DATA_DIR "${CMAKE_CURRENT_BINARY_DIR}/wek_binary_data")
+set(WEK_EMBED_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/resources/embed_resources.py")
+add_custom_command(OUTPUT "${WEK_BINARY_DATA_DIR}/BinaryData.h" "${WEK_BINARY_DATA_DIR}/BinaryData.cpp"
+    COMMAND "${WEK_PYTHON3}" "${WEK_EMBED_SCRIPT}" "${WEK_BINARY_DATA_DIR}"
+        "IosevkaCharonMonoBold_ttf=${WEK_UI_FONT_FILE}"
+        "IosevkaCharonMonoOFL_txt=${WEK_UI_FONT_LICENCE_FILE}"
+        "about_md=${WEK_ABOUT_FILE}"
+        "licenses_md=${WEK_LICENCES_FILE}"
+    DEPENDS "${WEK_EMBED_SCRIPT}" "${WEK_UI_FONT_FILE}" "${WEK_UI_FONT_LICENCE_FILE}" "${WEK_ABOUT_FILE}" "${WEK_LICENCES_FILE}"
+    COMMENT "Embedding the resources"
+    VERBATIM)
+add_library(wek_binary_data STATIC "${WEK_BINARY_DATA_DIR}/BinaryData.cpp")
+target_include_directories(wek_binary_data PUBLIC "${WEK_BINARY_DATA_DIR}")
 
 target_link_libraries(wek_core PUBLIC wek_binary_data)
