@@ -28,7 +28,12 @@ def run(*args):
 def owning_package(path):
     real = os.path.realpath(path)
     # The runtime package that holds the shared object itself, not the -dev package of its link.
-    for candidate in (real, path):
+    # With a merged /usr, dpkg may know a file under /lib that the linker found under /usr/lib.
+    candidates = [real]
+    if real.startswith("/usr/"):
+        candidates.append(real[len("/usr"):])
+    candidates.append(path)
+    for candidate in candidates:
         try:
             line = run("dpkg-query", "-S", candidate).splitlines()[0]
         except (subprocess.CalledProcessError, FileNotFoundError, IndexError):

@@ -112,7 +112,7 @@ TEST (LicencesFile, ShowWritesTheNoticesToTheUserFolderAndOpensThem)
     EXPECT_EQ (written, juce::MemoryBlock (BinaryData::licenses_md, static_cast<size_t> (BinaryData::licenses_mdSize)));
     const auto text = written.toString();
     for (const char* section : { "## JUCE", "## Steinberg VST3 SDK", "## FFTW", "## FLAC", "## Vorbis", "## libogg",
-                                 "## Iosevka Charon Mono", "## Background animation shader (MIT License)" })
+                                 "## libpng", "## libjpeg-turbo", "## zlib", "## FreeType", "## Iosevka Charon Mono", "## Background animation shader (MIT License)" })
         EXPECT_TRUE (text.contains (section)) << section;
 
     EXPECT_TRUE (planted.isSymbolicLink());

@@ -96,6 +96,7 @@ TEST (EmbeddedResources, LicenceNoticesCoverWhatThePluginLinks)
     const juce::String notices = juce::String::fromUTF8 (BinaryData::licenses_md, BinaryData::licenses_mdSize);
     for (const char* expected : { "## JUCE", "Raw Material Software", "## Steinberg VST3 SDK", "Steinberg Media Technologies",
                                   "## FFTW", "Matteo Frigo", "## FLAC", "## Vorbis", "## libogg", "Xiph.Org",
+                                  "## libpng", "## libjpeg-turbo", "## zlib", "## FreeType",
                                   "## Iosevka Charon Mono", "SIL OPEN FONT LICENSE", "## Background animation shader (MIT License)",
                                   "Permission is hereby granted, free of charge" })
         EXPECT_TRUE (notices.contains (expected)) << expected;
