@@ -23,8 +23,13 @@ juce::File LicencesFile::userBaseFolder()
                     ? juce::File (cacheHome)
                     : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
 #endif
-    if (! base.isDirectory())
-        base.createDirectory();
+    if (! base.isDirectory() && base.createDirectory())
+    {
+#if ! JUCE_WINDOWS
+        // A cache folder this code creates is the user's alone, as the desktop's base folders are.
+        ::chmod (base.getFullPathName().toRawUTF8(), 0700);
+#endif
+    }
     return base;
 }
 
