@@ -133,8 +133,9 @@ public:
     juce::Slider windowWidthSlider;
     wek::ui::NumericValueBox windowWidthBox { windowWidthSlider };
 
-    /** Content of the ANIM row, not owned; null until attached. */
-    AnimationSettingsPanel* animationContent = nullptr;
+    /** Content of the ANIM row, not owned; null until attached, and again once its owner has
+        deleted it. */
+    juce::Component::SafePointer<AnimationSettingsPanel> animationContent;
 
     OscPanel oscPanel;
 
