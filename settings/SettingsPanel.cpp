@@ -41,13 +41,13 @@ void makeActionTile (ControlButton& button)
 }
 } // namespace
 
-SettingsPanel::PanelViewport::PanelViewport()
+SettingsPanel::CodeScrolledViewport::CodeScrolledViewport()
 {
     setScrollBarsShown (false, false, false, false);
     setWantsKeyboardFocus (false);
 }
 
-void SettingsPanel::PanelViewport::visibleAreaChanged (const juce::Rectangle<int>&)
+void SettingsPanel::CodeScrolledViewport::visibleAreaChanged (const juce::Rectangle<int>&)
 {
     if (onVisibleAreaChanged)
         onVisibleAreaChanged();

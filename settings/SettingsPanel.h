@@ -37,7 +37,6 @@ class SettingsPanel : public juce::Component, private juce::Timer
 {
 public:
     class SettingsRow;
-    class PanelViewport;
 
     /** [message thread] Builds every tile and wires it; starts the 15 Hz mirroring. */
     explicit SettingsPanel (PluginProcessor& processor);
@@ -157,14 +156,20 @@ public:
     /** Parent of every tile until the layout moves it into a row, and of the rows. */
     juce::Component rowsHolder;
 
-    /** The panel's vertical viewport: scrolls only from code, never by wheel or scroll bars. */
-    class PanelViewport : public juce::Viewport
+    /** A viewport that scrolls only from code: no scroll bars, no wheel, no keyboard focus; it
+        reports every change of its visible area. */
+    class CodeScrolledViewport : public juce::Viewport
     {
     public:
-        PanelViewport();
+        CodeScrolledViewport();
         std::function<void()> onVisibleAreaChanged;
         void visibleAreaChanged (const juce::Rectangle<int>&) override;
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    };
+
+    /** The panel's vertical viewport. */
+    class PanelViewport : public CodeScrolledViewport
+    {
     };
 
     PanelViewport panelViewport;
@@ -291,14 +296,9 @@ public:
         void paint (juce::Graphics&) override;
     };
 
-    /** Scrolls only from code, never by wheel or scroll bars. */
-    class RowViewport : public juce::Viewport
+    /** The row's horizontal viewport. */
+    class RowViewport : public CodeScrolledViewport
     {
-    public:
-        RowViewport();
-        std::function<void()> onVisibleAreaChanged;
-        void visibleAreaChanged (const juce::Rectangle<int>&) override;
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     };
 
     RowViewport viewport;

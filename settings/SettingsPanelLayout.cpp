@@ -78,18 +78,6 @@ void SettingsPanel::SettingsRow::Content::paint (juce::Graphics& g)
     g.fillRect (separator);
 }
 
-SettingsPanel::SettingsRow::RowViewport::RowViewport()
-{
-    setScrollBarsShown (false, false, false, false);
-    setWantsKeyboardFocus (false);
-}
-
-void SettingsPanel::SettingsRow::RowViewport::visibleAreaChanged (const juce::Rectangle<int>&)
-{
-    if (onVisibleAreaChanged)
-        onVisibleAreaChanged();
-}
-
 SettingsPanel::SettingsRow::SettingsRow (const juce::String& title)
 {
     setName (title);

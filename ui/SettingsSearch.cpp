@@ -40,7 +40,9 @@ void SettingsSearch::finishEdit()
     repaint();
 }
 
-void SettingsSearch::paint (juce::Graphics& g)
+void SettingsSearch::paint (juce::Graphics&) {}
+
+void SettingsSearch::paintOverChildren (juce::Graphics& g)
 {
     if (editing || input.getText().isNotEmpty())
         return;

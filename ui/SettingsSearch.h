@@ -54,6 +54,8 @@ public:
     void finishEdit();
 
     void paint (juce::Graphics&) override;
+    /** The idle text over the empty field. */
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
 private:
