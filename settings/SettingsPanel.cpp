@@ -437,6 +437,19 @@ void SettingsPanel::constrainFrequency (unsigned int index)
     const auto value = slider.getValue();
     const auto constrained = value < lo ? lo : juce::jmin (value, juce::jmax (hi, lo));
     slider.setValue (constrained, juce::sendNotificationSync);
+
+    // Inside the parameter's own change notification (a host or OSC move) the attachment drops
+    // the slider's write-back, so the parameter would keep the unordered value while the tile
+    // shows the ordered one. Write it once that notification is over.
+    auto* parameter = tile.getParameter();
+    if (parameter != nullptr && ! juce::approximatelyEqual ((double) parameter->convertFrom0to1 (parameter->getValue()), constrained))
+        juce::MessageManager::callAsync ([panel = juce::Component::SafePointer<SettingsPanel> (this), index]
+                                         {
+                                             if (panel == nullptr)
+                                                 return;
+                                             auto& late = *panel->scopSection.crossovers[index];
+                                             writeInGesture (late.getParameter(), (float) late.getSlider().getValue());
+                                         });
 }
 
 //==============================================================================

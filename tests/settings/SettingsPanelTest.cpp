@@ -390,3 +390,104 @@ TEST (SettingsPanel, QueuedDisplayChoiceOfAGonePanelDoesNothing)
     EXPECT_EQ (delivered, 0);
 }
 } // namespace
+
+namespace
+{
+//==============================================================================
+// The entry points the editor and the settings window call.
+TEST (SettingsPanel, TrackInfoAndAnalyzerContextChangeOnlyWhenTheirTextsDo)
+{
+    PanelRig rig;
+    auto& p = rig.panel;
+    const std::pair<std::pair<int, const char*>, const char*> tracks[] = {
+        { { 7, "Bass" }, "007: Bass" }, { { 1234, "X" }, "1234: X" }, { { 0, "Mix" }, "Mix" }, { { -3, "" }, "" } };
+    for (const auto& [input, expected] : tracks)
+    {
+        p.setTrackInfo (input.first, input.second);
+        EXPECT_EQ (p.getTrackInfo(), expected);
+        EXPECT_EQ (p.searchBox.idleText, expected);
+    }
+
+    const auto layouts = rig.viewChanges;
+    EXPECT_FALSE (p.setAnalyzerContext (wek::AnalyzerPage::spectrum, "  freq "));
+    EXPECT_EQ (rig.viewChanges, layouts);
+    EXPECT_TRUE (p.setAnalyzerContext (wek::AnalyzerPage::spectrum, "map"));
+    EXPECT_EQ (p.getContextTitle(), "MAP");
+    EXPECT_GT (rig.viewChanges, layouts);
+    EXPECT_TRUE (p.setAnalyzerContext (wek::AnalyzerPage::levels, "MAP"));
+}
+
+// Pins live in the state tree: the name is the hex of the key's bytes, the order lists names.
+TEST (SettingsPanel, PinningAppendsToTheDockOrderAndUnpinningRemovesEveryCopy)
+{
+    PanelRig rig;
+    auto& p = rig.panel;
+    auto& state = rig.processor.parameters.state;
+    const juce::String slopeName = "wek.settings.selected."
+                                   "706172616d657465723a737065632f667265712f736c6f7065"; // "parameter:spec/freq/slope"
+    auto& slope = p.specFreqSection.slope;
+    ASSERT_TRUE ((bool) slope.getValueBox().onToggleMark);
+    slope.getValueBox().onToggleMark();
+    EXPECT_TRUE ((bool) state.getProperty (slopeName));
+    EXPECT_EQ (state.getProperty ("wek.dock.order").toString(), slopeName);
+    EXPECT_TRUE (slope.getValueBox().isMarked());
+
+    // A button without a parameter pins under its module and text; the stored order keeps an
+    // empty entry and loses both copies of a name that is unpinned.
+    auto& freeze = p.freezeButton;
+    freeze.onToggleMark();
+    EXPECT_TRUE (freeze.isMarked());
+    const auto freezeName = freeze.getProperties()["dockSelectionKey"].toString();
+    EXPECT_TRUE (freezeName.startsWith ("wek.settings.selected.627574746f6e3a3a")); // "button::"
+    state.setProperty ("wek.dock.order", slopeName + "||" + freezeName + "|" + slopeName, nullptr);
+    slope.getValueBox().onToggleMark();
+    EXPECT_FALSE (state.hasProperty (slopeName));
+    EXPECT_EQ (state.getProperty ("wek.dock.order").toString(), "|" + freezeName);
+}
+
+// Active crossovers stay at least 1 apart; where the bounds cross, the lower one wins.
+TEST (SettingsPanel, CrossoversAreKeptInOrder)
+{
+    PanelRig rig;
+    rig.setPlain ("scop/cross-count", 3.0f);
+    rig.setPlain ("scop/cross-1", 100.0f);
+    rig.setPlain ("scop/cross-3", 500.0f);
+    // Moved from outside (host, OSC): the tile shows the ordered value at once and the parameter
+    // follows once the message loop has run.
+    rig.setPlain ("scop/cross-2", 90.0f);
+    EXPECT_EQ (rig.panel.scopSection.crossovers[1]->getSlider().getValue(), 101.0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig.plain ("scop/cross-2"), 101.0f);
+    rig.setPlain ("scop/cross-3", 50.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig.plain ("scop/cross-3"), 102.0f);
+
+    // Moved on the tile itself: the parameter follows at once, in the tile's own gesture.
+    auto& third = rig.panel.scopSection.crossovers[2]->getSlider();
+    third.setValue (60.0, juce::sendNotificationSync);
+    EXPECT_EQ (rig.plain ("scop/cross-3"), 102.0f);
+    // Crossovers beyond the count are free.
+    rig.setPlain ("scop/cross-4", 20.0f);
+    EXPECT_EQ (rig.plain ("scop/cross-4"), 20.0f);
+}
+
+// A press on the panel's empty background closes the search; a Ctrl press does not.
+TEST (SettingsPanel, BackgroundPressDismissesEditors)
+{
+    PanelRig rig;
+    std::vector<bool> focus;
+    rig.panel.onTextEditorFocus = [&] (bool on) { focus.push_back (on); };
+    auto* input = dynamic_cast<juce::TextEditor*> (rig.panel.searchBox.getChildComponent (0));
+    ASSERT_NE (input, nullptr);
+    EXPECT_EQ (input->getName(), "settings-search-input");
+    input->setText ("slo", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (rig.panel.searchBox.isEditing());
+
+    rig.panel.mouseDown (wek::test::mouseEventAt (rig.panel.rowsHolder, { 5.0f, 5.0f }, juce::ModifierKeys::ctrlModifier));
+    EXPECT_TRUE (rig.panel.searchBox.isEditing());
+    rig.panel.mouseDown (wek::test::mouseEventAt (rig.panel.rowsHolder, { 5.0f, 5.0f }));
+    EXPECT_FALSE (rig.panel.searchBox.isEditing());
+    EXPECT_EQ (focus, (std::vector<bool> { true, false }));
+}
+} // namespace
