@@ -149,6 +149,11 @@ public:
     void refreshOfflineAnalysis();
     /** [message thread] Copies the active REAPER bridge's catalogue and track into the synced sources. */
     void syncOfflineAnalysisSources();
+    /** [message thread] Cancels the host-file worker and the workers of the ARA objects that exist. */
+    void cancelOfflineWorkers();
+    /** [message thread] The selected-track bridge when REAPER is present and sources come from the
+        selected track, else the own-track bridge. */
+    ReaperHostBridge& getActiveReaperBridge() noexcept { return activeReaperBridge(); }
 
     /** [message thread] Builds an offline request from the parameters and routes it to the host-file
         worker, the editor view's worker or the renderers' workers. columns: result columns (at

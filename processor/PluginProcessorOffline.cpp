@@ -351,17 +351,20 @@ void PluginProcessor::setOfflineMode (bool offline)
     if (isOfflineModeActive())
         refreshOfflineAnalysis();
     else
-    {
-        hostFileWorker.cancel();
-        if (auto* view = getEditorView<wek::offline::EditorView>())
-            view->worker.cancel();
-        if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
-            editor->worker.cancel();
-        if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
-            playback->worker.cancel();
-    }
+        cancelOfflineWorkers();
 
     notifyStateChange();
+}
+
+void PluginProcessor::cancelOfflineWorkers()
+{
+    hostFileWorker.cancel();
+    if (auto* view = getEditorView<wek::offline::EditorView>())
+        view->worker.cancel();
+    if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
+        editor->worker.cancel();
+    if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
+        playback->worker.cancel();
 }
 
 //==============================================================================
