@@ -162,10 +162,11 @@ void AnimationOpenGLContext::newOpenGLContextCreated()
 {
     // Frames come from the artwork's 30 Hz repaint; waiting for the vertical sync would only
     // hold the render thread. Where the platform has no such call the default stays.
-    setSwapInterval (0);
+    swapIntervalSet = setSwapInterval (0);
     clearToBackground();
     swapBuffers();
     clearToBackground();
+    nativeContextLive = true;
 }
 
 void AnimationOpenGLContext::renderOpenGL()
@@ -175,6 +176,7 @@ void AnimationOpenGLContext::renderOpenGL()
 
 void AnimationOpenGLContext::openGLContextClosing()
 {
+    nativeContextLive = false;
     clearToBackground();
     swapBuffers();
 }

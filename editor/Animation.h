@@ -124,10 +124,18 @@ public:
     AnimationOpenGLContext();
     ~AnimationOpenGLContext() override;
 
+    /** [any thread] Whether a native context exists now (between its creation and its closing on
+        the render thread). */
+    bool hasNativeContext() const noexcept { return nativeContextLive.load(); }
+    /** [any thread] Whether the last native context took the swap interval 0. */
+    bool swapIntervalWasSet() const noexcept { return swapIntervalSet.load(); }
+
 private:
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
+
+    std::atomic<bool> nativeContextLive { false }, swapIntervalSet { false };
 };
 
 /** The layer that shows the animation over the editor's pages. A left-button press on it hides
