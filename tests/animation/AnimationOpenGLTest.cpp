@@ -1,5 +1,6 @@
 #include "../editors/DisplayTestSupport.h"
 
+#include "BurningFilmReference.h"
 #include "editor/Animation.h"
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
@@ -221,6 +222,70 @@ TEST (AnimationOnDisplay, SettingsReachTheShaderThroughItsUniforms)
     settings.cropY = 1.0f;
     const auto bottom = render();
     EXPECT_GT (meanDifference (top, bottom), 1.0);
+}
+
+TEST (AnimationOnDisplay, ShaderDrawsWhatTheFormulasGiveOnTheCpu)
+{
+    WEK_REQUIRE_DISPLAY();
+    ShownOverlay shown;
+    ASSERT_TRUE (shown.running);
+    juce::OpenGLGraphicsContextCustomShader shader (burningFilmShaderText());
+
+    struct Case
+    {
+        int width, height, colour;
+        float speed, glow, scale, crop;
+        double time;
+        float renderScale;
+        juce::Point<int> origin;
+    };
+    // The defaults, a wide window cropped to its bottom, a narrow one, a tinted and a slow one; a
+    // context at twice the pixel density with the artwork away from its corner.
+    const std::array<Case, 6> cases { {
+        { 320, 240, 9, 2.0f, 1.0f, 0.1f, 0.0f, 20.0, 1.0f, {} },
+        { 400, 150, 4, 2.0f, 3.0f, 0.5f, 1.0f, 47.25, 1.0f, {} },
+        { 200, 260, 0, 8.0f, 0.0f, 2.0f, 0.3f, 3.5, 1.0f, {} },
+        { 300, 200, 6, 0.0f, 2.0f, 0.3f, 0.6f, 71.0, 1.0f, {} },
+        { 256, 256, 8, 1.0f, 1.0f, 1.0f, 0.0f, 0.0, 1.0f, {} },
+        { 200, 120, 9, 2.0f, 1.0f, 0.4f, 0.8f, 12.0, 2.0f, { 10, 6 } },
+    } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " colour " + juce::String (c.colour)
+                      + " scale " + juce::String (c.renderScale));
+        AnimationSettings settings;
+        settings.colourIndex = c.colour;
+        settings.speed = c.speed;
+        settings.glow = c.glow;
+        settings.scaleFactor = c.scale;
+        settings.cropY = c.crop;
+        const auto frame = makeBurningFilmFrame (settings, c.time, { c.width, c.height, c.width, c.renderScale, c.origin });
+        const auto cpu = wek::test::film::render (frame);
+
+        // Painted like the context paints its component: scaled to physical pixels, the artwork
+        // at its place inside the component.
+        const auto offset = (c.origin.toFloat() * c.renderScale).roundToInt();
+        const auto gpu = shown.renderImage (offset.x + cpu.getWidth(), offset.y + cpu.getHeight(), [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (c.renderScale));
+            g.setOrigin (c.origin);
+            paintBurningFilmFrame (g, shader, frame);
+        }).getClippedImage (cpu.getBounds() + offset);
+
+        int far = 0;
+        for (int y = 0; y < cpu.getHeight(); ++y)
+            for (int x = 0; x < cpu.getWidth(); ++x)
+            {
+                const auto p = gpu.getPixelAt (x, y), q = cpu.getPixelAt (x, y);
+                const auto worst = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                               std::abs (p.getBlue() - q.getBlue()) });
+                far += worst > 8 ? 1 : 0;
+            }
+        // Hashes of large coordinates may round differently on the GPU: a few grain pixels and
+        // sparks may differ, the picture may not.
+        EXPECT_LT (meanDifference (gpu, cpu), 1.0);
+        EXPECT_LE (far, cpu.getWidth() * cpu.getHeight() / 1000);
+    }
 }
 
 TEST (AnimationOnDisplay, TheArtworkPaintsThroughTheContextOfItsOverlay)
