@@ -299,6 +299,14 @@ TEST (AnimationOnDisplay, TheArtworkPaintsThroughTheContextOfItsOverlay)
     const auto frame = shown.renderImage (artwork.getWidth(), artwork.getHeight(),
                                           [&] (juce::Graphics& g) { artwork.paintEntireComponent (g, false); });
     EXPECT_GT (shareNotBackground (frame), 0.3) << "the artwork left only its background";
+    const juce::File gallery (WEK_GALLERY_DIR);
+    if (gallery.createDirectory())
+    {
+        const auto file = gallery.getChildFile ("animation-burning-film-opengl.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (frame, out));
+    }
 
     // Painted without an OpenGL context, the artwork is just the background.
     const auto plain = artwork.createComponentSnapshot (artwork.getLocalBounds());
