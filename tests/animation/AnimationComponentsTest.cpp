@@ -2,52 +2,22 @@
 #include "processor/PluginProcessor.h"
 #include "settings/SettingsTiles.h"
 #include "ui/ParameterControl.h"
+#include "settings/SectionRig.h"
 #include "ui/SimulatedUiEnvironment.h"
+#include "window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** A processor whose parameter state holds only the given parameters. */
-struct LayoutRig : juce::AudioProcessor
+/** A parameter state holding only the given parameters. */
+struct LayoutRig
 {
     explicit LayoutRig (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "WEK_PARAMETERS", std::move (layout)) {}
+        : state (processor, nullptr, "WEK_PARAMETERS", std::move (layout)) {}
 
-    const juce::String getName() const override { return "rig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
+    wek::test::BareProcessor processor;
     juce::AudioProcessorValueTreeState state;
-};
-
-/** Counts the gestures and value changes of one parameter, as the host sees them. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (juce::RangedAudioParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++(open ? valuesInside : valuesOutside); }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        ++(starting ? begins : ends);
-        open = starting;
-    }
-    juce::RangedAudioParameter& parameter;
-    bool open = false;
-    int begins = 0, ends = 0, valuesInside = 0, valuesOutside = 0;
 };
 
 void setPlain (juce::AudioProcessorValueTreeState& state, const char* id, float value)
@@ -188,7 +158,7 @@ TEST (WriteScreensaverParameter, WritesOnlyAChangeAsOneGesture)
     PluginProcessor processor;
     auto* parameter = processor.parameters.getParameter ("screensaver");
     ASSERT_NE (parameter, nullptr);
-    GestureCounter counter (*parameter);
+    wek::test::GestureCounter counter (*parameter);
 
     EXPECT_FALSE (writeScreensaverParameter (processor.parameters, false));
     EXPECT_TRUE (writeScreensaverParameter (processor.parameters, true));

@@ -254,11 +254,7 @@ TEST (AnimationOnDisplay, ShaderDrawsWhatTheFormulasGiveOnTheCpu)
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " colour " + juce::String (c.colour)
                       + " scale " + juce::String (c.renderScale));
         AnimationSettings settings;
-        settings.colourIndex = c.colour;
-        settings.speed = c.speed;
-        settings.glow = c.glow;
-        settings.scaleFactor = c.scale;
-        settings.cropY = c.crop;
+        wek::test::film::setLook (settings, c.colour, c.speed, c.glow, c.scale, c.crop);
         const auto frame = makeBurningFilmFrame (settings, c.time, { c.width, c.height, c.width, c.renderScale, c.origin });
         const auto cpu = wek::test::film::render (frame);
 

@@ -85,11 +85,11 @@ struct IdleRig
     bool playOnPause = true;
     int delayMs = 1000;
     int playing = 1;
-    bool screensaver = false;
+    /** The "screensaver" parameter and whether the animation shows. */
+    bool screensaver = false, visible = false;
     int shows = 0, hides = 0;
 
-    /** One 15 Hz editor tick: the automatic start, then following "screensaver" (the animation
-        shows exactly while it is on; hiding tells the automatic start). */
+    /** One 15 Hz editor tick: the automatic start, then following "screensaver". */
     void tick()
     {
         switch (autoStart.update (screensaver, playOnPause, delayMs, playing))
@@ -98,13 +98,24 @@ struct IdleRig
             case Action::hide: show (false); break;
             case Action::none: break;
         }
+        if (screensaver != visible)
+            show (screensaver);
     }
+    /** The editor's showAnimation: hiding tells the automatic start; both write "screensaver". */
     void show (bool on)
     {
         if (! on)
             autoStart.noteHidden();
-        screensaver = on;
+        screensaver = visible = on;
         ++(on ? shows : hides);
+    }
+    /** Stops the host and waits just past the default delay: the automatic show has come. */
+    void stopUntilShown()
+    {
+        playing = 0;
+        run (1100.0);
+        ASSERT_EQ (shows, 1);
+        ASSERT_TRUE (visible);
     }
     /** Ticks for ms at 15 Hz. */
     void run (double ms)
@@ -149,13 +160,12 @@ TEST (AnimationAutoStart, StartsAfterThePauseDelayAndStopsWhenPlaybackResumes)
 TEST (AnimationAutoStart, SwitchingAnAutomaticShowOffKeepsItOffUntilPlaybackRuns)
 {
     IdleRig rig;
-    rig.playing = 0;
-    rig.run (1100.0);
-    ASSERT_EQ (rig.shows, 1);
+    rig.stopUntilShown();
 
     rig.screensaver = false;   // the tile turned off; the editor hides on its next tick
     rig.run (5000.0);
     EXPECT_EQ (rig.shows, 1);
+    EXPECT_EQ (rig.hides, 1);
     EXPECT_TRUE (rig.autoStart.isSuppressed());
 
     rig.playing = 1;
@@ -169,9 +179,7 @@ TEST (AnimationAutoStart, SwitchingAnAutomaticShowOffKeepsItOffUntilPlaybackRuns
 TEST (AnimationAutoStart, HidingWithAClickWhilePausedKeepsItFromStartingAgain)
 {
     IdleRig rig;
-    rig.playing = 0;
-    rig.run (1100.0);
-    ASSERT_EQ (rig.shows, 1);
+    rig.stopUntilShown();
     rig.show (false);   // left press on the animation
     rig.run (5000.0);
     EXPECT_EQ (rig.shows, 1);

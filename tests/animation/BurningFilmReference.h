@@ -95,6 +95,16 @@ inline float emberNoise (V2 p, float t)
            + 0.15f * noise (15.0f * p + V2 { 0.8f * t, -0.4f * t });
 }
 
+/** Sets the five look settings of the record. */
+inline void setLook (AnimationSettings& settings, int colour, float speed, float glow, float scale, float crop)
+{
+    settings.colourIndex = colour;
+    settings.speed = speed;
+    settings.glow = glow;
+    settings.scaleFactor = scale;
+    settings.cropY = crop;
+}
+
 /** The colour of the pixel centred on framebuffer position (px, py), y downwards, 0..1. */
 inline V3 shade (const BurningFilmFrame& frame, float px, float py)
 {

@@ -26,11 +26,7 @@ struct Look
 juce::Image frameImage (const Look& look, int width, int height, int parentWidth)
 {
     AnimationSettings settings;
-    settings.colourIndex = look.colour;
-    settings.speed = look.speed;
-    settings.glow = look.glow;
-    settings.scaleFactor = look.scale;
-    settings.cropY = look.crop;
+    test::film::setLook (settings, look.colour, look.speed, look.glow, look.scale, look.crop);
     return test::film::render (makeBurningFilmFrame (settings, look.time, { width, height, parentWidth, 1.0f, {} }));
 }
 } // namespace
