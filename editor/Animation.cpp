@@ -223,12 +223,13 @@ void AnimationOverlay::setActive (bool active)
     }
 
     setVisible (true);
-    context.setComponentPaintingEnabled (true);
     repaint();
     // Without a display there is nothing to render into: the overlay then stays a plain layer.
+    // The framework lets the painting mode change only while no native context exists.
     if (! isContextAttachedHere() && displayAvailable())
     {
         context.detach();
+        context.setComponentPaintingEnabled (true);
         context.attachTo (*this);
     }
 }
