@@ -54,6 +54,9 @@ struct ShownOverlay
         juce::Image result;
         onRenderThread ([&]
         {
+            // Components may be painted here, as the framework paints them: under the message
+            // thread's lock.
+            const juce::MessageManagerLock lock;
             juce::Image target (juce::Image::ARGB, width, height, true, juce::OpenGLImageType());
             {
                 juce::Graphics g (target);
