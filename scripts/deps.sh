@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev googletest libbenchmark-dev
           libfftw3-dev libflac-dev libvorbis-dev libogg-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(xvfb xauth libebur128-dev liblo-tools clang libclang-rt-14-dev python3-fonttools python3-brotli)
+    packages+=(xvfb xauth libgl1-mesa-dri libebur128-dev liblo-tools clang libclang-rt-14-dev python3-fonttools python3-brotli)
 else
     packages+=(python3-fonttools python3-brotli)
 fi

@@ -186,22 +186,19 @@ TEST (SettingsPanelLayout, MainRowPlacesAdoptedButtonsAndTheOscSectionAfterASepa
 TEST (SettingsPanelLayout, AnimationRowIsSizedToItsShownTiles)
 {
     LayoutRig rig (1200);
-    AnimationSettingsPanel animation;
-    ParameterControl a (rig.processor.parameters, "scop/opacity", "A", wek::settings::formatIntegerValue),
-        b (rig.processor.parameters, "scop/slope", "B", wek::settings::formatIntegerValue),
-        hidden (rig.processor.parameters, "scop/style", "C", wek::settings::formatIntegerValue);
-    animation.addAndMakeVisible (a);
-    animation.addAndMakeVisible (b);
-    animation.addChildComponent (hidden);
+    AnimationSettingsPanel animation (rig.processor.parameters);
+    const auto& tiles = animation.getControls();
+    ASSERT_EQ (tiles.size(), 7u);
+    tiles[3]->setVisible (false);
     std::vector<juce::String> choices;
     rig.panel.onChoiceRequest = [&] (ParameterControl& c) { choices.push_back (c.getCaption()); };
 
     rig.panel.attachAnimationContent (animation);
     EXPECT_EQ (animation.getParentComponent(), &rig.row (anim).content);
-    EXPECT_EQ (animation.getBounds(), juce::Rectangle<int> (0, 0, 168, 80));
-    EXPECT_EQ (rig.row (anim).content.laidOutWidth, 168);
-    animation.onChoiceRequested (b);
-    EXPECT_EQ (choices, std::vector<juce::String> { "B" });
+    EXPECT_EQ (animation.getBounds(), juce::Rectangle<int> (0, 0, 5 * 88 + 80, 80));
+    EXPECT_EQ (rig.row (anim).content.laidOutWidth, 5 * 88 + 80);
+    animation.onChoiceRequested (*tiles[2]);
+    EXPECT_EQ (choices, std::vector<juce::String> { tiles[2]->getCaption() });
 }
 
 // Switching the correlation mode brings the tiles of that mode's section into the CORR row on
