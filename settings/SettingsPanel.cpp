@@ -367,9 +367,8 @@ void SettingsPanel::attachAnimationContent (AnimationSettingsPanel& content)
         if (onResetRequest)
             onResetRequest (control);
     };
-    for (auto* child : content.getChildren())
-        if (auto* tile = dynamic_cast<ParameterControl*> (child))
-            configureControl (tile);
+    for (const auto& tile : content.getControls())
+        configureControl (tile.get());
     resized();
 }
 

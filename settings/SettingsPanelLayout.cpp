@@ -214,8 +214,8 @@ void SettingsPanel::resized()
         if (animationContent != nullptr)
         {
             int visibleTiles = 0;
-            for (auto* child : animationContent->getChildren())
-                if (dynamic_cast<ParameterControl*> (child) != nullptr && child->isVisible())
+            for (const auto& tile : animationContent->getControls())
+                if (tile->isVisible())
                     ++visibleTiles;
             width = visibleTiles > 0 ? visibleTiles * tilePitch - (tilePitch - tileSize) : 0;
             if (animationContent->getParentComponent() != &anim.content)
