@@ -362,8 +362,7 @@ void RealtimeSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> pl
     const auto colourOf = [this] (const char* id)
     { return ui::graphColour ((int) std::lround (std::clamp (read (id, 8.0f), 0.0f, 10.0f))); };
     const auto colour1 = colourOf ("spec/freq/graph-1-color"), colour2 = colourOf ("spec/freq/graph-2-color");
-    const auto opacity = std::clamp (0.01f * read ("spec/freq/graph-opacity", 50.0f), 0.01f, 1.0f);
-    const auto alpha = opacity >= 1.0f ? (juce::uint8) 255 : (juce::uint8) std::lround (255.0f * opacity);
+    const auto alpha = display::graphFillAlpha (read ("spec/freq/graph-opacity", 50.0f));
     const auto fill1 = colour1.withAlpha (alpha), fill2 = colour2.withAlpha (alpha);
 
     const auto settings = display::CurveSettings::fromProcessor (processor);
