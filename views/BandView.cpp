@@ -99,6 +99,41 @@ void BandView::writeParameter (const char* id, float plainValue)
     parameter->endChangeGesture();
 }
 
+bool BandView::adoptStoredHeightWeights()
+{
+    if (draggedSeparator >= 0)
+        return false;
+    const auto stored = processor.getScopBandHeightWeights();
+    float sum = 0.0f;
+    for (auto w : bandHeightWeights)
+        sum += w;
+    sum = std::max (sum, 0.001f);
+    for (std::size_t i = 0; i < 6; ++i)
+        if (std::abs (bandHeightWeights[i] / sum - stored[i]) > 1e-4f)
+        {
+            bandHeightWeights = stored;
+            return true;
+        }
+    return false;
+}
+
+bool BandView::followFullSourceSwitch()
+{
+    const auto full = readSwitch ("scop/overall-full", false);
+    if (full == fullSourceView)
+        return false;
+    fullSourceView = full;
+    if (full)
+    {
+        singleViewBand = -1;
+        processor.setScopSingleViewBand (-1);
+    }
+    draggedSeparator = -1;
+    refreshBandModeButtons();
+    repaint();
+    return true;
+}
+
 juce::Colour BandView::traceColour() const
 {
     const auto opacity = readParameter ("scop/opacity").value_or (100.0f);

@@ -116,6 +116,14 @@ protected:
     /** [message thread] The separator within 5 px of y (lowest first), or -1. */
     int separatorAt (float y) const;
 
+    /** [message thread] Unless a separator is being dragged, takes the processor's band height
+        weights when they differ by more than 1e-4 from the view's own (normalised); true when it
+        took them. */
+    bool adoptStoredHeightWeights();
+    /** [message thread] Follows "scop/overall-full": on a change the view takes it, switching it on
+        ends the single-band view (here and in the processor), a separator drag ends and the
+        controls are refreshed and repainted; true when it changed. */
+    bool followFullSourceSwitch();
     /** [message thread] The colour of the traces by "scop/opacity": dark below 50 %, light below
         80 %, else white (also when missing). */
     juce::Colour traceColour() const;

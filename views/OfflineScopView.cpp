@@ -51,37 +51,13 @@ void OfflineScopView::tick()
     if (! isShowingTest() || ! processor.isOfflineModeActive())
         return;
 
-    if (draggedSeparator < 0)
+    if (adoptStoredHeightWeights())
     {
-        const auto stored = processor.getScopBandHeightWeights();
-        float sum = 0.0f;
-        for (auto w : bandHeightWeights)
-            sum += w;
-        sum = std::max (sum, 0.001f);
-        bool differs = false;
-        for (std::size_t i = 0; i < 6; ++i)
-            differs = differs || std::abs (bandHeightWeights[i] / sum - stored[i]) > 1e-4f;
-        if (differs)
-        {
-            bandHeightWeights = stored;
-            refreshBandModeButtons();
-            repaint();
-        }
-    }
-
-    const auto full = readSwitch ("scop/overall-full", false);
-    if (full != fullSourceView)
-    {
-        fullSourceView = full;
-        if (full)
-        {
-            singleViewBand = -1;
-            processor.setScopSingleViewBand (-1);
-        }
-        draggedSeparator = -1;
         refreshBandModeButtons();
         repaint();
     }
+
+    followFullSourceSwitch();
 
     bool modesChanged = false;
     for (std::size_t b = 0; b < 6; ++b)

@@ -10,6 +10,7 @@
 #include "views/CursorReadouts.h"
 #include "views/OfflineSpectrogramImage.h"
 #include "views/OfflineTimeText.h"
+#include "views/SpecViewParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,8 @@ constexpr int timerHz = 60;
 constexpr int zoomStrip = 22, sliderThickness = 14;
 constexpr int rowHeight = 24;
 
-juce::String frequencyText (double value) { return juce::String::formatted ("%08.2f", std::max (value, 0.0)); }
-juce::String levelText (double value) { return juce::String::formatted ("%+07.2f", value); }
-int width (const char* text) { return ui::textControlWidth (text); }
+using parts::frequencyText;
+using parts::levelText;
 
 /** Empty bounds hide a component from view without changing its visibility flag. */
 const juce::Rectangle<int> noBounds;
@@ -56,18 +56,10 @@ OfflineSpecView::OfflineSpecView (PluginProcessor& processorToUse, const std::ve
     highControl.onValueChange = axisEndChanged;
     rangeLowControl.onValueChange = [this] { repaint(); };
     rangeHighControl.onValueChange = [this] { repaint(); };
-    for (auto* control : { &lowControl, &highControl, &rangeLowControl, &rangeHighControl })
-    {
-        control->setCompact (true);
-        control->rangeMarkerAllowed = false;
-        control->getValueBox().setRangeVisible (false);
-        control->getValueBox().resized();
-        control->getValueBox().repaint();
-    }
-
-    for (auto* label : { &horizontalReadout, &noteReadout, &verticalReadout, &mapStartReadout, &mapEndReadout })
+    auto corner = cornerControls();
+    parts::prepareCornerControls (corner);
+    for (auto* label : { &mapStartReadout, &mapEndReadout })
         ui::analyzer_detail::configureCursorReadoutLabel (*label, ui::dark);
-    noteReadout.setBorderSize ({ 1, 4, 1, 4 });
     mapStartReadout.setText (zeroTime, juce::dontSendNotification);
     mapEndReadout.setText (zeroTime, juce::dontSendNotification);
 
@@ -122,13 +114,7 @@ juce::Rectangle<float> OfflineSpecView::getPlotBounds() const
     return plot;
 }
 
-bool OfflineSpecView::cursorOutsideEditor() const
-{
-    const juce::Component* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
-    if (editor == nullptr)
-        editor = this;
-    return ! editor->getScreenBounds().contains (ui::uiEnvironment().mousePosition());
-}
+bool OfflineSpecView::cursorOutsideEditor() const { return parts::cursorOutsideEditor (*this); }
 
 void OfflineSpecView::clearReadouts()
 {
@@ -241,50 +227,20 @@ void OfflineSpecView::resized()
 {
     const auto plot = getPlotBounds();
     const auto pw = juce::roundToInt (plot.getWidth()), ph = juce::roundToInt (plot.getHeight());
-    const auto y24 = ph - rowHeight;
-
-    int overlay = 0;
-    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
-        if (const auto* property = c->getProperties().getVarPointer ("topLeftOverlayWidth"))
-        {
-            overlay = (int) *property;
-            break;
-        }
-    overlay = std::min (overlay, pw);
-
-    const auto w4 = width ("0000"), w7 = width ("0000000"), w8 = width ("00000000"), w10 = width ("0000000000");
-    const auto beside = pw - overlay;
-    const auto room = std::min (beside, mapView ? w8 : w7);
-    const auto remaining = beside - room;
-    const juce::Rectangle<int> row { overlay, 0, remaining - std::min (remaining, 8), rowHeight }, plotArea { 0, 0, pw, ph };
-    const auto hzr = flag ("spec/freq/cur-hzr"), note = flag ("spec/freq/cur-note"), vert = flag ("spec/freq/cur-vert");
     const auto roVert = flag ("spec/freq/ro-vert");
-
-    if (! mapView)
+    auto corner = cornerControls();
+    parts::layoutCornerControls (corner, mapView, pw, ph, parts::topLeftOverlayWidth (*this, pw), roVert,
+                                 flag ("spec/freq/cur-hzr"), flag ("spec/freq/cur-note"), flag ("spec/freq/cur-vert"));
+    if (mapView)
     {
-        rangeHighControl.setBounds (room >= w7 ? juce::Rectangle<int> { pw - room, 0, w7, rowHeight } : noBounds);
-        lowControl.setBounds (0, y24, w8, rowHeight);
-        highControl.setBounds (pw - w8 - (roVert ? w7 + 8 : 0), y24, w8, rowHeight);
-        rangeLowControl.setBounds (pw - w7, y24, w7, rowHeight);
-        mapStartReadout.setBounds (noBounds);
-        mapEndReadout.setBounds (noBounds);
-        const ui::analyzer_detail::CursorTopReadout entries[] { { &horizontalReadout, hzr ? w8 : 0 },
-                                                                 { &noteReadout, note ? w4 - 8 : 0 },
-                                                                 { &verticalReadout, vert ? w7 : 0 } };
-        ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plotArea, entries);
+        const auto w8 = ui::textControlWidth ("00000000"), w10 = ui::textControlWidth ("0000000000");
+        mapStartReadout.setBounds (0, ph - rowHeight, w10, rowHeight);
+        mapEndReadout.setBounds (pw - w10 - (roVert ? w8 + 8 : 0), ph - rowHeight, w10, rowHeight);
     }
     else
     {
-        highControl.setBounds (room >= w8 ? juce::Rectangle<int> { pw - room, 0, w8, rowHeight } : noBounds);
-        lowControl.setBounds (pw - w8, y24, w8, rowHeight);
-        rangeLowControl.setBounds (noBounds);
-        rangeHighControl.setBounds (noBounds);
-        mapStartReadout.setBounds (0, y24, w10, rowHeight);
-        mapEndReadout.setBounds (pw - w10 - (roVert ? w8 + 8 : 0), y24, w10, rowHeight);
-        const ui::analyzer_detail::CursorTopReadout entries[] { { &verticalReadout, vert ? w8 : 0 },
-                                                                 { &noteReadout, note ? w4 - 8 : 0 },
-                                                                 { &horizontalReadout, hzr ? w10 : 0 } };
-        ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plotArea, entries);
+        mapStartReadout.setBounds (noBounds);
+        mapEndReadout.setBounds (noBounds);
     }
 
     const auto w = getWidth(), h = getHeight();
@@ -340,18 +296,6 @@ void OfflineSpecView::syncRangeSliders()
 }
 
 //==============================================================================
-void OfflineSpecView::writeTile (ParameterControl& tile, float value)
-{
-    tile.refreshBinding();
-    // The tile's attachment writes without a gesture of its own; a host records one per move.
-    auto* parameter = tile.getParameter();
-    if (parameter != nullptr)
-        parameter->beginChangeGesture();
-    tile.getSlider().setValue (value, juce::sendNotificationSync);
-    if (parameter != nullptr)
-        parameter->endChangeGesture();
-}
-
 void OfflineSpecView::writeTimeRange (const char* id, float value)
 {
     auto* parameter = processor.getActiveParameter (id);
@@ -376,8 +320,8 @@ void OfflineSpecView::installCallbacks()
     {
         if (syncingSliders)
             return;
-        writeTile (lowControl, frequencyAt (frequencyRangeSlider.start));
-        writeTile (highControl, frequencyAt (frequencyRangeSlider.end));
+        parts::writeInOneGesture (lowControl, frequencyAt (frequencyRangeSlider.start));
+        parts::writeInOneGesture (highControl, frequencyAt (frequencyRangeSlider.end));
         repaint();
     };
     timeRangeSlider.onChange = [this]
@@ -404,15 +348,15 @@ void OfflineSpecView::installCallbacks()
         if (mapView)
         {
             // The map's frequency axis runs upward, so the slider's top end is the high end.
-            writeTile (highControl, frequencyAt (1.0f - verticalRangeSlider.start));
-            writeTile (lowControl, frequencyAt (1.0f - verticalRangeSlider.end));
+            parts::writeInOneGesture (highControl, frequencyAt (1.0f - verticalRangeSlider.start));
+            parts::writeInOneGesture (lowControl, frequencyAt (1.0f - verticalRangeSlider.end));
             imageDirty = true;
         }
         else
         {
             // Position 0 is +24 dB, position 1 is -200 dB.
-            writeTile (rangeLowControl, 24.0f - 224.0f * verticalRangeSlider.end);
-            writeTile (rangeHighControl, 24.0f - 224.0f * verticalRangeSlider.start);
+            parts::writeInOneGesture (rangeLowControl, 24.0f - 224.0f * verticalRangeSlider.end);
+            parts::writeInOneGesture (rangeHighControl, 24.0f - 224.0f * verticalRangeSlider.start);
         }
         repaint();
     };
@@ -430,35 +374,19 @@ void OfflineSpecView::updateCursorReadouts()
     if (! cursorInside)
         return;
 
-    auto top = plot.getY(), h = plot.getHeight();
-    if (monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair)
-    {
-        h = std::max ((h - 1.0f) * 0.5f, 1.0f);
-        if (cursorPosition.y >= plot.getY() + h + 0.5f)
-            top = plot.getY() + h + 1.0f;
-    }
+    const auto span = parts::cursorSpan (plot, monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair, cursorPosition.y);
     const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
     const auto axis = display::displayAxisRange (read ("spec/freq/low", 20.0f), read ("spec/freq/high", 20000.0f));
     const auto across = std::clamp ((cursorPosition.x - plot.getX()) / plot.getWidth(), 0.0f, 1.0f);
-
+    auto corner = cornerControls();
     if (! mapView)
     {
-        const auto f = frequency_scale::frequencyAt (scale, axis.low, axis.high, across);
-        cursorFrequency = f;
-        horizontalReadout.setText (frequencyText (f), juce::dontSendNotification);
-        noteReadout.setText (ui::cursorNoteName (f), juce::dontSendNotification);
-        const auto low = read ("spec/freq/range-low", -96.0f);
-        const auto high = std::max (read ("spec/freq/range-high", 0.0f), low + 1.0f);
-        const auto level = high - (high - low) * std::clamp ((cursorPosition.y - top) / std::max (h, 1.0f), 0.0f, 1.0f);
-        verticalReadout.setText (levelText (level), juce::dontSendNotification);
+        cursorFrequency = parts::writeCurveReadouts (corner, scale, axis, across, span, cursorPosition.y,
+                                                     read ("spec/freq/range-low", -96.0f), read ("spec/freq/range-high", 0.0f));
         return;
     }
 
-    const auto q = (cursorPosition.y - top) / std::max (h, 1.0f);
-    const auto f = frequency_scale::frequencyAt (scale, axis.low, axis.high, q < 0.0f ? 1.0f : 1.0f - std::min (q, 1.0f));
-    cursorFrequency = f;
-    noteReadout.setText (ui::cursorNoteName (f), juce::dontSendNotification);
-    verticalReadout.setText (frequencyText (f), juce::dontSendNotification);
+    cursorFrequency = parts::writeMapReadouts (corner, scale, axis, span, cursorPosition.y);
     const auto result = processor.getAnalysisResult();
     auto text = zeroTime;
     if (result != nullptr && result->timelineDuration > 0.0)
@@ -489,8 +417,7 @@ void OfflineSpecView::mouseMove (const juce::MouseEvent& event)
 {
     const auto position = event.getEventRelativeTo (this).position;
     const auto plot = getPlotBounds();
-    const auto inside = position.x >= plot.getX() && position.y >= plot.getY() && position.x < plot.getRight()
-                     && position.y < plot.getBottom();
+    const auto inside = parts::insidePlot (position, plot);
     if (inside == cursorInside && (! inside || position == cursorPosition))
         return;
     cursorInside = inside;
@@ -523,16 +450,7 @@ void OfflineSpecView::paint (juce::Graphics& g)
 
 void OfflineSpecView::paintMap (juce::Graphics& g, juce::Rectangle<float> plot)
 {
-    if (spectrogramImage.isValid())
-        g.drawImageTransformed (spectrogramImage,
-                                juce::AffineTransform::scale (plot.getWidth() / (float) spectrogramImage.getWidth(),
-                                                              plot.getHeight() / (float) spectrogramImage.getHeight())
-                                    .translated (plot.getX(), plot.getY()));
-    if (monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair)
-    {
-        g.setColour (ui::white);
-        g.fillRect (plot.getX(), plot.getY() + 0.5f * plot.getHeight(), plot.getWidth(), 1.0f);
-    }
+    parts::paintSpectrogramImage (g, spectrogramImage, plot, monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair);
     paintCursorCross (g, plot, ui::white.withAlpha ((juce::uint8) 0xa6));
 }
 
@@ -570,19 +488,7 @@ void OfflineSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> plo
     const auto upper = channels.pair ? plot.withHeight ((plot.getHeight() - 1.0f) * 0.5f) : plot;
     const auto lower = channels.pair ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
 
-    snapshotCaches.resize (snapshots.size() * 2);
-    for (std::size_t i = 0; i < snapshots.size(); ++i)
-    {
-        const auto& slot = snapshots[i];
-        if (! slot.visible || ! slot.hasData)
-            continue;
-        const juce::Colour stroke (slot.colour);
-        if (slot.hasSecondCurve)
-            display::drawSpec (settings, g, slot.curveB, slot.fftSize, slot.sampleRate, lower, stroke, ui::dark, false,
-                               slot.gainDb, &snapshotCaches[2 * i + 1]);
-        display::drawSpec (settings, g, slot.curveA, slot.fftSize, slot.sampleRate, upper, stroke, ui::dark, false,
-                           slot.gainDb, &snapshotCaches[2 * i]);
-    }
+    parts::paintSnapshotCurves (g, settings, snapshots, snapshotCaches, upper, lower);
 
     if (channels.pair)
     {

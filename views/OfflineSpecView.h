@@ -4,6 +4,7 @@
 #include "ui/ParameterControl.h"
 #include "ui/RangeSlider.h"
 #include "views/SpecDisplay.h"
+#include "views/SpecViewParts.h"
 #include "views/SpectrumSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,11 +82,15 @@ private:
     void clearReadouts();
     void requestMap();
     void installCallbacks();
-    void writeTile (ParameterControl& tile, float value);
     void writeTimeRange (const char* id, float value);
     void paintMap (juce::Graphics&, juce::Rectangle<float> plot);
     void paintCurves (juce::Graphics&, juce::Rectangle<float> plot);
     void paintCursorCross (juce::Graphics&, juce::Rectangle<float> plot, juce::Colour colour);
+    /** The tiles and cursor readouts as the shared layout and readout code takes them. */
+    parts::CornerControls cornerControls() noexcept
+    {
+        return { lowControl, highControl, rangeLowControl, rangeHighControl, horizontalReadout, noteReadout, verticalReadout };
+    }
 
     PluginProcessor& processor;
 

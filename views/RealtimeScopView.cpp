@@ -131,40 +131,14 @@ void RealtimeScopView::tick()
         refreshBandModeButtons();
     }
 
-    if (draggedSeparator < 0)
-    {
-        const auto stored = processor.getScopBandHeightWeights();
-        float sum = 0.0f;
-        for (auto w : bandHeightWeights)
-            sum += w;
-        sum = std::max (sum, 0.001f);
-        bool differs = false;
-        for (std::size_t i = 0; i < 6; ++i)
-            differs = differs || std::abs (bandHeightWeights[i] / sum - stored[i]) > 0.0001f;
-        if (differs)
-        {
-            bandHeightWeights = stored;
-            resized();
-        }
-    }
+    if (adoptStoredHeightWeights())
+        resized();
 
     const auto span = currentSpanMs();
     const auto count = currentBandCount();
 
-    const auto full = readSwitch ("scop/overall-full", false);
-    if (full != fullSourceView)
-    {
-        fullSourceView = full;
-        if (full)
-        {
-            singleViewBand = -1;
-            processor.setScopSingleViewBand (-1);
-        }
-        draggedSeparator = -1;
-        refreshBandModeButtons();
-        repaint();
+    if (followFullSourceSwitch())
         resetHistory();
-    }
 
     refreshBandModeButtons();
 

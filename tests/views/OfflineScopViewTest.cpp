@@ -1,4 +1,5 @@
 #include "CorrLvlsTestSupport.h"
+#include "OfflineViewTestSupport.h"
 #include "ui/Palette.h"
 #include "views/OfflineScopView.h"
 #include "views/OfflineTimeText.h"
@@ -14,13 +15,8 @@ namespace
 using wek::offline::AnalysisResult;
 using wek::test::setPlainParameter;
 
-struct Request
-{
-    std::uint64_t columns;
-    bool force, map;
-    std::uint64_t rows;
-    bool operator== (const Request&) const = default;
-};
+using Request = wek::test::AnalysisCall;
+using wek::test::paintOnly;
 
 /** A scope result of `columns` columns for a timeline start..start + duration: every envelope of
     every band and of the whole signal spans -0.5..0.5. */
@@ -57,12 +53,7 @@ struct ScopRig
         { return scopeResult (generation, 600, bands.load(), start.load(), duration.load()); };
         view = std::make_unique<OfflineScopView> (session.processor);
         view->isShowingTest = [] { return true; };
-        const auto forward = view->requestAnalysis;
-        view->requestAnalysis = [this, forward] (std::uint64_t columns, bool force, bool map, std::uint64_t rows)
-        {
-            requests.push_back ({ columns, force, map, rows });
-            forward (columns, force, map, rows);
-        };
+        wek::test::recordAnalysisCalls (*view, requests);
         view->setSize (width, height);
     }
 
@@ -89,14 +80,6 @@ struct ScopRig
     std::vector<Request> requests;
 };
 
-/** The view's own painting (no children) into a transparent image. */
-juce::Image paintOnly (juce::Component& view)
-{
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    juce::Graphics g (image);
-    view.paint (g);
-    return image;
-}
 } // namespace
 
 TEST (OfflineScopView, AsksForTheFirstWidthLessTheZoomStripAndKeepsIt)

@@ -1,4 +1,5 @@
 #include "CorrLvlsTestSupport.h"
+#include "OfflineViewTestSupport.h"
 #include "ui/Palette.h"
 #include "views/OfflineSpecView.h"
 #include "views/OfflineSpectrogramImage.h"
@@ -17,13 +18,8 @@ using wek::offline::SpectrogramMap;
 using wek::spec::OfflineSpecView;
 using wek::test::setPlainParameter;
 
-struct Request
-{
-    std::uint64_t columns;
-    bool force, map;
-    std::uint64_t rows;
-    bool operator== (const Request&) const = default;
-};
+using Request = wek::test::AnalysisCall;
+using wek::test::paintOnly;
 
 /** A silent, consistent 16 x 16 map whose left view has one full-scale cell. */
 std::shared_ptr<SpectrogramMap> smallMap()
@@ -73,12 +69,7 @@ struct SpecRig
             setPlainParameter (session.processor, id, 1.0f);
         view = std::make_unique<OfflineSpecView> (session.processor, snapshots);
         view->isShowingTest = [] { return true; };
-        const auto forward = view->requestAnalysis;
-        view->requestAnalysis = [this, forward] (std::uint64_t columns, bool force, bool buildMap, std::uint64_t rows)
-        {
-            requests.push_back ({ columns, force, buildMap, rows });
-            forward (columns, force, buildMap, rows);
-        };
+        wek::test::recordAnalysisCalls (*view, requests);
         view->setSize (width, height);
     }
 
@@ -109,14 +100,6 @@ struct SpecRig
     std::vector<Request> requests;
 };
 
-/** The view's own painting (no children). */
-juce::Image paintOnly (juce::Component& view)
-{
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    juce::Graphics g (image);
-    view.paint (g);
-    return image;
-}
 } // namespace
 
 TEST (OfflineSpecView, AsksForWhatEachViewShowsOnlyOnTheSpectrumPage)
