@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -50,7 +52,12 @@ struct ScopRig
     explicit ScopRig (int width = 622, int height = 600)
     {
         session.answer = [this] (std::uint64_t generation)
-        { return scopeResult (generation, 600, bands.load(), start.load(), duration.load()); };
+        {
+            auto result = scopeResult (generation, 600, bands.load(), start.load(), duration.load());
+            if (shape)
+                shape (*result);
+            return result;
+        };
         view = std::make_unique<OfflineScopView> (session.processor);
         view->isShowingTest = [] { return true; };
         wek::test::recordAnalysisCalls (*view, requests);
@@ -73,6 +80,8 @@ struct ScopRig
 
     float parameter (const char* id) { return session.processor.getRawParameterValue (id)->load(); }
 
+    /** Changes each result before it is handed out (set before the first tick). */
+    std::function<void (AnalysisResult&)> shape;
     std::atomic<std::uint64_t> bands { 6 };
     std::atomic<double> start { 0.0 }, duration { 120.0 };
     wek::test::OfflineSession session { 3.0f };
@@ -241,6 +250,45 @@ TEST (OfflineScopView, PairModesDrawHalvesWithAWhiteCentreLine)
     EXPECT_GT (image.getPixelAt (300, 320).getAlpha(), 0) << "the right trace in the bottom half";
     EXPECT_EQ (image.getPixelAt (300, 30).getAlpha(), 0) << "above the trace";
     EXPECT_EQ (image.getPixelAt (610, 80).getAlpha(), 0) << "the zoom strip stays free";
+}
+
+TEST (OfflineScopView, EachLaneStretchesTheColumnsOfItsTimeRangeOverItsWidth)
+{
+    ScopRig rig (622, 400);
+    rig.shape = [] (AnalysisResult& result)
+    {
+        // The first half of the timeline is silent, the second loud.
+        for (auto& envelope : result.widebandEnvelopes)
+            for (std::size_t c = 0; c < 300; ++c)
+                envelope.minima[c] = envelope.maxima[c] = 0.0f;
+        for (auto& envelope : result.bandEnvelopes[0])
+            for (std::size_t c = 0; c < 300; ++c)
+                envelope.minima[c] = envelope.maxima[c] = 0.0f;
+    };
+    setPlainParameter (rig.session.processor, "scop/cross-count", 0.0f);
+    ASSERT_TRUE (rig.tickUntilNewResult());
+    const auto inkedColumns = [&] (float start, float end)
+    {
+        setPlainParameter (rig.session.processor, "scop/band-1/range-start", start);
+        setPlainParameter (rig.session.processor, "scop/band-1/range-end", end);
+        rig.view->tick();
+        const auto image = paintOnly (*rig.view);
+        std::vector<bool> inked;
+        for (int x = 0; x < 600; ++x)
+            inked.push_back (image.getPixelAt (x, 150).getAlpha() > 0); // a quarter above the centre line
+        return inked;
+    };
+    const auto count = [] (const std::vector<bool>& v, int from, int to) { return std::count (v.begin() + from, v.begin() + to, true); };
+
+    const auto whole = inkedColumns (0.0f, 1.0f);
+    EXPECT_EQ (count (whole, 0, 295), 0);
+    EXPECT_EQ (count (whole, 305, 600), 295);
+    const auto secondHalf = inkedColumns (0.5f, 1.0f);
+    EXPECT_EQ (count (secondHalf, 5, 600), 595) << "the loud half fills the lane";
+    const auto firstQuarter = inkedColumns (0.0f, 0.25f);
+    EXPECT_EQ (count (firstQuarter, 0, 600), 0);
+    EXPECT_EQ (rig.view->getStartField (0).getText(), "00:00.000");
+    EXPECT_EQ (rig.view->getEndField (0).getText(), "00:30.000");
 }
 
 TEST (OfflineScopView, ThePageShowsTheOfflineViewInOfflineMode)
