@@ -1,102 +1,19 @@
-// The offline pages on a real clip: a six-second WAV file of a 1 kHz sine that swells under a
-// steady noise floor, placed as one region in the stand-in ARA document and analysed by the
-// playback renderer's real worker, shown in the offline spectrum view (curves and map) and the
-// offline scope view.
+// The offline pages on a real clip (OfflineClipSupport.h) analysed by the real worker, shown in the
+// offline spectrum view (curves and map) and the offline scope view.
 #include "Gallery.h"
 
-#include "../ara/AraTestSupport.h"
-#include "offline/PlaybackRenderer.h"
-#include "processor/PluginProcessor.h"
+#include "../views/OfflineClipSupport.h"
 #include "ui/Palette.h"
 #include "views/OfflineScopView.h"
 #include "views/OfflineSpecView.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <chrono>
-#include <cmath>
 #include <functional>
-#include <thread>
 
 namespace
 {
-constexpr double clipRate = 48000.0;
-constexpr double clipSeconds = 6.0;
+using wek::test::OfflineClip;
 
-void set (PluginProcessor& processor, const char* id, float plain)
-{
-    if (auto* parameter = processor.getActiveParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-/** The clip as the host would hold it: written to a 24-bit WAV file and read back. */
-juce::AudioBuffer<float> clipFromWavFile()
-{
-    const auto frames = (int) (clipRate * clipSeconds);
-    juce::AudioBuffer<float> signal (2, frames);
-    juce::Random noise (45);
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto t = (double) i / clipRate;
-        const auto swell = 0.05 + 0.45 * std::pow (std::sin (juce::MathConstants<double>::pi * t / clipSeconds), 2.0);
-        const auto tone = swell * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t);
-        signal.setSample (0, i, (float) (tone + 0.03 * (noise.nextDouble() * 2.0 - 1.0)));
-        signal.setSample (1, i, (float) (0.8 * tone + 0.03 * (noise.nextDouble() * 2.0 - 1.0)));
-    }
-
-    juce::TemporaryFile file (".wav");
-    juce::WavAudioFormat wav;
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.getFile().createOutputStream().release(), clipRate, 2, 24, {}, 0));
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (signal, 0, frames);
-    }
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.getFile().createInputStream().release(), true));
-    juce::AudioBuffer<float> clip (2, frames);
-    clip.clear();
-    if (reader != nullptr)
-        reader->read (&clip, 0, frames, 0, true, true);
-    return clip;
-}
-
-/** A document with the clip as one region at 2 s on one track, and a processor bound to it as its
-    playback and editor renderer, in offline mode on the given page. */
-struct OfflineClip
-{
-    explicit OfflineClip (float module)
-    {
-        wek::ara::TestHost::AudioSourceSpec spec;
-        spec.persistentId = spec.name = "sine-1k-noise.wav";
-        spec.sampleRate = clipRate;
-        spec.samples = clipFromWavFile();
-        auto* source = host.addAudioSource (std::move (spec));
-        host.addPlaybackRegion (host.addAudioModification (source, "clip"), host.addRegionSequence ("MIX", 0), 2.0, clipSeconds);
-        host.bind (processor, ARA::kARAPlaybackRendererRole | ARA::kARAEditorRendererRole);
-        set (processor, "module", module);
-        processor.setOfflineMode (true);
-    }
-
-    /** Ticks the view until the worker's result of the current request is there, then once more. */
-    void analyse (const std::function<void()>& tick)
-    {
-        auto* renderer = processor.getPlaybackRenderer<wek::offline::PlaybackRenderer>();
-        for (int i = 0; i < 3000; ++i)
-        {
-            tick();
-            const auto result = processor.getAnalysisResult();
-            if (renderer != nullptr && result != nullptr && renderer->worker.getProgress() == wek::offline::Worker::progressIdle
-                && wek::offline::AnalysisResult::withoutOriginBits (result->generation)
-                       == renderer->worker.getCurrentRequest().generation)
-                break;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        tick();
-    }
-
-    wek::ara::TestHost host { createARAFactory() };
-    PluginProcessor processor;
-};
+void set (PluginProcessor& processor, const char* id, float plain) { wek::test::setPlainParameter (processor, id, plain); }
 
 juce::MouseEvent mouseAt (juce::Component& view, float x, float y)
 {
