@@ -19,10 +19,10 @@ namespace wek::spec
 {
 namespace
 {
-constexpr int timerHz = 60;
-/** Room a shown zoom slider takes from the plot, and the slider strip itself, in px. */
-constexpr int zoomStrip = 22, sliderThickness = 14;
-constexpr int rowHeight = 24;
+using parts::rowHeight;
+using parts::sliderThickness;
+using parts::timerHz;
+using parts::zoomStrip;
 
 using parts::frequencyText;
 using parts::levelText;
@@ -311,17 +311,12 @@ void OfflineSpecView::writeTimeRange (const char* id, float value)
 
 void OfflineSpecView::installCallbacks()
 {
-    const auto frequencyAt = [this] (float position)
-    {
-        const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-        return frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, position);
-    };
-    frequencyRangeSlider.onChange = [this, frequencyAt]
+    frequencyRangeSlider.onChange = [this]
     {
         if (syncingSliders)
             return;
-        parts::writeInOneGesture (lowControl, frequencyAt (frequencyRangeSlider.start));
-        parts::writeInOneGesture (highControl, frequencyAt (frequencyRangeSlider.end));
+        auto corner = cornerControls();
+        parts::writeAxisFromFrequencySlider (corner, processor, frequencyRangeSlider);
         repaint();
     };
     timeRangeSlider.onChange = [this]
@@ -341,25 +336,17 @@ void OfflineSpecView::installCallbacks()
         if (! syncingSliders && mapView)
             imageDirty = true;
     };
-    verticalRangeSlider.onChange = [this, frequencyAt]
+    verticalRangeSlider.onChange = [this]
     {
         if (syncingSliders)
             return;
+        auto corner = cornerControls();
+        parts::writeFromVerticalSlider (corner, processor, verticalRangeSlider, mapView);
         if (mapView)
-        {
-            // The map's frequency axis runs upward, so the slider's top end is the high end.
-            parts::writeInOneGesture (highControl, frequencyAt (1.0f - verticalRangeSlider.start));
-            parts::writeInOneGesture (lowControl, frequencyAt (1.0f - verticalRangeSlider.end));
             imageDirty = true;
-        }
-        else
-        {
-            // Position 0 is +24 dB, position 1 is -200 dB.
-            parts::writeInOneGesture (rangeLowControl, 24.0f - 224.0f * verticalRangeSlider.end);
-            parts::writeInOneGesture (rangeHighControl, 24.0f - 224.0f * verticalRangeSlider.start);
-        }
         repaint();
     };
+
 }
 
 //==============================================================================

@@ -15,10 +15,9 @@ namespace wek::spec
 {
 namespace
 {
-constexpr int timerHz = 60;
-/** Room a shown zoom slider takes from the plot, and the slider strip itself, in px. */
-constexpr int zoomStrip = 22, sliderThickness = 14;
-constexpr int rowHeight = 24;
+using parts::timerHz;
+using parts::zoomStrip;
+using parts::sliderThickness;
 
 using parts::frequencyText;
 using parts::levelText;
@@ -166,29 +165,18 @@ void RealtimeSpecView::installSliderCallbacks()
     {
         if (syncingRanges)
             return;
-        const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-        parts::writeInOneGesture (lowControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, frequencyRangeSlider.start));
-        parts::writeInOneGesture (highControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, frequencyRangeSlider.end));
+        auto corner = cornerControls();
+        parts::writeAxisFromFrequencySlider (corner, processor, frequencyRangeSlider);
         repaint();
     };
     levelRangeSlider.onChange = [this]
     {
         if (syncingRanges)
             return;
+        auto corner = cornerControls();
+        parts::writeFromVerticalSlider (corner, processor, levelRangeSlider, viewMode == 1);
         if (viewMode == 1)
-        {
-            // The spectrogram's frequency axis runs upward, so the slider's top end is the high end.
-            const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-            parts::writeInOneGesture (highControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - levelRangeSlider.start));
-            parts::writeInOneGesture (lowControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - levelRangeSlider.end));
             clearSpectrogram();
-        }
-        else
-        {
-            // Position 0 is +24 dB, position 1 is -200 dB.
-            parts::writeInOneGesture (rangeLowControl, 24.0f - 224.0f * levelRangeSlider.end);
-            parts::writeInOneGesture (rangeHighControl, 24.0f - 224.0f * levelRangeSlider.start);
-        }
         repaint();
     };
 }

@@ -1,5 +1,6 @@
 #include "views/SpecViewParts.h"
 
+#include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
 #include "ui/Text.h"
@@ -12,7 +13,6 @@ namespace wek::spec::parts
 {
 namespace
 {
-constexpr int rowHeight = 24;
 /** Empty bounds hide a component from view without changing its visibility flag. */
 const juce::Rectangle<int> noBounds;
 int width (const char* text) { return ui::textControlWidth (text); }
@@ -86,6 +86,26 @@ void writeInOneGesture (ParameterControl& tile, float value)
     tile.getSlider().setValue (value, juce::sendNotificationSync);
     if (parameter != nullptr)
         parameter->endChangeGesture();
+}
+
+void writeAxisFromFrequencySlider (CornerControls& c, const PluginProcessor& processor, const ui::RangeSlider& slider)
+{
+    const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
+    writeInOneGesture (c.low, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, slider.start));
+    writeInOneGesture (c.high, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, slider.end));
+}
+
+void writeFromVerticalSlider (CornerControls& c, const PluginProcessor& processor, const ui::RangeSlider& slider, bool map)
+{
+    if (map)
+    {
+        const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
+        writeInOneGesture (c.high, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - slider.start));
+        writeInOneGesture (c.low, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - slider.end));
+        return;
+    }
+    writeInOneGesture (c.rangeLow, 24.0f - 224.0f * slider.end);
+    writeInOneGesture (c.rangeHigh, 24.0f - 224.0f * slider.start);
 }
 
 bool insidePlot (juce::Point<float> p, juce::Rectangle<float> plot) noexcept

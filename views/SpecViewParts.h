@@ -2,6 +2,7 @@
 
 #include "ui/EllipsisLabel.h"
 #include "ui/ParameterControl.h"
+#include "ui/RangeSlider.h"
 #include "views/SpecDisplay.h"
 #include "views/SpectrumSnapshot.h"
 
@@ -9,10 +10,19 @@
 
 #include <vector>
 
+class PluginProcessor;
+
 /** Pieces the realtime and the offline spectrum view share: their corner tiles and cursor
     readouts, the readout texts and the snapshot curves. Message thread only. */
 namespace wek::spec::parts
 {
+/** Tick rate of both spectrum views, in Hz. */
+inline constexpr int timerHz = 60;
+/** Room a shown zoom slider takes from the plot, and the slider strip itself, in px. */
+inline constexpr int zoomStrip = 22, sliderThickness = 14;
+/** Height of a tile or readout row, in px. */
+inline constexpr int rowHeight = 24;
+
 /** "%08.2f" of a frequency (Hz), at least 0. */
 juce::String frequencyText (double hz);
 /** "%+07.2f" of a level (dB). */
@@ -39,6 +49,15 @@ int topLeftOverlayWidth (const juce::Component& view, int cap);
     top-left overlay and the top-right tile. Hidden parts get empty bounds. */
 void layoutCornerControls (CornerControls& controls, bool map, int plotWidth, int plotHeight, int overlay, bool roVert,
                            bool hzr, bool note, bool vert);
+
+/** [message thread] The frequency range slider moved: LOW and HIGH take the frequencies at its
+    ends on the full 20..20000 Hz axis of the current scale (each tile written in one gesture). */
+void writeAxisFromFrequencySlider (CornerControls& controls, const PluginProcessor& processor, const ui::RangeSlider& slider);
+/** [message thread] The vertical range slider moved: in the map view HIGH and LOW take the
+    frequencies at 1 - start and 1 - end (the axis runs upward); in the curve view RANGE-LOW and
+    RANGE-HIGH take 24 - 224 x end and 24 - 224 x start dB (+24 dB at the top, -200 dB at the bottom). */
+void writeFromVerticalSlider (CornerControls& controls, const PluginProcessor& processor, const ui::RangeSlider& slider,
+                              bool map);
 
 /** [message thread] Sets a tile's value (re-bound first) inside one begin/end gesture, so a host
     records one edit; the tile writes its parameter synchronously. */
