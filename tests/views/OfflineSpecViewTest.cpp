@@ -5,6 +5,7 @@
 #include "views/OfflineSpectrogramImage.h"
 #include "views/OfflineTimeText.h"
 #include "views/SpecView.h"
+#include "ui/SimulatedUiEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -296,4 +297,29 @@ TEST (OfflineSpecView, TheSpectrumPageShowsItInOfflineMode)
     EXPECT_TRUE (page.offlineView.isVisible());
     EXPECT_FALSE (page.realtimeView.isVisible());
     EXPECT_EQ (page.offlineView.getBounds(), page.getLocalBounds());
+}
+
+TEST (OfflineSpecView, ReadoutsStayWhileTheMouseIsInTheEditorAndGoWhenItLeaves)
+{
+    wek::ui::SimulatedUiEnvironment environment;
+    SpecRig rig;
+    ASSERT_TRUE (rig.tickUntilResult());
+    environment.moveMouse ({ 100.0f, 100.0f });
+    rig.moveMouse (100.0f, 100.0f);
+    ASSERT_FALSE (rig.view->horizontalReadout.getText().isEmpty());
+
+    // Onto the zoom slider: still inside the editor (here the view itself), the texts stay.
+    environment.moveMouse ({ 100.0f, 315.0f });
+    rig.view->mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 315.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                              rig.view.get(), rig.view.get(), juce::Time(), { 100.0f, 315.0f }, juce::Time(), 0, false));
+    EXPECT_FALSE (rig.view->isCursorInside());
+    EXPECT_FALSE (rig.view->horizontalReadout.getText().isEmpty());
+    rig.view->tick();
+    EXPECT_FALSE (rig.view->horizontalReadout.getText().isEmpty());
+
+    environment.moveMouse ({ 2000.0f, 100.0f });
+    rig.view->tick();
+    EXPECT_TRUE (rig.view->horizontalReadout.getText().isEmpty());
+    EXPECT_TRUE (rig.view->noteReadout.getText().isEmpty());
+    EXPECT_TRUE (rig.view->verticalReadout.getText().isEmpty());
 }
