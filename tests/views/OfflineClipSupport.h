@@ -5,7 +5,7 @@
 // and analysed by the playback renderer's real worker.
 
 #include "CorrLvlsTestSupport.h"
-#include "offline/PlaybackRenderer.h"
+#include "offline/EditorRenderer.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -68,17 +68,24 @@ struct OfflineClip
         processor.setOfflineMode (true);
     }
 
-    /** Ticks the view until the worker's result of the current request is there, then once more. */
+    /** Ticks the view until the editor renderer's worker (whose result the processor shows once
+        it is there) is idle with the result of its current request, then once more. */
     void analyse (const std::function<void()>& tick)
     {
-        auto* renderer = processor.getPlaybackRenderer<wek::offline::PlaybackRenderer>();
+        auto* renderer = processor.getEditorRenderer<wek::offline::EditorRenderer>();
+        const auto settled = [&]
+        {
+            if (renderer == nullptr || renderer->worker.getProgress() != wek::offline::Worker::progressIdle)
+                return false;
+            const auto result = renderer->worker.getAnalysisResult();
+            return result != nullptr && processor.getAnalysisResult() == result
+                && wek::offline::AnalysisResult::withoutOriginBits (result->generation)
+                       == wek::offline::AnalysisResult::withoutOriginBits (renderer->worker.getCurrentRequest().generation);
+        };
         for (int i = 0; i < 3000; ++i)
         {
             tick();
-            const auto result = processor.getAnalysisResult();
-            if (renderer != nullptr && result != nullptr && renderer->worker.getProgress() == wek::offline::Worker::progressIdle
-                && wek::offline::AnalysisResult::withoutOriginBits (result->generation)
-                       == renderer->worker.getCurrentRequest().generation)
+            if (settled())
                 break;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }

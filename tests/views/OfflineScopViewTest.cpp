@@ -64,14 +64,16 @@ struct ScopRig
         view->setSize (width, height);
     }
 
-    /** Ticks until a result with a new generation is shown. */
+    /** Ticks until a result with a new generation is shown that no other will replace: the session
+        has both renderers, and the editor renderer's result wins once it is there. */
     bool tickUntilNewResult()
     {
         const auto before = view->getShownResult() != nullptr ? view->getShownResult()->generation : 0;
         for (int i = 0; i < 1000; ++i)
         {
             view->tick();
-            if (view->getShownResult() != nullptr && view->getShownResult()->generation != before)
+            const auto* shown = view->getShownResult();
+            if (shown != nullptr && shown->generation != before && (shown->generation & AnalysisResult::editorOriginBit) != 0)
                 return true;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }

@@ -74,16 +74,22 @@ struct SpecRig
         view->setSize (width, height);
     }
 
-    /** Ticks until the processor holds a result and one more tick took it over. */
+    /** Ticks until the processor holds the result no other will replace (the session has both
+        renderers, and the editor renderer's result wins once it is there), then once more. */
     bool tickUntilResult()
     {
-        for (int i = 0; i < 1000 && session.processor.getAnalysisResult() == nullptr; ++i)
+        const auto settled = [this]
+        {
+            const auto result = session.processor.getAnalysisResult();
+            return result != nullptr && (result->generation & AnalysisResult::editorOriginBit) != 0;
+        };
+        for (int i = 0; i < 1000 && ! settled(); ++i)
         {
             view->tick();
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
         view->tick();
-        return session.processor.getAnalysisResult() != nullptr;
+        return settled();
     }
 
     void set (const char* id, float value) { ASSERT_TRUE (setPlainParameter (session.processor, id, value)) << id; }
