@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
+#include "views/ScopEnvelopeDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,107 @@ void BandView::writeParameter (const char* id, float plainValue)
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     parameter->endChangeGesture();
+}
+
+bool BandView::adoptStoredHeightWeights()
+{
+    if (draggedSeparator >= 0)
+        return false;
+    const auto stored = processor.getScopBandHeightWeights();
+    float sum = 0.0f;
+    for (auto w : bandHeightWeights)
+        sum += w;
+    sum = std::max (sum, 0.001f);
+    for (std::size_t i = 0; i < 6; ++i)
+        if (std::abs (bandHeightWeights[i] / sum - stored[i]) > 1e-4f)
+        {
+            bandHeightWeights = stored;
+            return true;
+        }
+    return false;
+}
+
+bool BandView::followFullSourceSwitch()
+{
+    const auto full = readSwitch ("scop/overall-full", false);
+    if (full == fullSourceView)
+        return false;
+    fullSourceView = full;
+    if (full)
+    {
+        singleViewBand = -1;
+        processor.setScopSingleViewBand (-1);
+    }
+    draggedSeparator = -1;
+    refreshBandModeButtons();
+    repaint();
+    return true;
+}
+
+juce::Colour BandView::traceColour() const
+{
+    const auto opacity = readParameter ("scop/opacity").value_or (100.0f);
+    return opacity < 50.0f ? ui::dark : (opacity < 80.0f ? ui::light : ui::white);
+}
+
+void BandView::paintLaneEnvelopes (juce::Graphics& g, const std::array<Envelope, 4>& traces, std::size_t lane,
+                                   juce::Rectangle<float> laneBounds, juce::Rectangle<float> area, float start, float end,
+                                   bool filled) const
+{
+    const auto zoom = bandZoom (lane);
+    const auto mode = shownMode (lane);
+    const auto drawChannel = [&] (std::size_t c, juce::Rectangle<float> part)
+    { display::drawWaveformEnvelope (g, traces[c].minima, traces[c].maxima, part, start, end, zoom, filled); };
+    if (mode >= 0 && mode <= 3)
+    {
+        drawChannel ((std::size_t) mode, area);
+    }
+    else if (mode == 4 || mode == 5)
+    {
+        const auto upper = area.withHeight (laneBounds.getHeight() * 0.5f);
+        const auto lower = area.withTop (laneBounds.getY() + laneBounds.getHeight() * 0.5f).withBottom (laneBounds.getBottom());
+        drawChannel (mode == 4 ? 0 : 2, upper);
+        drawChannel (mode == 4 ? 1 : 3, lower);
+    }
+    else
+    {
+        display::drawStereoWaveformEnvelope (g, traces[0], traces[1], area, start, end, zoom, filled);
+    }
+}
+
+void BandView::paintLaneGuides (juce::Graphics& g, std::size_t count) const
+{
+    const auto width = getWidth();
+    const auto lineLength = std::max (width, 22) - 22;
+    const auto line = [&] (float y, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect (0, (int) std::nearbyint (y), lineLength, 1);
+    };
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto r = getBandBounds (i, count);
+        if (r.isEmpty())
+            continue;
+        const auto mode = shownMode (i);
+        if (mode == 4 || mode == 5)
+        {
+            line (r.getY() + 0.25f * r.getHeight(), ui::dark);
+            line (r.getY() + 0.75f * r.getHeight(), ui::dark);
+            line (r.getY() + 0.5f * r.getHeight(), ui::white);
+        }
+        else
+        {
+            line (r.getY() + 0.5f * r.getHeight(), ui::dark);
+        }
+    }
+
+    if (! fullSourceView && singleViewBand < 0)
+    {
+        g.setColour (ui::white);
+        for (std::size_t i = 1; i < count; ++i)
+            g.fillRect (0, (int) std::nearbyint (getBandBounds (i, count).getY()), width, 1);
+    }
 }
 
 bool BandView::isBandNormalizationEnabled (std::size_t) const { return true; }

@@ -116,6 +116,28 @@ protected:
     /** [message thread] The separator within 5 px of y (lowest first), or -1. */
     int separatorAt (float y) const;
 
+    /** [message thread] Unless a separator is being dragged, takes the processor's band height
+        weights when they differ by more than 1e-4 from the view's own (normalised); true when it
+        took them. */
+    bool adoptStoredHeightWeights();
+    /** [message thread] Follows "scop/overall-full": on a change the view takes it, switching it on
+        ends the single-band view (here and in the processor), a separator drag ends and the
+        controls are refreshed and repainted; true when it changed. */
+    bool followFullSourceSwitch();
+    /** [message thread] The colour of the traces by "scop/opacity": dark below 50 %, light below
+        80 %, else white (also when missing). */
+    juce::Colour traceColour() const;
+    /** [message thread] Draws one lane's envelopes (left, right, mid, side) as its shown channel mode
+        asks, with the lane's zoom, in the context's current colour: one channel over the lane, the
+        pair of LR or MS in its halves, or the stereo extent of left and right. `area` is the lane
+        less the zoom strip; start and end pick the shown columns (fractions 0..1). */
+    void paintLaneEnvelopes (juce::Graphics& g, const std::array<Envelope, 4>& traces, std::size_t lane,
+                             juce::Rectangle<float> laneBounds, juce::Rectangle<float> area, float start, float end,
+                             bool filled) const;
+    /** [message thread] Draws the centre lines of every lane shown (dark, with the halves' white
+        divide in LR and MS) and, while all lanes are shown, the white separators between lanes. */
+    void paintLaneGuides (juce::Graphics& g, std::size_t count) const;
+
     PluginProcessor& processor;
     ui::SliderLookAndFeel sliderLookAndFeel;
     std::array<std::array<std::unique_ptr<ControlButton>, 6>, 6> modeButtons;

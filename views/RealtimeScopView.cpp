@@ -2,7 +2,6 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
-#include "views/ScopEnvelopeDrawing.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -132,40 +131,14 @@ void RealtimeScopView::tick()
         refreshBandModeButtons();
     }
 
-    if (draggedSeparator < 0)
-    {
-        const auto stored = processor.getScopBandHeightWeights();
-        float sum = 0.0f;
-        for (auto w : bandHeightWeights)
-            sum += w;
-        sum = std::max (sum, 0.001f);
-        bool differs = false;
-        for (std::size_t i = 0; i < 6; ++i)
-            differs = differs || std::abs (bandHeightWeights[i] / sum - stored[i]) > 0.0001f;
-        if (differs)
-        {
-            bandHeightWeights = stored;
-            resized();
-        }
-    }
+    if (adoptStoredHeightWeights())
+        resized();
 
     const auto span = currentSpanMs();
     const auto count = currentBandCount();
 
-    const auto full = readSwitch ("scop/overall-full", false);
-    if (full != fullSourceView)
-    {
-        fullSourceView = full;
-        if (full)
-        {
-            singleViewBand = -1;
-            processor.setScopSingleViewBand (-1);
-        }
-        draggedSeparator = -1;
-        refreshBandModeButtons();
-        repaint();
+    if (followFullSourceSwitch())
         resetHistory();
-    }
 
     refreshBandModeButtons();
 
@@ -285,13 +258,9 @@ void RealtimeScopView::paint (juce::Graphics& g)
 {
     const auto count = currentBandCount();
     const auto filled = ! readSwitch ("scop/style", false);
-    const auto opacity = readParameter ("scop/opacity").value_or (100.0f);
-    const auto trace = opacity < 50.0f ? wek::ui::dark : (opacity < 80.0f ? wek::ui::light : wek::ui::white);
     const auto width = getWidth();
 
-    const auto modeOf = [this] (std::size_t lane) { return shownMode (lane); };
-
-    g.setColour (trace);
+    g.setColour (traceColour());
     for (std::size_t i = 0; i < count; ++i)
     {
         const auto r = getBandBounds (i, count);
@@ -299,56 +268,7 @@ void RealtimeScopView::paint (juce::Graphics& g)
             continue;
         const juce::Rectangle<float> plot (r.getX(), r.getY(), std::max ((float) width - 22.0f, r.getX() + 1.0f) - r.getX(),
                                            r.getHeight());
-        const auto& traces = history.envelopes[fullSourceView ? wideband : i];
-        const auto zoom = bandZoom (i);
-        const auto mode = modeOf (i);
-        const auto drawChannel = [&] (std::size_t c, juce::Rectangle<float> area)
-        { wek::scop::display::drawWaveformEnvelope (g, traces[c].minima, traces[c].maxima, area, 0.0f, 1.0f, zoom, filled); };
-        if (mode >= 0 && mode <= 3)
-        {
-            drawChannel ((std::size_t) mode, plot);
-        }
-        else if (mode == 4 || mode == 5)
-        {
-            const auto upper = plot.withHeight (r.getHeight() * 0.5f);
-            const auto lower = plot.withTop (r.getY() + r.getHeight() * 0.5f).withBottom (r.getBottom());
-            drawChannel (mode == 4 ? 0 : 2, upper);
-            drawChannel (mode == 4 ? 1 : 3, lower);
-        }
-        else
-        {
-            wek::scop::display::drawStereoWaveformEnvelope (g, traces[0], traces[1], plot, 0.0f, 1.0f, zoom, filled);
-        }
+        paintLaneEnvelopes (g, history.envelopes[fullSourceView ? wideband : i], i, r, plot, 0.0f, 1.0f, filled);
     }
-
-    const auto lineLength = std::max (width, 22) - 22;
-    const auto line = [&] (float y, juce::Colour colour)
-    {
-        g.setColour (colour);
-        g.fillRect (0, (int) std::nearbyint (y), lineLength, 1);
-    };
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const auto r = getBandBounds (i, count);
-        if (r.isEmpty())
-            continue;
-        const auto mode = modeOf (i);
-        if (mode == 4 || mode == 5)
-        {
-            line (r.getY() + 0.25f * r.getHeight(), wek::ui::dark);
-            line (r.getY() + 0.75f * r.getHeight(), wek::ui::dark);
-            line (r.getY() + 0.5f * r.getHeight(), wek::ui::white);
-        }
-        else
-        {
-            line (r.getY() + 0.5f * r.getHeight(), wek::ui::dark);
-        }
-    }
-
-    if (! fullSourceView && singleViewBand < 0)
-    {
-        g.setColour (wek::ui::white);
-        for (std::size_t i = 1; i < count; ++i)
-            g.fillRect (0, (int) std::nearbyint (getBandBounds (i, count).getY()), width, 1);
-    }
+    paintLaneGuides (g, count);
 }

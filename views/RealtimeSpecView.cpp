@@ -6,6 +6,7 @@
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
 #include "views/CursorReadouts.h"
+#include "views/SpecViewParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +15,12 @@ namespace wek::spec
 {
 namespace
 {
-constexpr int timerHz = 60;
-/** Room a shown zoom slider takes from the plot, and the slider strip itself, in px. */
-constexpr int zoomStrip = 22, sliderThickness = 14;
-constexpr int rowHeight = 24;
+using parts::timerHz;
+using parts::zoomStrip;
+using parts::sliderThickness;
 
-juce::String frequencyText (double value) { return juce::String::formatted ("%08.2f", std::max (value, 0.0)); }
-juce::String levelText (double value) { return juce::String::formatted ("%+07.2f", value); }
-
-int width (const char* text) { return ui::textControlWidth (text); }
+using parts::frequencyText;
+using parts::levelText;
 
 /** Empty bounds hide a component from view without changing its visibility flag. */
 const juce::Rectangle<int> noBounds;
@@ -65,18 +63,8 @@ RealtimeSpecView::RealtimeSpecView (PluginProcessor& processorToUse, const std::
     rangeLowControl.onValueChange = [this] { repaint(); };
     rangeHighControl.onValueChange = [this] { repaint(); };
 
-    for (auto* control : { &lowControl, &highControl, &rangeLowControl, &rangeHighControl })
-    {
-        control->setCompact (true);
-        control->rangeMarkerAllowed = false;
-        control->getValueBox().setRangeVisible (false);
-        control->getValueBox().resized();
-        control->getValueBox().repaint();
-    }
-
-    for (auto* readout : { &horizontalReadout, &noteReadout, &verticalReadout })
-        ui::analyzer_detail::configureCursorReadoutLabel (*readout, ui::dark);
-    noteReadout.setBorderSize ({ 1, 4, 1, 4 });
+    auto corner = cornerControls();
+    parts::prepareCornerControls (corner);
 
     frequencyRangeSlider.setComponentID ("spec-frequency-range");
     levelRangeSlider.setComponentID ("spec-level-range");
@@ -144,52 +132,12 @@ void RealtimeSpecView::refreshControls()
 
 void RealtimeSpecView::resized()
 {
-    const auto plotFloat = getPlotBounds();
-    const auto px = juce::roundToInt (plotFloat.getX()), py = juce::roundToInt (plotFloat.getY());
-    const auto pw = juce::roundToInt (plotFloat.getRight()) - px, ph = juce::roundToInt (plotFloat.getBottom()) - py;
-    const auto right = px + pw, rowTop = py + ph - rowHeight;
-
-    int overlay = 0;
-    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
-        if (const auto* property = c->getProperties().getVarPointer ("topLeftOverlayWidth"))
-        {
-            overlay = (int) *property;
-            break;
-        }
-    overlay = std::min (overlay, pw);
-
-    const auto w4 = width ("0000"), w7 = width ("0000000"), w8 = width ("00000000"), w10 = width ("0000000000");
+    const auto plot = getPlotBounds();
+    const auto pw = juce::roundToInt (plot.getWidth()), ph = juce::roundToInt (plot.getHeight());
     const auto curve = viewMode == 0;
-    const auto beside = pw - overlay;
-    const auto topControl = curve ? w7 : w8;
-    const auto r = beside - std::min (beside, topControl);
-    const auto rem = r - std::min (r, 8);
-    const juce::Rectangle<int> row { px + overlay, py, rem, rowHeight }, plot { px, py, pw, ph };
-    const auto hzr = flag ("spec/freq/cur-hzr"), note = flag ("spec/freq/cur-note"), vert = flag ("spec/freq/cur-vert");
-
-    if (curve)
-    {
-        rangeHighControl.setBounds (beside >= w7 ? juce::Rectangle<int> { right - w7, py, w7, rowHeight } : noBounds);
-        lowControl.setBounds (px, rowTop, w8, rowHeight);
-        const auto shift = flag ("spec/freq/ro-vert") ? w7 + 8 : 0;
-        highControl.setBounds (right - w8 - shift, rowTop, w8, rowHeight);
-        rangeLowControl.setBounds (right - w7, rowTop, w7, rowHeight);
-        const ui::analyzer_detail::CursorTopReadout entries[] { { &horizontalReadout, hzr ? w8 : 0 },
-                                                                 { &noteReadout, note ? w4 - 8 : 0 },
-                                                                 { &verticalReadout, vert ? w7 : 0 } };
-        ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plot, entries);
-    }
-    else
-    {
-        highControl.setBounds (beside >= w8 ? juce::Rectangle<int> { right - w8, py, w8, rowHeight } : noBounds);
-        lowControl.setBounds (right - w8, rowTop, w8, rowHeight);
-        rangeLowControl.setBounds (noBounds);
-        rangeHighControl.setBounds (noBounds);
-        const ui::analyzer_detail::CursorTopReadout entries[] { { &verticalReadout, vert ? w8 : 0 },
-                                                                 { &noteReadout, note ? w4 - 8 : 0 },
-                                                                 { &horizontalReadout, hzr ? w10 : 0 } };
-        ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plot, entries);
-    }
+    auto corner = cornerControls();
+    parts::layoutCornerControls (corner, ! curve, pw, ph, parts::topLeftOverlayWidth (*this, pw), flag ("spec/freq/ro-vert"),
+                                 flag ("spec/freq/cur-hzr"), flag ("spec/freq/cur-note"), flag ("spec/freq/cur-vert"));
 
     const auto w = getWidth(), h = getHeight();
     const auto vertZoom = flag ("spec/freq/zoom-vert");
@@ -211,48 +159,24 @@ void RealtimeSpecView::syncRanges()
     display::syncZoomRanges (processor, viewMode == 1, frequencyRangeSlider, levelRangeSlider);
 }
 
-void RealtimeSpecView::writeControl (ParameterControl& control, float value)
-{
-    control.refreshBinding();
-    // The tile's attachment writes the parameter without a gesture of its own, so the write is
-    // wrapped in one: a host records one gesture per slider move.
-    auto* parameter = control.getParameter();
-    if (parameter != nullptr)
-        parameter->beginChangeGesture();
-    control.getSlider().setValue (value, juce::sendNotificationSync);
-    if (parameter != nullptr)
-        parameter->endChangeGesture();
-}
-
 void RealtimeSpecView::installSliderCallbacks()
 {
     frequencyRangeSlider.onChange = [this]
     {
         if (syncingRanges)
             return;
-        const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-        writeControl (lowControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, frequencyRangeSlider.start));
-        writeControl (highControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, frequencyRangeSlider.end));
+        auto corner = cornerControls();
+        parts::writeAxisFromFrequencySlider (corner, processor, frequencyRangeSlider);
         repaint();
     };
     levelRangeSlider.onChange = [this]
     {
         if (syncingRanges)
             return;
+        auto corner = cornerControls();
+        parts::writeFromVerticalSlider (corner, processor, levelRangeSlider, viewMode == 1);
         if (viewMode == 1)
-        {
-            // The spectrogram's frequency axis runs upward, so the slider's top end is the high end.
-            const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-            writeControl (highControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - levelRangeSlider.start));
-            writeControl (lowControl, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - levelRangeSlider.end));
             clearSpectrogram();
-        }
-        else
-        {
-            // Position 0 is +24 dB, position 1 is -200 dB.
-            writeControl (rangeLowControl, 24.0f - 224.0f * levelRangeSlider.end);
-            writeControl (rangeHighControl, 24.0f - 224.0f * levelRangeSlider.start);
-        }
         repaint();
     };
 }
@@ -262,13 +186,7 @@ void RealtimeSpecView::clearReadouts()
     ui::analyzer_detail::clearCursorReadouts (horizontalReadout, noteReadout, verticalReadout);
 }
 
-bool RealtimeSpecView::cursorOutsideEditor() const
-{
-    const juce::Component* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
-    if (editor == nullptr)
-        editor = this;
-    return ! editor->getScreenBounds().contains (ui::uiEnvironment().mousePosition());
-}
+bool RealtimeSpecView::cursorOutsideEditor() const { return parts::cursorOutsideEditor (*this); }
 
 void RealtimeSpecView::timerCallback() { tick(); }
 
@@ -362,27 +280,14 @@ void RealtimeSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> pl
     const auto colourOf = [this] (const char* id)
     { return ui::graphColour ((int) std::lround (std::clamp (read (id, 8.0f), 0.0f, 10.0f))); };
     const auto colour1 = colourOf ("spec/freq/graph-1-color"), colour2 = colourOf ("spec/freq/graph-2-color");
-    const auto opacity = std::clamp (0.01f * read ("spec/freq/graph-opacity", 50.0f), 0.01f, 1.0f);
-    const auto alpha = opacity >= 1.0f ? (juce::uint8) 255 : (juce::uint8) std::lround (255.0f * opacity);
+    const auto alpha = display::graphFillAlpha (read ("spec/freq/graph-opacity", 50.0f));
     const auto fill1 = colour1.withAlpha (alpha), fill2 = colour2.withAlpha (alpha);
 
     const auto settings = display::CurveSettings::fromProcessor (processor);
     const auto upper = halves ? juce::Rectangle<float> { plot.getX(), plot.getY(), plot.getWidth(), (plot.getHeight() - 1.0f) / 2.0f } : plot;
     const auto lower = halves ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
 
-    snapshotCaches.resize (snapshots.size() * 2);
-    for (size_t i = 0; i < snapshots.size(); ++i)
-    {
-        const auto& slot = snapshots[i];
-        if (! slot.visible || ! slot.hasData)
-            continue;
-        const juce::Colour stroke (slot.colour);
-        if (slot.hasSecondCurve)
-            display::drawSpec (settings, g, slot.curveB, slot.fftSize, slot.sampleRate, lower, stroke, ui::dark, false,
-                               slot.gainDb, &snapshotCaches[2 * i + 1]);
-        display::drawSpec (settings, g, slot.curveA, slot.fftSize, slot.sampleRate, upper, stroke, ui::dark, false,
-                           slot.gainDb, &snapshotCaches[2 * i]);
-    }
+    parts::paintSnapshotCurves (g, settings, snapshots, snapshotCaches, upper, lower);
 
     if (halves)
         g.setColour (ui::white), g.fillRect (plot.getX(), plot.getY() + upper.getHeight(), plot.getWidth(), 1.0f);
@@ -417,36 +322,19 @@ void RealtimeSpecView::updateCursorReadouts()
     if (! mouseInPlot)
         return;
 
-    auto spanTop = plot.getY(), spanHeight = plot.getHeight();
-    if (halvesInForce())
-    {
-        spanHeight = std::max ((plot.getHeight() - 1.0f) / 2.0f, 1.0f);
-        if (mousePosition.y >= plot.getY() + spanHeight + 0.5f)
-            spanTop = plot.getY() + spanHeight + 1.0f;
-    }
-
+    const auto span = parts::cursorSpan (plot, halvesInForce(), mousePosition.y);
     const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
     const auto axis = display::displayAxisRange (read ("spec/freq/low", 20.0f), read ("spec/freq/high", 20000.0f));
-
+    auto corner = cornerControls();
     if (viewMode == 0)
     {
-        const auto t = std::clamp ((mousePosition.x - plot.getX()) / plot.getWidth(), 0.0f, 1.0f);
-        const auto f = frequency_scale::frequencyAt (scale, axis.low, axis.high, t);
-        cursorFrequency = f;
-        horizontalReadout.setText (frequencyText (f), juce::dontSendNotification);
-        noteReadout.setText (ui::cursorNoteName (f), juce::dontSendNotification);
-        const auto bottom = read ("spec/freq/range-low", -96.0f);
-        const auto top = std::max (read ("spec/freq/range-high", 0.0f), bottom + 1.0f);
-        const auto level = top - (top - bottom) * std::clamp ((mousePosition.y - spanTop) / std::max (spanHeight, 1.0f), 0.0f, 1.0f);
-        verticalReadout.setText (levelText (level), juce::dontSendNotification);
+        const auto across = std::clamp ((mousePosition.x - plot.getX()) / plot.getWidth(), 0.0f, 1.0f);
+        cursorFrequency = parts::writeCurveReadouts (corner, scale, axis, across, span, mousePosition.y,
+                                                     read ("spec/freq/range-low", -96.0f), read ("spec/freq/range-high", 0.0f));
         return;
     }
 
-    const auto u = (mousePosition.y - spanTop) / std::max (spanHeight, 1.0f);
-    const auto f = frequency_scale::frequencyAt (scale, axis.low, axis.high, u < 0.0f ? 1.0f : 1.0f - std::min (u, 1.0f));
-    cursorFrequency = f;
-    noteReadout.setText (ui::cursorNoteName (f), juce::dontSendNotification);
-    verticalReadout.setText (frequencyText (f), juce::dontSendNotification);
+    cursorFrequency = parts::writeMapReadouts (corner, scale, axis, span, mousePosition.y);
     horizontalReadout.setText (timeReadoutText(), juce::dontSendNotification);
 }
 
@@ -454,8 +342,7 @@ void RealtimeSpecView::mouseMove (const juce::MouseEvent& event)
 {
     const auto position = event.getEventRelativeTo (this).position;
     const auto plot = getPlotBounds();
-    const auto inside = position.x >= plot.getX() && position.y >= plot.getY() && position.x < plot.getRight()
-                     && position.y < plot.getBottom();
+    const auto inside = parts::insidePlot (position, plot);
     if (inside == mouseInPlot && (! inside || position == mousePosition))
         return;
     mouseInPlot = inside;

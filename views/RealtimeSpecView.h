@@ -5,6 +5,7 @@
 #include "ui/ParameterControl.h"
 #include "ui/RangeSlider.h"
 #include "views/SpecDisplay.h"
+#include "views/SpecViewParts.h"
 #include "views/SpectrogramColours.h"
 #include "views/SpectrumSnapshot.h"
 
@@ -96,7 +97,11 @@ private:
     bool cursorOutsideEditor() const;
     void clearReadouts();
     void installSliderCallbacks();
-    void writeControl (ParameterControl& control, float value);
+    /** The tiles and cursor readouts as the shared layout and readout code takes them. */
+    parts::CornerControls cornerControls() noexcept
+    {
+        return { lowControl, highControl, rangeLowControl, rangeHighControl, horizontalReadout, noteReadout, verticalReadout };
+    }
     void syncRanges();
     void paintCurves (juce::Graphics&, juce::Rectangle<float> plot);
     void paintSpectrogram (juce::Graphics&, juce::Rectangle<float> plot);

@@ -356,16 +356,7 @@ void RealtimeSpecView::addSpectrogramColumns()
 
 void RealtimeSpecView::paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> plot)
 {
-    if (spectrogramImage.isValid())
-        g.drawImageTransformed (spectrogramImage,
-                                juce::AffineTransform::scale (plot.getWidth() / (float) spectrogramImage.getWidth(),
-                                                              plot.getHeight() / (float) spectrogramImage.getHeight())
-                                    .translated (plot.getX(), plot.getY()));
-    if (monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair)
-    {
-        g.setColour (ui::white);
-        g.fillRect (plot.getX(), plot.getY() + plot.getHeight() / 2.0f, plot.getWidth(), 1.0f);
-    }
+    parts::paintSpectrogramImage (g, spectrogramImage, plot, monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair);
     paintCursorLines (g, plot, ui::white.withAlpha ((juce::uint8) 0xA6));
 }
 

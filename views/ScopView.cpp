@@ -2,9 +2,11 @@
 
 #include "processor/PluginProcessor.h"
 
-ScopView::ScopView (PluginProcessor& processorToUse) : processor (processorToUse), realtimeView (processorToUse)
+ScopView::ScopView (PluginProcessor& processorToUse)
+    : processor (processorToUse), realtimeView (processorToUse), offlineView (processorToUse)
 {
     addChildComponent (realtimeView);
+    addChildComponent (offlineView);
     updateViewVisibility();
 }
 
@@ -12,8 +14,14 @@ ScopView::~ScopView() = default;
 
 void ScopView::updateViewVisibility()
 {
-    realtimeView.setVisible (! processor.isOfflineModeActive());
-    realtimeView.setBounds (getLocalBounds());
+    const auto offline = processor.isOfflineModeActive();
+    realtimeView.setVisible (! offline);
+    offlineView.setVisible (offline);
+    resized();
 }
 
-void ScopView::resized() { realtimeView.setBounds (0, 0, getWidth(), getHeight()); }
+void ScopView::resized()
+{
+    realtimeView.setBounds (getLocalBounds());
+    offlineView.setBounds (getLocalBounds());
+}

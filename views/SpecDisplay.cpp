@@ -410,4 +410,12 @@ void syncZoomRanges (const PluginProcessor& processor, bool map, ui::RangeSlider
 }
 
 void moveRangeSlider (ui::RangeSlider& slider, float a, float b) { moveSlider (slider, a, b); }
+
+juce::uint8 graphFillAlpha (float opacityPercent) noexcept
+{
+    if (! std::isfinite (opacityPercent))
+        return 255;
+    const auto opacity = std::clamp (0.01f * opacityPercent, 0.01f, 1.0f);
+    return opacity >= 1.0f ? (juce::uint8) 255 : (juce::uint8) std::lround (255.0f * opacity);
+}
 } // namespace wek::spec::display

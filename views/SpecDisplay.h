@@ -135,6 +135,11 @@ void drawSpec (const CurveSettings& settings, juce::Graphics& g, const std::vect
                double sampleRate, juce::Rectangle<float> area, juce::Colour stroke, juce::Colour fill, bool fillAllowed,
                float gainDb, CurveCache* cache = nullptr);
 
+/** [any thread] The alpha of a curve's fill for "spec/freq/graph-opacity" (percent): the opacity
+    0.01 x value clamped to 0.01..1, so even 0 % leaves a trace (3 of 255); 1 gives 255, anything
+    between 255 x opacity rounded to the nearest integer. A non-finite value gives 255. */
+juce::uint8 graphFillAlpha (float opacityPercent) noexcept;
+
 /** [message thread] The normalised position 0..1 of a frequency on the full 20..20000 Hz axis of a
     scale (0 when the axis has no extent). */
 float fullAxisPosition (frequency_scale::Scale scale, float frequencyHz) noexcept;
