@@ -20,6 +20,11 @@
 #include <memory>
 #include <vector>
 
+namespace wek::offline
+{
+class EditorView;
+}
+
 namespace wek
 {
 /** The four analyzer pages in "module" order. */
@@ -160,6 +165,28 @@ public:
     void setCachedOfflineSpectrogramImage (const juce::Image& image);
     /** [message thread] The offline spectrum view's last image, or a null image. */
     juce::Image getCachedOfflineSpectrogramImage() const;
+    /** [any thread] Sets a bit of the main action requests (1 monitor, 2 keep second take,
+        4 refresh) and asks for the asynchronous update that carries them out. */
+    void requestMainAction (std::uint32_t bit) noexcept
+    {
+        mainRequests.fetch_or (bit);
+        requestAsyncUpdate();
+    }
+    /** [message thread] Cancels the host-file worker and the workers of the bound editor view,
+        editor renderer and playback renderer, in this order. */
+    void cancelOfflineWorkers();
+    /** [any thread] Offline sources are REAPER's files: the selected track's, or the own track's
+        catalogue. */
+    bool isReaperHostFileMode() const noexcept { return hasHostFileSources(); }
+    /** [any thread] The bound ARA editor view when clip analysis goes through it, else null. */
+    wek::offline::EditorView* getClipAnalysisView() const noexcept;
+    /** [any thread] Takes can be chosen: an ARA playback renderer, editor renderer or editor view is
+        bound, or the active REAPER bridge holds a take catalogue. */
+    bool hasTakeSources() const noexcept;
+    /** [message thread] The host-file analysis worker. */
+    wek::offline::Worker& getHostFileWorker() noexcept { return hostFileWorker; }
+    /** [message thread] The bridge of the plug-in's own track. */
+    ReaperHostBridge& getOwnTrackBridge() noexcept { return ownTrackBridge; }
     /** [message thread] Number of the track offline analysis looks at, 0 when unknown. */
     std::int32_t getOfflineTrackNumber() const;
     /** [message thread] Name of the track offline analysis looks at; "CURRENT" when nothing tells one. */

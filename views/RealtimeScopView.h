@@ -28,6 +28,10 @@ public:
     void setFrozen (bool shouldFreeze);
     bool isFrozen() const noexcept { return frozen; }
 
+    /** [message thread] Re-bins the history of the whole signal and the six bands to the plot's
+        column count (also when the width did not change) and repaints. */
+    void rebinToWidth();
+
     /** [message thread] One timer step (the timer calls it 60 times a second). */
     void tick();
 
@@ -55,7 +59,6 @@ private:
     void timerCallback() override { tick(); }
     std::uint64_t columnCount() const;
     void emptyRunning (std::size_t array);
-    void rebinToWidth();
 
     std::uint64_t lastClearCounter = 0;
     wek::MultibandScop::SampleBatch sampleBatch;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "editor/HostShortcutDocumentWindow.h"
+#include "ui/ParameterControl.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace wek::settings
+{
+class SettingsPanel;
+}
+namespace wek::spec
+{
+class SnapshotsWindowContent;
+}
+
+/** The settings window's content: the panel, the open sub-page and the prompts over them. This
+    build shows the panel and remembers the prompts it was asked for; pages, the control dock and
+    the pop-ups come with the settings window itself. [message thread] */
+class SettingsWindowContent : public juce::Component
+{
+public:
+    explicit SettingsWindowContent (wek::settings::SettingsPanel& panel);
+
+    /** Opens the choice list of a tile (closing an open one). */
+    void showChoicePrompt (ParameterControl& tile);
+    /** Opens the inline reset prompt over a tile's caption. */
+    void showResetPrompt (ParameterControl& tile);
+    /** Shows the About page over the panel. */
+    void showAboutPage();
+    /** Closes the page shown, when there is one. */
+    void closeShownPage();
+    bool isAboutPageShown() const noexcept { return aboutShown; }
+
+    juce::Component::SafePointer<ParameterControl> choicePromptTile, resetPromptTile;
+
+    void resized() override;
+
+private:
+    wek::settings::SettingsPanel& panel;
+    bool aboutShown = false;
+};
+
+/** The separate settings window: shows the settings panel; closing it runs the close callback
+    and leaves it alive, hidden. [message thread] */
+class SettingsWindow : public wek::HostShortcutDocumentWindow
+{
+public:
+    SettingsWindow (wek::settings::SettingsPanel& panel, wek::spec::SnapshotsWindowContent& snapshots, std::function<void()> onClose);
+    ~SettingsWindow() override;
+
+    /** Shows the window beside a component (once placed, where it was). */
+    void showFor (juce::Component& owner);
+    /** Shows the window again for a component and brings it to the front. */
+    void refreshFor (juce::Component& owner);
+    /** Closes editors, pop-ups and the open page, then hides the window. */
+    void hideWindow();
+    /** Refits the window to the dock mode. */
+    void applyDockMode();
+    /** Leaves dock-only mode before a page is shown. */
+    void expandForPage();
+
+    SettingsWindowContent& getContent() noexcept { return content; }
+
+    void closeButtonPressed() override;
+
+private:
+    SettingsWindowContent content;
+    std::function<void()> onCloseRequested;
+};
