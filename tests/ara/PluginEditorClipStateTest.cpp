@@ -1,0 +1,83 @@
+#include "AraTestSupport.h"
+#include "editor/PluginEditor.h"
+#include "offline/DocumentController.h"
+#include "offline/EditorView.h"
+#include "platform/host/HostKind.h"
+
+#include <gtest/gtest.h>
+
+using wek::host::HostKind;
+using wek::offline::EditorView;
+
+namespace
+{
+/** Two clips on one track and a processor bound to the document as its editor view. */
+struct EditorClipSession
+{
+    EditorClipSession()
+    {
+        auto* source = host.addAudioSource (wek::test::sourceSpec ("src", 4800, 0.0));
+        auto* a = host.addAudioModification (source, "mod-a");
+        auto* b = host.addAudioModification (source, "mod-b");
+        auto* track = host.addRegionSequence ("Track", 0);
+        regionA = host.addPlaybackRegion (a, track, 0.0, 0.05);
+        regionB = host.addPlaybackRegion (b, track, 1.0, 0.05);
+        host.bind (processor, ARA::kARAEditorViewRole);
+        view = processor.getEditorView<EditorView>();
+    }
+
+    void setPlain (const char* id, float plain)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    wek::ara::TestHost host { createARAFactory() };
+    juce::ARAPlaybackRegion* regionA = nullptr;
+    juce::ARAPlaybackRegion* regionB = nullptr;
+    PluginProcessor processor;
+    EditorView* view = nullptr;
+};
+
+constexpr auto rmsWindow = "lvls/peak-rms/rms-window";
+} // namespace
+
+TEST (PluginEditorClipState, EditorBindsFollowsAndFlushesTheSelectedClip)
+{
+    const wek::host::ScopedHostKind other (HostKind::other);
+    EditorClipSession s;
+    ASSERT_NE (s.view, nullptr);
+    s.host.select (*s.view, { s.regionA });
+
+    auto editor = std::make_unique<PluginEditor> (s.processor);
+    EXPECT_EQ (s.view->getBoundProcessor(), &s.processor);
+    EXPECT_EQ (s.view->getCurrentClipKey(), "mod-a");
+
+    // A change on clip A is kept for clip A when the tick follows the selection to clip B.
+    s.setPlain (rmsWindow, 500.0f);
+    s.host.select (*s.view, { s.regionB });
+    editor->timerCallback();
+    EXPECT_EQ (s.view->getCurrentClipKey(), "mod-b");
+    EXPECT_FALSE (s.host.getSpecialisation<wek::offline::DocumentController>()->getClipState ("mod-a").isEmpty());
+
+    // Closing flushes clip B's state and lets go of the processor.
+    s.setPlain (rmsWindow, 650.0f);
+    editor.reset();
+    EXPECT_EQ (s.view->getBoundProcessor(), nullptr);
+    EXPECT_FALSE (s.host.getSpecialisation<wek::offline::DocumentController>()->getClipState ("mod-b").isEmpty());
+}
+
+TEST (PluginEditorClipState, InReaperTheEditorNeitherBindsNorFlushes)
+{
+    const wek::host::ScopedHostKind reaper (HostKind::reaper);
+    EditorClipSession s;
+    s.host.select (*s.view, { s.regionA });
+    {
+        PluginEditor editor (s.processor);
+        EXPECT_EQ (s.view->getBoundProcessor(), nullptr);
+        s.setPlain (rmsWindow, 500.0f);
+        editor.timerCallback();
+    }
+    EXPECT_TRUE (s.view->getCurrentClipKey().isEmpty());
+    EXPECT_TRUE (s.host.getSpecialisation<wek::offline::DocumentController>()->getClipState ("mod-a").isEmpty());
+}
