@@ -5,6 +5,7 @@
 #include "views/BandView.h"
 #include "views/NoteLengths.h"
 #include "views/ScopColumnWriter.h"
+#include "ui/UiEnvironment.h"
 
 #include <array>
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
 
 protected:
     /** [message thread] Whether the view is on screen; the tick takes no samples otherwise. */
-    virtual bool isViewShowing() const { return isShowing(); }
+    virtual bool isViewShowing() const { return wek::ui::uiEnvironment().isShowing (*this); }
 
 private:
     void timerCallback() override { tick(); }
