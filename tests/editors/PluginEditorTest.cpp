@@ -398,3 +398,70 @@ TEST (PluginEditor, RightPressOnAboutShowsTheAnimation)
     EXPECT_FALSE (rig.editor->getAnimationOverlay()->isVisible());
     EXPECT_LT (rig.processor.parameters.getRawParameterValue ("screensaver")->load(), 0.5f);
 }
+
+TEST (PluginEditor, TakeSelectorIsEnabledOnlyWhenTheTakeInUseIsAvailable)
+{
+    EditorRig rig;
+    auto& p = rig.processor;
+    auto& panel = rig.editor->getSettingsPanel();
+    p.getOwnTrackBridge().hasInterface = true;
+    p.getOwnTrackBridge().haveCatalogue = true; // the own track's takes
+    wek::offline::SourceChoice take;
+    take.takeId = "T1";
+    take.occurrence = 1;
+    {
+        const juce::ScopedLock scope (p.offlineSourceLock);
+        p.syncedSources = { take };
+        p.syncedSourcesValid = true;
+    }
+    setPlain (p, "mode", 1.0f);
+    rig.tick();
+    EXPECT_EQ (panel.takeAvailable, (std::array<bool, 2> { true, false }));
+    EXPECT_TRUE (panel.takeBox.isEnabled());
+    EXPECT_EQ (panel.takeSlider.getValue(), 1.0);
+    EXPECT_TRUE (rig.editor->getKeepSecondButton().isInteractionEnabled());
+
+    // Keeping the second take, which no item has: the selector is disabled and reads 2.
+    p.offlineKeepSecondTake = true;
+    rig.tick();
+    EXPECT_FALSE (panel.takeBox.isEnabled());
+    EXPECT_EQ (panel.takeSlider.getValue(), 2.0);
+    EXPECT_TRUE (rig.editor->getKeepSecondButton().getToggleState());
+
+    // Monitoring the selected track through REAPER offers no take choice.
+    p.offlineKeepSecondTake = false;
+    p.offlineMonitorLocation = true;
+    rig.tick();
+    EXPECT_EQ (panel.takeAvailable, (std::array<bool, 2> { false, false }));
+    EXPECT_FALSE (panel.takeBox.isEnabled());
+    EXPECT_TRUE (rig.editor->getMonitorButton().getToggleState());
+    EXPECT_EQ (rig.editor->getMonitorButton().getTooltip(), "LOCATION: MONITOR (SWITCH TO TRACK)");
+}
+
+TEST (PluginEditor, MonitorAndKeepSecondFlipTheProcessorsFlagsOnlyOffline)
+{
+    EditorRig rig;
+    auto& p = rig.processor;
+    p.getOwnTrackBridge().hasInterface = true;
+
+    // In realtime both do nothing.
+    rig.editor->getMonitorButton().onClick();
+    rig.editor->getKeepSecondButton().onClick();
+    EXPECT_FALSE (p.offlineMonitorLocation.load());
+    EXPECT_FALSE (p.offlineKeepSecondTake.load());
+
+    setPlain (p, "mode", 1.0f);
+    ASSERT_TRUE (p.isOfflineModeActive());
+    // The new value comes from the processor's flag, not from the button's own toggle state.
+    rig.editor->getMonitorButton().setToggleState (true, juce::dontSendNotification);
+    rig.editor->getMonitorButton().onClick();
+    EXPECT_TRUE (p.offlineMonitorLocation.load());
+    EXPECT_GE (p.parameters.getRawParameterValue ("unit/main/monitor")->load(), 0.5f);
+    rig.editor->getMonitorButton().onClick();
+    EXPECT_FALSE (p.offlineMonitorLocation.load());
+
+    rig.editor->getKeepSecondButton().onClick();
+    EXPECT_TRUE (p.offlineKeepSecondTake.load());
+    rig.editor->getKeepSecondButton().onClick();
+    EXPECT_FALSE (p.offlineKeepSecondTake.load());
+}
