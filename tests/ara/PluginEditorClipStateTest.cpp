@@ -1,4 +1,4 @@
-#include "AraTestSupport.h"
+#include "ClipSession.h"
 #include "editor/PluginEditor.h"
 #include "offline/DocumentController.h"
 #include "offline/EditorView.h"
@@ -11,34 +11,7 @@ using wek::offline::EditorView;
 
 namespace
 {
-/** Two clips on one track and a processor bound to the document as its editor view. */
-struct EditorClipSession
-{
-    EditorClipSession()
-    {
-        auto* source = host.addAudioSource (wek::test::sourceSpec ("src", 4800, 0.0));
-        auto* a = host.addAudioModification (source, "mod-a");
-        auto* b = host.addAudioModification (source, "mod-b");
-        auto* track = host.addRegionSequence ("Track", 0);
-        regionA = host.addPlaybackRegion (a, track, 0.0, 0.05);
-        regionB = host.addPlaybackRegion (b, track, 1.0, 0.05);
-        host.bind (processor, ARA::kARAEditorViewRole);
-        view = processor.getEditorView<EditorView>();
-    }
-
-    void setPlain (const char* id, float plain)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
-
-    wek::ara::TestHost host { createARAFactory() };
-    juce::ARAPlaybackRegion* regionA = nullptr;
-    juce::ARAPlaybackRegion* regionB = nullptr;
-    PluginProcessor processor;
-    EditorView* view = nullptr;
-};
-
+using EditorClipSession = wek::test::ClipSession;
 constexpr auto rmsWindow = "lvls/peak-rms/rms-window";
 } // namespace
 
@@ -58,13 +31,13 @@ TEST (PluginEditorClipState, EditorBindsFollowsAndFlushesTheSelectedClip)
     s.host.select (*s.view, { s.regionB });
     editor->timerCallback();
     EXPECT_EQ (s.view->getCurrentClipKey(), "mod-b");
-    EXPECT_FALSE (s.host.getSpecialisation<wek::offline::DocumentController>()->getClipState ("mod-a").isEmpty());
+    EXPECT_FALSE (s.controller().getClipState ("mod-a").isEmpty());
 
     // Closing flushes clip B's state and lets go of the processor.
     s.setPlain (rmsWindow, 650.0f);
     editor.reset();
     EXPECT_EQ (s.view->getBoundProcessor(), nullptr);
-    EXPECT_FALSE (s.host.getSpecialisation<wek::offline::DocumentController>()->getClipState ("mod-b").isEmpty());
+    EXPECT_FALSE (s.controller().getClipState ("mod-b").isEmpty());
 }
 
 TEST (PluginEditorClipState, InReaperTheEditorNeitherBindsNorFlushes)
@@ -79,5 +52,5 @@ TEST (PluginEditorClipState, InReaperTheEditorNeitherBindsNorFlushes)
         editor.timerCallback();
     }
     EXPECT_TRUE (s.view->getCurrentClipKey().isEmpty());
-    EXPECT_TRUE (s.host.getSpecialisation<wek::offline::DocumentController>()->getClipState ("mod-a").isEmpty());
+    EXPECT_TRUE (s.controller().getClipState ("mod-a").isEmpty());
 }
