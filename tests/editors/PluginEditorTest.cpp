@@ -465,3 +465,32 @@ TEST (PluginEditor, MonitorAndKeepSecondFlipTheProcessorsFlagsOnlyOffline)
     rig.editor->getKeepSecondButton().onClick();
     EXPECT_FALSE (p.offlineKeepSecondTake.load());
 }
+
+TEST (PluginEditor, OpeningOnTheOfflineScopePageTakesItsMinimumHeight)
+{
+    // The page is shown before the editor has a size: no deferral, so the saved size is raised.
+    EditorRig rig ([] (PluginProcessor& p) {
+        p.getOwnTrackBridge().hasInterface = true;
+        setPlain (p, "mode", 1.0f);
+        setPlain (p, "module", 3.0f);
+        p.setLastEditorSize (1200, 100);
+    });
+    EXPECT_FALSE (rig.editor->isScopeMinimumDeferred());
+    EXPECT_EQ (rig.editor->getHeight(), 596);
+    EXPECT_EQ (rig.editor->getConstrainer()->getMinimumHeight(), 596);
+}
+
+TEST (PluginEditor, ScopeLayoutChangeRaisesTheHeightToTheNewMinimum)
+{
+    EditorRig rig ([] (PluginProcessor& p) {
+        p.getOwnTrackBridge().hasInterface = true;
+        setPlain (p, "mode", 1.0f);
+        setPlain (p, "module", 3.0f);
+        setPlain (p, "scop/overall-full", 1.0f);
+        p.setLastEditorSize (1200, 300);
+    });
+    EXPECT_EQ (rig.editor->getHeight(), 300); // one row needs only 272
+    setPlain (rig.processor, "scop/overall-full", 0.0f);
+    rig.editor->getSettingsPanel().onBandLayoutChanged();
+    EXPECT_EQ (rig.editor->getHeight(), 596);
+}
