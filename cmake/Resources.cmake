@@ -1,4 +1,5 @@
-# Embedded resources (BinaryData): the UI font and its licence text.
+# Embedded resources (BinaryData): the UI font and its licence text, the about text and the
+# licence notices.
 #
 # The font is not kept in the repository. It comes from the npm registry, pinned by version and
 # digest: the package ships the face as per-script WOFF2 subsets, which resources/merge_ui_font.py
@@ -81,13 +82,115 @@ endif()
 # A new merge script or a new pin configures again and so refetches.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${WEK_UI_FONT_MERGE_SCRIPT}")
 
-juce_add_binary_data(wek_binary_data
-    HEADER_NAME BinaryData.h
-    NAMESPACE BinaryData
-    SOURCES "${WEK_UI_FONT_FILE}" "${WEK_UI_FONT_LICENCE_FILE}")
+# The about text: the maker's name, web address and e-mail address are settings of the build.
+set(WEK_MAKER_NAME "DORVANE" CACHE STRING "The maker's name as the about page credits it")
+set(WEK_MAKER_EMAIL "wek@dorvane.com" CACHE STRING "The e-mail address the about page offers for feedback")
+set(WEK_FEEDBACK_LANGUAGES "ENGLISH" CACHE STRING "The languages feedback is answered in, as the about page names them")
+string(TOUPPER "${WEK_MAKER_EMAIL}" WEK_MAKER_EMAIL_SHOWN)
+set(WEK_ABOUT_FILE "${WEK_RESOURCE_DIR}/about.md")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/resources/about.md.in" "${WEK_ABOUT_FILE}" @ONLY NEWLINE_STYLE UNIX)
 
-# juceaide's rule watches only its list of inputs; a re-merged font must be encoded again too.
-add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_wek_binary_data/JuceLibraryCode/BinaryData1.cpp"
-    APPEND DEPENDS "${WEK_UI_FONT_FILE}" "${WEK_UI_FONT_LICENCE_FILE}")
+# The licence notices, assembled when the plug-in is built from what its link line really holds:
+# the framework the build compiles, every library file the plug-in target links, directly or through
+# the targets it links (each traced to its distribution package's copyright file), the font's
+# licence from its package, and the notices kept in resources/notices.
+find_program(WEK_PYTHON3 python3 REQUIRED)
+set(WEK_LINKED_LIBRARIES_FILE "${WEK_RESOURCE_DIR}/linked-libraries.txt")
+
+# Writes the library files reachable from the plug-in's link, one a line. Runs when the whole
+# project is configured, so that link lines added later (other cmake/ parts, the plug-in's own
+# link to wek_core) are seen too.
+function(wek_write_linked_libraries)
+    set(queue WEK_VST3 WEK wek_core)
+    set(seen)
+    set(files)
+    while(queue)
+        list(POP_FRONT queue item)
+        if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+            set(item "${CMAKE_MATCH_1}")
+        endif()
+        if(item MATCHES "\\$<" OR item IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen "${item}")
+        if(TARGET "${item}")
+            get_target_property(aliased "${item}" ALIASED_TARGET)
+            if(aliased)
+                list(APPEND queue "${aliased}")
+                continue()
+            endif()
+            get_target_property(type "${item}" TYPE)
+            set(properties INTERFACE_LINK_LIBRARIES)
+            if(NOT type STREQUAL "INTERFACE_LIBRARY")
+                list(APPEND properties LINK_LIBRARIES)
+            endif()
+            foreach(property IN LISTS properties)
+                get_target_property(linked "${item}" ${property})
+                if(linked)
+                    list(APPEND queue ${linked})
+                endif()
+            endforeach()
+            get_target_property(imported "${item}" IMPORTED)
+            if(imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(location "${item}" LOCATION)
+                if(location)
+                    list(APPEND files "${location}")
+                endif()
+            endif()
+        elseif(IS_ABSOLUTE "${item}" AND EXISTS "${item}")
+            list(APPEND files "${item}")
+        elseif(item MATCHES "^[A-Za-z0-9_+.-]+$" AND NOT item MATCHES "^-")
+            # A library by bare name (Debian's framework links zlib as "z"). The C library's own
+            # parts and the system's OpenGL driver are part of the platform, not of the plug-in.
+            set(bare "${item}")
+            if(NOT bare MATCHES "^(c|m|dl|rt|pthread|GL|stdc\\+\\+|gcc_s)$")
+                find_library(wek_library_${bare} NAMES ${bare} NO_CACHE)
+                if(wek_library_${bare})
+                    list(APPEND files "${wek_library_${bare}}")
+                endif()
+            endif()
+        endif()
+    endwhile()
+    list(REMOVE_DUPLICATES files)
+    list(JOIN files "\n" text)
+    file(CONFIGURE OUTPUT "${WEK_LINKED_LIBRARIES_FILE}" CONTENT "${text}\n" @ONLY)
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL wek_write_linked_libraries)
+
+if(WEK_JUCE_SOURCE_DIR)
+    set(wek_framework_modules "${WEK_JUCE_SOURCE_DIR}/modules")
+else()
+    set(wek_framework_modules "${JUCE_MODULES_DIR}")
+endif()
+set(WEK_LICENCES_FILE "${WEK_RESOURCE_DIR}/licenses.md")
+set(WEK_LICENCE_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/resources/assemble_licenses.py")
+set(WEK_SHADER_NOTICE "${CMAKE_CURRENT_SOURCE_DIR}/resources/notices/background-shader.txt")
+set(wek_licence_strictness --strict)
+if(CMAKE_CROSSCOMPILING)
+    set(wek_licence_strictness)
+endif()
+add_custom_command(OUTPUT "${WEK_LICENCES_FILE}"
+    COMMAND "${WEK_PYTHON3}" "${WEK_LICENCE_SCRIPT}" "${WEK_LICENCES_FILE}" ${wek_licence_strictness}
+        --framework "${wek_framework_modules}" --libraries "${WEK_LINKED_LIBRARIES_FILE}"
+        --font-licence "${WEK_UI_FONT_LICENCE_FILE}"
+        --notice "Background animation shader (MIT License)=${WEK_SHADER_NOTICE}"
+    DEPENDS "${WEK_LICENCE_SCRIPT}" "${WEK_LINKED_LIBRARIES_FILE}" "${WEK_UI_FONT_LICENCE_FILE}" "${WEK_SHADER_NOTICE}"
+    COMMENT "Assembling the licence notices"
+    VERBATIM)
+
+# BinaryData: the four resources in this order, with lookups by name.
+set(WEK_BINARY_DATA_DIR "${CMAKE_CURRENT_BINARY_DIR}/wek_binary_data")
+set(WEK_EMBED_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/resources/embed_resources.py")
+add_custom_command(OUTPUT "${WEK_BINARY_DATA_DIR}/BinaryData.h" "${WEK_BINARY_DATA_DIR}/BinaryData.cpp"
+    COMMAND "${WEK_PYTHON3}" "${WEK_EMBED_SCRIPT}" "${WEK_BINARY_DATA_DIR}"
+        "IosevkaCharonMonoBold_ttf=${WEK_UI_FONT_FILE}"
+        "IosevkaCharonMonoOFL_txt=${WEK_UI_FONT_LICENCE_FILE}"
+        "about_md=${WEK_ABOUT_FILE}"
+        "licenses_md=${WEK_LICENCES_FILE}"
+    DEPENDS "${WEK_EMBED_SCRIPT}" "${WEK_UI_FONT_FILE}" "${WEK_UI_FONT_LICENCE_FILE}" "${WEK_ABOUT_FILE}" "${WEK_LICENCES_FILE}"
+    COMMENT "Embedding the resources"
+    VERBATIM)
+add_library(wek_binary_data STATIC "${WEK_BINARY_DATA_DIR}/BinaryData.cpp")
+target_include_directories(wek_binary_data PUBLIC "${WEK_BINARY_DATA_DIR}")
 
 target_link_libraries(wek_core PUBLIC wek_binary_data)

@@ -8,19 +8,12 @@ namespace
 {
 constexpr const char* dockVisibleKey = "wek.settings.dock.visible";
 constexpr const char* squareResizeKey = "ui.square-resize";
-constexpr const char* dockIdKey = "wek.settings.dock.id";
 
 wek::offline::EditorView* boundEditorView (juce::AudioProcessorEditorARAExtension& extension)
 {
     return extension.getARAEditorView<wek::offline::EditorView>();
 }
 } // namespace
-
-std::set<std::string>& PluginEditor::registeredWekDockIds()
-{
-    static std::set<std::string> ids;
-    return ids;
-}
 
 PluginEditor::PluginEditor (PluginProcessor& processorToUse, Clock clockToUse)
     : juce::AudioProcessorEditor (processorToUse),
@@ -119,12 +112,7 @@ PluginEditor::~PluginEditor()
         view->unbindProcessor (processor);
     }
 
-    if (dockScreensetRegistered)
-    {
-        processor.getOwnTrackBridge().unregisterScreensetWindow (this);
-        registeredWekDockIds().erase (dockScreensetId);
-        dockScreensetRegistered = false;
-    }
+    dockScreenset.unregister();
 
     snapshotsContent->onTextEditingChanged = nullptr;
     settingsWindow.reset();
@@ -274,25 +262,9 @@ void PluginEditor::showAnimation (bool show)
 
 void PluginEditor::registerDockScreenset()
 {
-    // Screensets exist only in REAPER, and only for a window that exists.
-    if (settingsWindow == nullptr || ! processor.getOwnTrackBridge().hasInterface.load())
-        return;
-
-    auto& state = processor.parameters.state;
-    auto id = state.getProperty (dockIdKey).toString();
-    if (id.isEmpty())
-    {
-        id = juce::Uuid().toString();
-        state.setProperty (dockIdKey, id, nullptr);
-    }
-    const auto full = ("WEK_DOCK_" + id).toStdString();
-    if (dockScreensetRegistered && full == dockScreensetId)
-        return;
-    if (dockScreensetRegistered)
-        registeredWekDockIds().erase (dockScreensetId);
-    dockScreensetId = full;
-    registeredWekDockIds().insert (dockScreensetId);
-    dockScreensetRegistered = true;
+    dockScreenset.dockScreensetWanted = screensetRegistrationActive;
+    if (dockScreenset.dockScreensetWanted)
+        dockScreenset.registerDockScreenset();
 }
 
 //==============================================================================

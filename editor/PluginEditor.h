@@ -8,6 +8,7 @@
 #include "editor/WindowDragHandle.h"
 #include "platform/window/WindowGeometry.h"
 #include "processor/PluginProcessor.h"
+#include "settings/DockScreenset.h"
 #include "settings/SettingsPanel.h"
 #include "settings/SettingsWindow.h"
 #include "ui/ControlButton.h"
@@ -32,6 +33,7 @@
     15 Hz tick; everything it built dies with it. [message thread] */
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::AudioProcessorEditorARAExtension,
+                     public wek::settings::DockScreensetOwner,
                      private juce::Timer
 {
 public:
@@ -46,7 +48,9 @@ public:
     /** Shows a page and shows, refreshes or hides the settings window. */
     void showAnalyzerPage (wek::AnalyzerPage page, bool settingsWindowShown);
     /** Shows or hides the settings window; remembers the choice in the state. */
-    void showAnalyzerSettings (bool show);
+    void showAnalyzerSettings (bool show) override;
+    bool isAnalyzerSettingsShown() const override { return settingsShown; }
+    wek::settings::DockScreensetWindow* getDockScreensetWindow() override { return settingsWindow.get(); }
     /** Shows or hides the background animation. */
     void showAnimation (bool show);
 
@@ -72,16 +76,13 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
-    /** Screenset ids registered by open editors, process-wide. */
-    static std::set<std::string>& registeredWekDockIds();
-
     //==============================================================================
     // Read by tests and the gallery.
     wek::AnalyzerPage getCurrentPage() const noexcept { return currentPage; }
     bool isSettingsShown() const noexcept { return settingsShown; }
     bool isSquareResize() const noexcept { return squareResize; }
     bool isScopeMinimumDeferred() const noexcept { return scopeMinimumDeferred; }
-    bool isDockScreensetRegistered() const noexcept { return dockScreensetRegistered; }
+    bool isDockScreensetRegistered() const noexcept { return dockScreenset.dockScreensetRegistered; }
     SpecView& getSpecView() noexcept { return specView; }
     CorrView& getCorrView() noexcept { return corrView; }
     LvlsView& getLvlsView() noexcept { return lvlsView; }
@@ -141,10 +142,10 @@ private:
     bool scopeMinimumDeferred = false;
     int scopeMinimumDeferredHeight = 0;
     bool screensetRegistrationActive = false;
-    bool dockScreensetRegistered = false;
-    std::string dockScreensetId;
     wek::window_geometry::MainWindowPin mainWindowPin;
     PluginProcessor& processor;
+    /** The settings window's REAPER screenset registration: its registered flag and name. */
+    wek::settings::DockScreenset dockScreenset { processor, *this };
     ScopView scopView;
     wek::settings::SettingsPanel settingsPanel;
     SpecView specView;

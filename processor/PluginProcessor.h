@@ -95,6 +95,9 @@ public:
     bool isBoundToAra() const noexcept { return isBoundToARA(); }
     /** [any thread] The own-track bridge holds REAPER's interface or a bridge built its catalogue. */
     bool isReaperPresent() const noexcept;
+    /** [message thread] The bridge that watches the plug-in's own track (bridge 0); screensets are
+        registered through it. */
+    ReaperHostBridge& getOwnTrackBridge() noexcept { return ownTrackBridge; }
     /** [any thread] ARA bound or REAPER present. */
     bool isOfflineAvailable() const noexcept;
     /** [any thread] "mode" is OFFLINE and offline analysis is available. */
@@ -185,8 +188,6 @@ public:
     bool hasTakeSources() const noexcept;
     /** [message thread] The host-file analysis worker. */
     wek::offline::Worker& getHostFileWorker() noexcept { return hostFileWorker; }
-    /** [message thread] The bridge of the plug-in's own track. */
-    ReaperHostBridge& getOwnTrackBridge() noexcept { return ownTrackBridge; }
     /** [message thread] Number of the track offline analysis looks at, 0 when unknown. */
     std::int32_t getOfflineTrackNumber() const;
     /** [message thread] Name of the track offline analysis looks at; "CURRENT" when nothing tells one. */

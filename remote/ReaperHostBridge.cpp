@@ -200,6 +200,20 @@ ReaperHostBridge::TrackTarget ReaperHostBridge::getWatchedTrack() const
     return track;
 }
 
+bool ReaperHostBridge::registerScreensetWindow (const char* name, api::screensetNewCallbackFunc callback, void* owner)
+{
+    const juce::ScopedLock sl (interfaceLock);
+    if (reaperInterface == nullptr)
+        return false;
+    auto registerNew = Reaper { *reaperInterface }.find<api::screenset_registerNew> ("screenset_registerNew");
+    if (registerNew == nullptr)
+        return false;
+    // REAPER's declaration takes a mutable text; it copies it.
+    std::string id (name);
+    registerNew (id.data(), callback, owner);
+    return true;
+}
+
 void ReaperHostBridge::unregisterScreensetWindow (void* owner)
 {
     const juce::ScopedLock sl (interfaceLock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/SourceChoice.h"
+#include "platform/reaper/ReaperApi.h"
 
 #include <juce_events/juce_events.h>
 
@@ -77,6 +78,11 @@ public:
 
     /** [any thread] A copy of the watched track's identity (null handle when none). */
     TrackTarget getWatchedTrack() const;
+
+    /** [message thread] Registers a window with REAPER's screensets under name, with the callback
+        REAPER calls and owner as its parameter; false when REAPER's interface is not held or does
+        not offer the function. */
+    bool registerScreensetWindow (const char* name, wek::reaper::api::screensetNewCallbackFunc callback, void* owner);
 
     /** [message thread] Unregisters owner's window from REAPER's screensets, when REAPER offers it. */
     void unregisterScreensetWindow (void* owner);

@@ -1,5 +1,6 @@
 #include "settings/SettingsWindow.h"
 
+#include "editor/AboutPanel.h"
 #include "settings/SettingsPanel.h"
 
 SettingsWindowContent::SettingsWindowContent (wek::settings::SettingsPanel& panelToShow) : panel (panelToShow)
@@ -19,15 +20,31 @@ void SettingsWindowContent::showResetPrompt (ParameterControl& tile)
     resetPromptTile = &tile;
 }
 
-void SettingsWindowContent::showAboutPage() { aboutShown = true; }
-
-void SettingsWindowContent::closeShownPage()
+void SettingsWindowContent::showAboutPage()
 {
-    aboutShown = false;
+    if (aboutPanel == nullptr)
+    {
+        aboutPanel = std::make_unique<AboutPanel>();
+        addChildComponent (*aboutPanel);
+    }
+    aboutPanel->setVisible (true);
+    aboutPanel->toFront (true);
     resized();
 }
 
-void SettingsWindowContent::resized() { panel.setBounds (getLocalBounds()); }
+void SettingsWindowContent::closeShownPage()
+{
+    if (aboutPanel != nullptr)
+        aboutPanel->setVisible (false);
+    resized();
+}
+
+void SettingsWindowContent::resized()
+{
+    panel.setBounds (getLocalBounds());
+    if (aboutPanel != nullptr)
+        aboutPanel->setBounds (getLocalBounds().reduced (8));
+}
 
 //==============================================================================
 SettingsWindow::SettingsWindow (wek::settings::SettingsPanel& panel, wek::spec::SnapshotsWindowContent&, std::function<void()> onClose)
@@ -75,6 +92,13 @@ void SettingsWindow::hideWindow()
 }
 
 void SettingsWindow::applyDockMode() { content.resized(); }
+
+void SettingsWindow::showWithoutFocus()
+{
+    setVisible (true);
+    if (isOnDesktop())
+        toFront (false);
+}
 
 void SettingsWindow::expandForPage()
 {

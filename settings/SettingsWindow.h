@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/HostShortcutDocumentWindow.h"
+#include "settings/DockScreenset.h"
 #include "ui/ParameterControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace wek::settings
 {
@@ -28,11 +30,11 @@ public:
     void showChoicePrompt (ParameterControl& tile);
     /** Opens the inline reset prompt over a tile's caption. */
     void showResetPrompt (ParameterControl& tile);
-    /** Shows the About page over the panel. */
+    /** Shows the About page over the panel (built on first use). */
     void showAboutPage();
     /** Closes the page shown, when there is one. */
     void closeShownPage();
-    bool isAboutPageShown() const noexcept { return aboutShown; }
+    bool isAboutPageShown() const noexcept { return aboutPanel != nullptr && aboutPanel->isVisible(); }
 
     juce::Component::SafePointer<ParameterControl> choicePromptTile, resetPromptTile;
 
@@ -40,12 +42,12 @@ public:
 
 private:
     wek::settings::SettingsPanel& panel;
-    bool aboutShown = false;
+    std::unique_ptr<juce::Component> aboutPanel;
 };
 
 /** The separate settings window: shows the settings panel; closing it runs the close callback
     and leaves it alive, hidden. [message thread] */
-class SettingsWindow : public wek::HostShortcutDocumentWindow
+class SettingsWindow : public wek::HostShortcutDocumentWindow, public wek::settings::DockScreensetWindow
 {
 public:
     SettingsWindow (wek::settings::SettingsPanel& panel, wek::spec::SnapshotsWindowContent& snapshots, std::function<void()> onClose);
@@ -57,12 +59,25 @@ public:
     void refreshFor (juce::Component& owner);
     /** Closes editors, pop-ups and the open page, then hides the window. */
     void hideWindow();
-    /** Refits the window to the dock mode. */
-    void applyDockMode();
     /** Leaves dock-only mode before a page is shown. */
     void expandForPage();
 
     SettingsWindowContent& getContent() noexcept { return content; }
+
+    // What a REAPER screenset load drives. This window has no dock mode of its own: the dock
+    // layout calls lay the content out again.
+    bool isWindowVisible() const override { return isOnDesktop() && isVisible(); }
+    void* getTopLevelNativeHandle() const override { return getWindowHandle(); }
+    juce::Rectangle<int> getWindowBounds() const override { return getBounds(); }
+    void setWindowBounds (juce::Rectangle<int> bounds) override { setBounds (bounds); }
+    void applyDockMode() override;
+    void setPositionInitialised() override { placedOnce = true; }
+    bool isDockOnly() const override { return false; }
+    void rememberExpandedHeight (int) override {}
+    void fitToContent() override { content.resized(); }
+    void showWithoutFocus() override;
+    void rememberDockGeometry() override {}
+    void scheduleDockMouseRegionSync() override {}
 
     void closeButtonPressed() override;
 

@@ -71,6 +71,8 @@ public:
     int railTravel() const;
     /** Whether the box is a square tile. */
     bool isSquare() const { return static_cast<bool> (captionProvider); }
+    /** The caption its caption provider gives now; empty for a plain box. */
+    juce::String getCaptionText() const { return captionProvider ? captionProvider() : juce::String(); }
     /** Whether the box is stepped (two or more discrete positions). */
     bool isStepped() const { return stepCount >= 2; }
     /** The open type-in editor, or null. */

@@ -169,4 +169,15 @@ bool SimulatedUiEnvironment::isShowing (const juce::Component& component)
 
     return c->isVisible() && std::any_of (screens.begin(), screens.end(), [c] (const auto& s) { return s.getComponent() == c; });
 }
+
+juce::ModifierKeys SimulatedUiEnvironment::modifierKeys()
+{
+    return buttonDown ? modifiers.withFlags (juce::ModifierKeys::leftButtonModifier) : modifiers;
+}
+
+bool SimulatedUiEnvironment::openWithDefaultHandler (const juce::File& file)
+{
+    opened.push_back (file);
+    return openerSucceeds;
+}
 } // namespace wek::ui

@@ -39,6 +39,15 @@ public:
     /** [message thread] Replaces the whole pointer list (touch and pen sources, several mice). */
     void setExtraPointers (juce::Array<PointerState> extra);
 
+    /** [message thread] Sets the modifier keys reported as held (mouse buttons follow setButtonDown). */
+    void setModifiers (juce::ModifierKeys keys) { modifiers = keys.withoutMouseButtons(); }
+    /** What the last copyTextToClipboard put on the simulated clipboard. */
+    const juce::String& clipboardText() const noexcept { return clipboard; }
+    /** The files handed to openWithDefaultHandler, in order. */
+    const std::vector<juce::File>& openedFiles() const noexcept { return opened; }
+    /** Whether openWithDefaultHandler reports success (default true). */
+    bool openerSucceeds = true;
+
     /** How many delayed calls are waiting. */
     int pendingCalls() const;
 
@@ -69,6 +78,10 @@ public:
     juce::Array<PointerState> pointers() override;
     bool isAnyMouseButtonDown() override { return buttonDown; }
     bool isShowing (const juce::Component& component) override;
+    juce::ModifierKeys modifierKeys() override;
+    juce::Component* componentUnderMouse() override { return componentAt (mouse); }
+    void copyTextToClipboard (const juce::String& text) override { clipboard = text; }
+    bool openWithDefaultHandler (const juce::File& file) override;
 
 private:
     struct Scheduled
@@ -88,5 +101,8 @@ private:
     bool buttonDown = false, draggedBeyondThreshold = false, cursorHidden = false, unbounded = false;
     int hideCount = 0, revealCount = 0;
     juce::Array<PointerState> extraPointers;
+    juce::ModifierKeys modifiers;
+    juce::String clipboard;
+    std::vector<juce::File> opened;
 };
 } // namespace wek::ui

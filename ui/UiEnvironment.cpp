@@ -1,5 +1,13 @@
 #include "ui/UiEnvironment.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <cerrno>
+ #include <spawn.h>
+ #include <sys/wait.h>
+
+extern char** environ;
+#endif
+
 namespace wek::ui
 {
 namespace
@@ -79,6 +87,35 @@ public:
     bool isAnyMouseButtonDown() override { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }
 
     bool isShowing (const juce::Component& component) override { return component.isShowing(); }
+
+    juce::ModifierKeys modifierKeys() override { return juce::ModifierKeys::getCurrentModifiersRealtime(); }
+
+    juce::Component* componentUnderMouse() override
+    {
+        // Searches the desktop's windows from the front-most one down.
+        return juce::Desktop::getInstance().findComponentAt (juce::Desktop::getMousePosition());
+    }
+
+    void copyTextToClipboard (const juce::String& text) override { juce::SystemClipboard::copyTextToClipboard (text); }
+
+    bool openWithDefaultHandler (const juce::File& file) override
+    {
+#if JUCE_LINUX || JUCE_BSD
+        // The framework's opener builds a shell command line from the path; here the path is only
+        // ever an argument. The shell starts the handler in the background and returns at once, so
+        // no child is left to reap.
+        const auto path = file.getFullPathName();
+        const char* const argv[] = { "sh", "-c", "xdg-open \"$1\" >/dev/null 2>&1 &", "sh", path.toRawUTF8(), nullptr };
+        pid_t pid = 0;
+        if (posix_spawn (&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
+            return false;
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+#else
+        return juce::URL (file).launchInDefaultBrowser();
+#endif
+    }
 };
 
 UiEnvironment* installedEnvironment = nullptr;

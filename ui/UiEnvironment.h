@@ -66,6 +66,18 @@ public:
     /** [message thread] Whether the component is on screen (visible down from a window). */
     virtual bool isShowing (const juce::Component& component) = 0;
 
+    /** [message thread] The modifier keys and mouse buttons held right now, as the system reports
+        them (not as the last mouse event saw them). */
+    virtual juce::ModifierKeys modifierKeys() = 0;
+    /** [message thread] The component under the mouse: the deepest component at the mouse position
+        in the front-most visible desktop window that contains it; null over no window. */
+    virtual juce::Component* componentUnderMouse() = 0;
+    /** [message thread] Puts a text on the system clipboard. */
+    virtual void copyTextToClipboard (const juce::String& text) = 0;
+    /** [message thread] Opens a file with the desktop's default handler for its type; false when the
+        handler could not be started. */
+    virtual bool openWithDefaultHandler (const juce::File& file) = 0;
+
     /** [message thread] The environment in force: the innermost live simulated one, else the
         framework's. */
     static UiEnvironment& current();

@@ -190,6 +190,11 @@ bool GetSetMediaItemTakeInfo_String (void* take, const char* name, char* buffer,
     return writeText (takeOf (take)->guid, buffer, api::textBufferSize);
 }
 
+void screenset_registerNew (char* id, api::screensetNewCallbackFunc callback, void* param)
+{
+    host().registeredScreensets.push_back ({ id != nullptr ? std::string (id) : std::string(), callback, param });
+}
+
 void screenset_unregisterByParam (void* param) { host().unregisteredScreensetOwners.push_back (param); }
 
 template <typename Function>
@@ -220,6 +225,7 @@ std::map<std::string, void*> allFunctions()
         { "GetMediaItemTakeInfo_Value", address (&GetMediaItemTakeInfo_Value) },
         { "GetSetMediaItemInfo_String", address (&GetSetMediaItemInfo_String) },
         { "GetSetMediaItemTakeInfo_String", address (&GetSetMediaItemTakeInfo_String) },
+        { "screenset_registerNew", address (&screenset_registerNew) },
         { "screenset_unregisterByParam", address (&screenset_unregisterByParam) },
     };
 }

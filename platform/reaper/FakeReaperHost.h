@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/reaper/ReaperApi.h"
 #include "platform/reaper/ReaperHostInterface.h"
 
 #include <juce_core/juce_core.h>
@@ -109,6 +110,15 @@ public:
     int lookups (const std::string& name) const;
     /** Every text getter writes a full buffer without terminator. */
     std::atomic<bool> unterminatedTexts { false };
+    /** One call of screenset_registerNew. */
+    struct ScreensetRegistration
+    {
+        std::string id;
+        wek::reaper::api::screensetNewCallbackFunc callback = nullptr;
+        void* param = nullptr;
+    };
+    /** Calls of screenset_registerNew, in call order. */
+    std::vector<ScreensetRegistration> registeredScreensets;
     /** Owners passed to screenset_unregisterByParam, in call order. */
     std::vector<void*> unregisteredScreensetOwners;
     /** Called on every API lookup with the function's name (for tests that act during a poll). */

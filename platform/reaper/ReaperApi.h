@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace wek::reaper::api
 {
 // The REAPER API functions the bridge calls, as C function pointer types named after the functions.
@@ -27,6 +29,11 @@ using GetMediaItemInfo_Value = double (*) (void* item, const char* name);
 using GetMediaItemTakeInfo_Value = double (*) (void* take, const char* name);
 using GetSetMediaItemInfo_String = bool (*) (void* item, const char* name, char* buffer, bool set);
 using GetSetMediaItemTakeInfo_String = bool (*) (void* take, const char* name, char* buffer, bool set);
+// Screensets. REAPER calls a registered window's callback with an action code; its answer is a
+// pointer-sized integer (REAPER's LRESULT), since action 0 answers a native window handle. The
+// plug-in calls these functions on the message thread only, and REAPER calls the callback there.
+using screensetNewCallbackFunc = std::intptr_t (*) (int action, const char* id, void* param, void* actionParm, int actionParmSize);
+using screenset_registerNew = void (*) (char* id, screensetNewCallbackFunc callbackFunc, void* param);
 using screenset_unregisterByParam = void (*) (void* param);
 
 /** Size of every text buffer handed to REAPER, in bytes. */

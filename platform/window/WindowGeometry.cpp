@@ -199,4 +199,24 @@ juce::Rectangle<int> workAreaFor (juce::Rectangle<int> bounds)
     }
     return best;
 }
+
+juce::Rectangle<int> placeOnDisplays (juce::Rectangle<int> bounds, const std::vector<DisplayArea>& displays,
+                                      juce::Rectangle<int> fallback)
+{
+    const DisplayArea* best = nullptr;
+    std::int64_t bestOverlap = 0;
+    for (const auto& d : displays)
+    {
+        const auto overlap = d.totalArea.getIntersection (bounds);
+        const auto area = (std::int64_t) overlap.getWidth() * overlap.getHeight();
+        if (area > bestOverlap)
+        {
+            bestOverlap = area;
+            best = &d;
+        }
+    }
+    if (best == nullptr)
+        return fallback;
+    return bounds.constrainedWithin (best->userArea);
+}
 } // namespace wek::window_geometry

@@ -80,4 +80,11 @@ juce::Point<int> logicalScreenPosition (juce::Point<float> screenPosition);
 /** The user area of the display whose whole area overlaps a rectangle most (the last on ties), or
     the rectangle itself when there is no display. */
 juce::Rectangle<int> workAreaFor (juce::Rectangle<int>);
+
+/** Where a window stored at bounds may open: moved (and shrunk when it is larger) into the user
+    area of the display whose whole area it overlaps most (the first on ties); fallback when it
+    overlaps no display. Keeps a borderless window from opening off-screen after the displays
+    changed. */
+juce::Rectangle<int> placeOnDisplays (juce::Rectangle<int> bounds, const std::vector<DisplayArea>& displays,
+                                      juce::Rectangle<int> fallback);
 } // namespace wek::window_geometry

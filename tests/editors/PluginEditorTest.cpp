@@ -494,3 +494,24 @@ TEST (PluginEditor, ScopeLayoutChangeRaisesTheHeightToTheNewMinimum)
     rig.editor->getSettingsPanel().onBandLayoutChanged();
     EXPECT_EQ (rig.editor->getHeight(), 596);
 }
+
+TEST (PluginEditor, AboutOpensItsPageOnlyBesideAnOpenSettingsWindowAndNotOverTheAnimation)
+{
+    EditorRig rig;
+    auto& about = rig.editor->getAboutButton();
+    about.onClick();
+    EXPECT_EQ (rig.editor->getSettingsWindow(), nullptr) << "ABOUT does not open the settings window";
+
+    rig.editor->showAnalyzerSettings (true);
+    auto& content = rig.editor->getSettingsWindow()->getContent();
+    rig.editor->showAnimation (true);
+    about.onClick();
+    EXPECT_FALSE (content.isAboutPageShown());
+
+    rig.editor->showAnimation (false);
+    about.onClick();
+    EXPECT_TRUE (content.isAboutPageShown());
+    // Showing the animation closes the About page.
+    rig.editor->showAnimation (true);
+    EXPECT_FALSE (content.isAboutPageShown());
+}

@@ -4,6 +4,7 @@
 #include "Gallery.h"
 
 #include "processor/PluginProcessor.h"
+#include "remote/OscPanel.h"
 #include "settings/CorrSettingsSection.h"
 #include "settings/LvlsSettingsSection.h"
 #include "settings/ScopSettingsSection.h"
@@ -143,3 +144,52 @@ WEK_GALLERY_PAGE ("settings-section-lvls")
     return renderTiles (environment, section.tiles(), "LVLS");
 }
 } // namespace
+
+// The OSC section switched on over a free loopback port (ON, FREE), at rest and with the values
+// shown.
+WEK_GALLERY_PAGE ("settings-section-osc")
+{
+    PluginProcessor processor;
+    int port = 0;
+    {
+        juce::DatagramSocket probe (false);
+        probe.bindToPort (0, "127.0.0.1");
+        port = probe.getBoundPort();
+    }
+    OscSettings settings;
+    settings.enabled = true;
+    settings.inputPort = port;
+    settings.outputPort = 9001;
+    processor.setOscSettings (settings);
+
+    juce::Component holder;
+    holder.setBounds (0, 0, OscPanel::sectionWidth, OscPanel::sectionHeight);
+    holder.setVisible (true);
+    environment.addScreen (holder);
+    OscPanel panel (processor);
+    panel.setBounds (holder.getLocalBounds());
+    holder.addAndMakeVisible (panel);
+
+    juce::Image image (juce::Image::ARGB, OscPanel::sectionWidth, 2 * (OscPanel::sectionHeight + titleHeight), true,
+                       juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.fillAll (ui::square::panelBackground);
+        auto font = ui::makeFont();
+        font.setHeight (16.0f);
+        g.setFont (font);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            holder.getProperties().set (ui::square::invertShowProperty, pass == 1);
+            const auto top = pass * (OscPanel::sectionHeight + titleHeight);
+            g.setColour (ui::white);
+            g.drawText (juce::String ("OSC") + (pass == 0 ? " - AT REST" : " - VALUES SHOWN"), 8, top, OscPanel::sectionWidth - 16,
+                        titleHeight, juce::Justification::centredLeft);
+            g.drawImageAt (gallery::snapshot (holder), 0, top + titleHeight);
+        }
+    }
+    holder.removeChildComponent (&panel);
+    environment.removeScreen (holder);
+    processor.setOscSettings ({});
+    return image;
+}

@@ -268,3 +268,27 @@ TEST_F (WindowGeometry, WorkAreaIsThatOfTheDisplayOverlappedMostTheLastOnTies)
     EXPECT_EQ (wg::workAreaFor ({ 5, 6, 7, 8 }), juce::Rectangle<int> (5, 6, 7, 8));
 }
 } // namespace
+
+TEST (PlaceOnDisplays, KeepsAStoredRectangleOnTheDisplayItOverlapsMost)
+{
+    const std::vector<wg::DisplayArea> displays { { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1040 } },
+                                                  { { 1920, 0, 1920, 1080 }, { 1920, 0, 1920, 1080 } } };
+    const juce::Rectangle<int> fallback { 10, 20, 300, 200 };
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> bounds;
+        juce::Rectangle<int> expected;
+    } cases[] {
+        { "inside the first display: unchanged", { 100, 100, 300, 200 }, { 100, 100, 300, 200 } },
+        { "over the task bar: moved up into the work area", { 100, 1000, 300, 200 }, { 100, 840, 300, 200 } },
+        { "mostly on the second display: moved fully onto it", { 1800, 100, 300, 200 }, { 1920, 100, 300, 200 } },
+        { "equal overlap: the first display", { 1770, 100, 300, 200 }, { 1620, 100, 300, 200 } },
+        { "taller than the work area: shrunk to it", { 100, -50, 300, 2000 }, { 100, 0, 300, 1040 } },
+        { "beyond every display: the fallback", { 5000, 100, 300, 200 }, fallback },
+        { "touching an edge only: the fallback", { -300, 0, 300, 200 }, fallback },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (wg::placeOnDisplays (c.bounds, displays, fallback), c.expected) << c.name;
+    EXPECT_EQ (wg::placeOnDisplays ({ 1, 2, 3, 4 }, {}, fallback), fallback);
+}
