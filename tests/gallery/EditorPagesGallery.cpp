@@ -26,6 +26,7 @@ juce::Image renderEditorPage (wek::ui::SimulatedUiEnvironment& environment, wek:
     processor.prepareToPlay (rate, blockSize);
 
     PluginEditor editor (processor, [&environment] { return environment.nowMs(); });
+    editor.getLvlsView().setClock ([&environment] { return (std::uint32_t) environment.nowMs(); });
     editor.setVisible (true); // as the host's window shows it
     environment.addScreen (editor);
 
@@ -34,7 +35,7 @@ juce::Image renderEditorPage (wek::ui::SimulatedUiEnvironment& environment, wek:
     juce::Random random (7);
     double t = 0.0;
     float noiseL = 0.0f, noiseR = 0.0f;
-    const int blocks = (int) (3.0 * rate / blockSize);
+    const int blocks = (int) (4.0 * rate / blockSize); // more than the 3 s short-term window
     for (int b = 0; b < blocks; ++b)
     {
         for (int i = 0; i < blockSize; ++i, t += 1.0 / rate)
