@@ -246,12 +246,16 @@ void PluginEditor::showAnimation (bool show)
         animationOverlay->setActive (false);
         animationBackdrop->setVisible (false);
         repaint();
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
         return;
     }
 
     animationBackdrop->setBounds (area);
     animationBackdrop->setVisible (true);
     animationBackdrop->toFront (false);
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
     animationOverlay->setBounds (area);
     animationOverlay->setActive (true);
     if (settingsWindow != nullptr && settingsWindow->getContent().isAboutPageShown())
