@@ -515,3 +515,27 @@ TEST (PluginEditor, AboutOpensItsPageOnlyBesideAnOpenSettingsWindowAndNotOverThe
     rig.editor->showAnimation (true);
     EXPECT_FALSE (content.isAboutPageShown());
 }
+
+TEST (PluginEditor, RestoreFollowUpShowsOrHidesTheSettingsWindowAsTheStateSays)
+{
+    PluginProcessor other;
+    other.parameters.state.setProperty ("wek.settings.dock.visible", true, nullptr);
+    juce::MemoryBlock shown;
+    other.getStateInformation (shown);
+
+    EditorRig rig;
+    ASSERT_FALSE (rig.editor->isSettingsShown());
+    rig.processor.setStateInformation (shown.getData(), (int) shown.getSize());
+    rig.tick();
+    EXPECT_TRUE (rig.editor->isSettingsShown());
+    ASSERT_NE (rig.editor->getSettingsWindow(), nullptr);
+    EXPECT_TRUE (rig.editor->getSettingsWindow()->isVisible());
+
+    other.parameters.state.setProperty ("wek.settings.dock.visible", false, nullptr);
+    juce::MemoryBlock hidden;
+    other.getStateInformation (hidden);
+    rig.processor.setStateInformation (hidden.getData(), (int) hidden.getSize());
+    rig.tick();
+    EXPECT_FALSE (rig.editor->isSettingsShown());
+    EXPECT_FALSE (rig.editor->getSettingsWindow()->isVisible());
+}
