@@ -132,11 +132,10 @@ void SettingsPanel::refreshExternalState()
         displayControl.refreshBinding();
         const auto index = processor.getDisplayChoiceIndex();
         if ((int) nearestEven (displayControl.getSlider().getValue()) != index)
-            if (auto* display = processor.parameters.getParameter ("unit/display"))
-            {
-                const juce::ScopedValueSetter<bool> guard (displayMirrorGuard, true);
-                display->setValueNotifyingHost (display->convertTo0to1 ((float) index));
-            }
+        {
+            const juce::ScopedValueSetter<bool> guard (displayMirrorGuard, true);
+            processor.mirrorDisplayChoice (index);
+        }
     }
 
     auto& scop = scopSection;
