@@ -2,6 +2,7 @@
 
 #include "settings/SettingsPanel.h"
 #include "settings/SlotsPanel.h"
+#include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
 #include "ui/UiTestSupport.h"
 
@@ -307,5 +308,75 @@ TEST (SettingsSearch, HoverShowsAfterTheDebounceAndPaintsTheRowDark)
     canvas.mouseExit (wek::test::mouseEventAt (canvas, { 20.0f, 4.0f }));
     rig.environment.advance (100.0);
     EXPECT_EQ (canvas.getShownHoverRow(), -1);
+}
+} // namespace
+
+namespace
+{
+/** The real settings panel on a real processor, with the slots panel offered as extra results the
+    way the settings window offers it. */
+struct PanelSearchRig
+{
+    PanelSearchRig()
+    {
+        window.add (panel, { 0, 0, 1200, 900 });
+        slots.setVisible (true);
+        panel.extraSearchResults = [this] (std::vector<Search::Result>& results)
+        { Search::appendControls (results, slots, "SLOTS", Search::Page::slots); };
+        panel.onSearchResult = [this] (Search::Result r) { chosen.push_back (r); };
+        panel.searchBox.beginEdit();
+    }
+
+    void type (const juce::String& text)
+    {
+        static_cast<juce::TextEditor&> (panel.searchBox.getInput()).setText (text, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    wek::ui::SimulatedUiEnvironment environment;
+    wek::test::SimulatedWindow window { environment, { 0, 0, 1200, 900 } };
+    PluginProcessor processor;
+    SettingsPanel panel { processor };
+    SlotsPanel slots { *processor.hostSlots };
+    std::vector<Search::Result> chosen;
+};
+
+TEST (SettingsSearch, PanelListsRowsTheirShownTilesAndThePageResults)
+{
+    PanelSearchRig rig;
+    auto& box = rig.panel.searchBox;
+
+    rig.type ("fft-size");   // captions read "FFT-SIZE" on the tiles
+    ASSERT_GT (box.getNumResults(), 0);
+    for (size_t i = 0; i < box.getResults().size(); ++i)
+    {
+        const auto& r = box.getResults()[i];
+        EXPECT_EQ (r.matchText, "FFT SIZE");
+        EXPECT_TRUE (r.displayText.endsWith (" / FFT SIZE")) << r.displayText;
+        ASSERT_NE (r.component.get(), nullptr);
+        EXPECT_FALSE (r.component->getBounds().isEmpty()) << r.displayText;   // parked tiles are not listed
+        if (i > 0)
+            EXPECT_LE (box.getResults()[i - 1].displayText.compareIgnoreCase (r.displayText), 0);
+    }
+    // The box grows to show at most four rows.
+    EXPECT_EQ (box.getHeight(), 32 + 32 * juce::jmin (box.getNumResults(), 4));
+
+    rig.type ("scop");
+    ASSERT_GE (box.getNumResults(), 1);
+    EXPECT_EQ (box.getResults()[0].displayText, "SCOP");   // the row entry, on its scroll tile
+    EXPECT_EQ (box.getResults()[0].component.get(), &rig.panel.rows[6]->scrollBox);
+
+    rig.type ("slot 07");
+    ASSERT_EQ (box.getNumResults(), 1);
+    EXPECT_EQ (box.getResults()[0].displayText, "SLOTS / SLOT 07 AG");
+    EXPECT_EQ (box.getResults()[0].page, Search::Page::slots);
+
+    // Choosing hands the hit to the panel's owner, which takes the user there.
+    box.choose (0);
+    ASSERT_EQ (rig.chosen.size(), 1u);
+    EXPECT_EQ (rig.chosen[0].component.get(), &rig.slots.getRow (6));
+    EXPECT_EQ (rig.chosen[0].page, Search::Page::slots);
+    EXPECT_FALSE (box.isEditing());
+    EXPECT_EQ (box.getHeight(), 24);
 }
 } // namespace
