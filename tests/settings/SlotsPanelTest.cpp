@@ -134,8 +134,13 @@ TEST (SlotsPanel, DragFollowsTheMouseAndOnlyStartsFromAnAssignedRowBeyondFourPix
     EXPECT_EQ (rig.row (7).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
     pointer.dragTo (SlotsRig::onRow (2, 5, 82.0f));
     EXPECT_EQ (rig.panel.getDropTarget(), -1);
+    // Near the viewport's bottom edge the drag scrolls it (by at most 8 px a step).
+    pointer.dragTo ({ 200.0f, 995.0f - 2 * 88.0f });
+    EXPECT_GT (rig.viewport.getViewPositionY(), 0);
+    EXPECT_LE (rig.viewport.getViewPositionY(), 8);
     pointer.release (SlotsRig::onRow (2, 5, 82.0f));
     EXPECT_EQ (rig.panel.getDragSource(), -1);
+    rig.viewport.setViewPosition (0, 0);
 
     // With Ctrl held no drag starts however far the mouse moves.
     pointer.press ({ 200.0f, 40.0f }, Mods::leftButtonModifier | Mods::ctrlModifier);
