@@ -64,6 +64,38 @@ TEST (SettingsSearchDisplay, BackgroundPressesEndTheEditOnceTheyAreProcessedAndT
     search.finishEdit();
 }
 
+TEST (SettingsSearchDisplay, AClickOnTheIdleFieldBeginsAnEditWithTheWholeTextSelected)
+{
+    WEK_REQUIRE_DISPLAY();
+    DesktopWindow desktop;
+    wek::ui::SettingsSearch search;
+    juce::TextButton tile ("FFT-SIZE");
+    desktop.window.addAndMakeVisible (search);
+    desktop.window.addAndMakeVisible (tile);
+    search.setBounds (10, 10, 300, 160);
+    tile.setBounds (10, 200, 80, 80);
+    search.resultsProvider = [&]
+    {
+        std::vector<wek::ui::SettingsSearch::Result> results;
+        wek::ui::SettingsSearch::appendControls (results, tile, "ROW", wek::ui::SettingsSearch::Page::panel);
+        return results;
+    };
+    static_cast<juce::TextEditor&> (search.getInput()).setText ("fft", false);
+    EXPECT_FALSE (search.getInput().getWantsKeyboardFocus());
+
+    clickThroughPeer (desktop.window, { 60, 20 });
+    ASSERT_TRUE (wek::test::pumpUntil ([&] { return search.getInput().hasKeyboardFocus (false); }));
+    EXPECT_TRUE (search.isEditing());
+    EXPECT_EQ (search.getNumResults(), 1);   // the kept text lists its hits at once
+    EXPECT_EQ (search.getInput().getHighlightedRegion(), juce::Range<int> (0, 3));
+
+    // Return chooses the only hit; the edit ends and the field gives the focus away.
+    juce::KeyPress returnKey (juce::KeyPress::returnKey);
+    search.getInput().keyPressed (returnKey);
+    EXPECT_FALSE (search.isEditing());
+    EXPECT_FALSE (search.getInput().hasKeyboardFocus (false));
+}
+
 TEST (SettingsSearchDisplay, SlotCopyReachesTheSystemClipboard)
 {
     WEK_REQUIRE_DISPLAY();
