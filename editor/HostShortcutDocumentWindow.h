@@ -30,6 +30,13 @@ protected:
     /** Set by a derived window's first placement. */
     bool placedOnce = false;
 
+    /** [message thread] Derives the key-press style from where the keyboard focus really is: keys
+        stay with the window exactly while a text editor inside it has the focus. A count kept from
+        focus-in and focus-out reports would drift when an editor is deleted while focused. */
+    void syncKeyPressStyleWithFocus();
+    /** How many text editors inside the window have the focus now (0 or 1). */
+    int getTextEditorFocusCount() const noexcept { return textEditorFocusCount; }
+
 private:
     void globalFocusChanged (juce::Component* focused) override;
 

@@ -1,6 +1,8 @@
 #include "ui/SettingsSearch.h"
 
+#include "ui/NumericValueBox.h"
 #include "ui/Palette.h"
+#include "ui/Text.h"
 
 namespace wek::ui
 {
@@ -38,6 +40,42 @@ void SettingsSearch::finishEdit()
     if (hadResults && onLayoutChanged)
         onLayoutChanged();
     repaint();
+}
+
+void SettingsSearch::beginEdit()
+{
+    if (editing)
+        return;
+    editing = true;
+    input.setWantsKeyboardFocus (true);
+    repaint();
+    if (onEditingChanged)
+        onEditingChanged (true);
+}
+
+void SettingsSearch::appendControls (std::vector<Result>& results, juce::Component& root, const juce::String& prefix, Page page)
+{
+    if (! root.isVisible())
+        return;
+
+    auto title = root.getProperties()["searchTitle"].toString();
+    if (title.isEmpty())
+    {
+        if (auto* box = dynamic_cast<NumericValueBox*> (&root))
+            title = box->getCaptionText();
+        else if (auto* button = dynamic_cast<juce::Button*> (&root))
+            title = button->getButtonText();
+    }
+
+    if (title.isNotEmpty())
+    {
+        const auto text = uppercaseText (title.replaceCharacters ("\n\r-", "   ").trim());
+        results.push_back ({ text, prefix + " / " + text, &root, page, false });
+        return;
+    }
+
+    for (auto* child : root.getChildren())
+        appendControls (results, *child, prefix, page);
 }
 
 void SettingsSearch::paint (juce::Graphics&) {}

@@ -52,6 +52,13 @@ public:
     bool isEditing() const noexcept { return editing; }
     /** [message thread] Ends an edit without choosing: empties the query and the hits. */
     void finishEdit();
+    /** [message thread] Enters editing; does nothing while already editing. */
+    void beginEdit();
+
+    /** [message thread] Appends the hits of one component tree: every visible component with a
+        title (its "searchTitle" property, a square tile's caption or a button's text) under
+        prefix + " / " + title; the children of a titled component are not searched. */
+    static void appendControls (std::vector<Result>& results, juce::Component& root, const juce::String& prefix, Page page);
 
     void paint (juce::Graphics&) override;
     /** The idle text over the empty field. */
