@@ -227,10 +227,8 @@ void SettingsWindow::fitToContent()
     }
 
     // A running edge drag owns the height.
-    for (auto& source : juce::Desktop::getInstance().getMouseSources())
-        if (source.isDragging())
-            if (auto* under = source.getComponentUnderMouse(); under == &topEdge || under == &bottomEdge)
-                return;
+    if (isEdgeDragged())
+        return;
 
     const auto displays = wg::nativeWindowSystem().getDisplays();
     const auto* display = displayFor (getScreenBounds(), displays);
@@ -303,21 +301,36 @@ void SettingsWindow::showFor (juce::Component& editor)
             return; // shown once the editor is on screen
     }
     pendingEditor = nullptr;
-    stopTimer();
     showWithoutFocus();
     storePositionIfPlaced();
     scheduleDockMouseRegionSync();
 }
 
+bool SettingsWindow::isEdgeDragged() const
+{
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            if (auto* under = source.getComponentUnderMouse(); under == &topEdge || under == &bottomEdge)
+                return true;
+    return false;
+}
+
+bool SettingsWindow::isBeingDragged()
+{
+    return getBackgroundDrag().getDragHandle().isDragActive() || isEdgeDragged();
+}
+
 void SettingsWindow::timerCallback()
 {
-    if (pendingEditor == nullptr)
-    {
-        stopTimer();
-        return;
-    }
-    if (pendingEditor->isShowing())
+    if (pendingEditor != nullptr && pendingEditor->isShowing())
         showFor (*pendingEditor);
+    if (positionStorePending && ! isBeingDragged())
+    {
+        positionStorePending = false;
+        storePositionIfPlaced();
+    }
+    if (pendingEditor == nullptr && ! positionStorePending)
+        stopTimer();
 }
 
 void SettingsWindow::refreshFor (juce::Component& editor)
@@ -334,7 +347,6 @@ void SettingsWindow::refreshFor (juce::Component& editor)
 void SettingsWindow::hideWindow()
 {
     pendingEditor = nullptr;
-    stopTimer();
     panel.dismissParameterEditors();
     content.closePopups();
     content.closeShownPage();
@@ -368,8 +380,17 @@ void SettingsWindow::rememberDockGeometry()
 
 void SettingsWindow::storePositionIfPlaced()
 {
-    if (positionInitialised && isVisible() && getWidth() > 0 && getHeight() > 0)
-        rememberDockGeometry();
+    if (! positionInitialised || ! isVisible() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    // Every write reaches the host as a change of the plug-in's state: a drag is stored once, at its end.
+    if (isBeingDragged())
+    {
+        positionStorePending = true;
+        if (! isTimerRunning())
+            startTimer (50);
+        return;
+    }
+    rememberDockGeometry();
 }
 
 void SettingsWindow::resized()

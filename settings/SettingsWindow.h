@@ -116,6 +116,10 @@ public:
 private:
     void timerCallback() override;
     void storePositionIfPlaced();
+    /** A mouse button is held on one of the height edges. */
+    bool isEdgeDragged() const;
+    /** A window drag or a height-edge drag is running. */
+    bool isBeingDragged();
     void placeFirstTime (juce::Component& editor);
     juce::ValueTree state() const;
     int storedInt (const char* key, int absent) const;
@@ -129,6 +133,8 @@ private:
     bool positionInitialised = false;
     std::int32_t mouseRegionSyncSerial = 0;
     int mouseRegionSyncs = 0;
+    /** A position change during a drag, stored when the drag ends. */
+    bool positionStorePending = false;
     /** The editor a first placement waits for until the host has put it on screen. */
     juce::Component::SafePointer<juce::Component> pendingEditor;
 };
