@@ -120,6 +120,8 @@ SlotsPanel& SettingsWindowContent::searchableSlots()
     {
         slotsPanel = std::make_unique<SlotsPanel> (processor.hostSlots.get());
         slotsPanel->setSize (0, SlotsPanel::numRows * SlotsPanel::pitch - 8);
+        // Visible from the start: the search skips hidden trees, and it may look before the page exists.
+        slotsPanel->setVisible (true);
     }
     return *slotsPanel;
 }

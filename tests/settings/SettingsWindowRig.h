@@ -29,7 +29,11 @@ struct SettingsWindowRig
     std::unique_ptr<SettingsWindow> window;
     int closes = 0;
 
-    SettingsWindowRig() { snapshots.setSize (520, 600); }
+    SettingsWindowRig()
+    {
+        snapshots.setSize (520, 600);
+        snapshots.setVisible (true);
+    }
     ~SettingsWindowRig()
     {
         if (window != nullptr && window->isOnDesktop())
