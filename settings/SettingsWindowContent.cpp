@@ -14,7 +14,16 @@
 namespace
 {
 const juce::Identifier invertShowKey { "wek.settings.invertShow" };
+
+/** Whether a component and every parent up to root are visible (shown as far as root decides). */
+bool visibleWithin (const juce::Component& component, const juce::Component& root)
+{
+    for (auto* c = &component; c != nullptr && c != &root; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return root.isParentOf (&component);
 }
+} // namespace
 
 SettingsWindowContent::SettingsWindowContent (PluginProcessor& processorToUse, wek::settings::SettingsPanel& panelToShow,
                                               wek::spec::SnapshotsWindowContent& snapshotsToShow)
@@ -380,7 +389,7 @@ void SettingsWindowContent::paintOverChildren (juce::Graphics& g)
         wek::ui::NumericValueBox::paintRangeIndicators (g, *this);
     }
 
-    if (auto* target = highlightTarget.get(); target != nullptr && target->isShowing()
+    if (auto* target = highlightTarget.get(); target != nullptr && visibleWithin (*target, *this)
                                               && highlightFrameShown (juce::Time::getMillisecondCounter() - highlightStartMs))
     {
         juce::Graphics::ScopedSaveState saved (g);
