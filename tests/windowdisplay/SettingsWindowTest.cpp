@@ -403,3 +403,49 @@ TEST (SettingsWindowOnX11, TheChoicePromptCoversTheContentAndAppliesOnlyIndicesI
     EXPECT_EQ (choice->getIndex(), (start + 1) % n);
 }
 } // namespace
+
+namespace
+{
+juce::MouseEvent pressOn (juce::Component& target)
+{
+    const juce::Point<float> at (10.0f, 1.0f);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+}
+
+TEST (SettingsWindowOnX11, OnlyTheNewestMouseRegionSyncRunsAndAHeightEdgeStoresItsHeightOnRelease)
+{
+    WEK_REQUIRE_DISPLAY();
+    FocusRig f;
+    auto& window = *f.rig.window;
+    pump (300);
+    const auto before = window.getMouseRegionSyncCount();
+    window.scheduleDockMouseRegionSync();
+    window.scheduleDockMouseRegionSync();
+    pump (400);
+    EXPECT_EQ (window.getMouseRegionSyncCount() - before, 2) << "the later request's two deliveries only";
+
+    // A hidden window does no sync.
+    window.hideWindow();
+    window.scheduleDockMouseRegionSync();
+    pump (300);
+    EXPECT_EQ (window.getMouseRegionSyncCount() - before, 2);
+
+    // refreshFor shows it again where it was, in front.
+    window.refreshFor (f.placed.editor);
+    EXPECT_TRUE (shownAt (window, { 508, 100 }));
+
+    // An edge press and release that changed the height stores it, in expanded mode only.
+    auto& edge = window.getBottomEdge();
+    edge.mouseDown (pressOn (edge));
+    window.setSize (window.getWidth(), 400);
+    edge.mouseUp (pressOn (edge));
+    EXPECT_EQ ((int) f.rig.state()["wek.settings.expanded.height"], 400);
+    window.fitToContent();
+    EXPECT_EQ (window.getHeight(), 400);
+
+    edge.mouseDown (pressOn (edge));
+    edge.mouseUp (pressOn (edge));
+    EXPECT_EQ ((int) f.rig.state()["wek.settings.expanded.height"], 400);
+}
+} // namespace
