@@ -3,6 +3,8 @@
 #include "settings/SettingsPanel.h"
 #include "ui/Palette.h"
 
+namespace wek::settings
+{
 WekDockToggle::WekDockToggle (const juce::String& componentName) : juce::Button (componentName)
 {
     setClickingTogglesState (true);
@@ -17,7 +19,7 @@ void WekDockToggle::paintButton (juce::Graphics& g, bool, bool down)
     g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 1);
 }
 
-ControlDock::ControlDock (PluginProcessor& p, wek::settings::SettingsPanel& settingsPanel) : processor (p), panel (settingsPanel)
+ControlDock::ControlDock (PluginProcessor& p, SettingsPanel& settingsPanel) : processor (p), panel (settingsPanel)
 {
     getProperties().set ("emptyEditorBackground", true);
 }
@@ -45,3 +47,4 @@ void ControlDock::syncInvertShow()
 void ControlDock::paint (juce::Graphics& g) { g.fillAll (wek::ui::windowBackground); }
 
 void ControlDock::resized() {}
+} // namespace wek::settings

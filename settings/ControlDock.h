@@ -9,7 +9,6 @@
 namespace wek::settings
 {
 class SettingsPanel;
-}
 
 /** A small square toggle of the dock and the settings pages: toggles on every click and never
     takes the keyboard focus. [message thread] */
@@ -26,7 +25,7 @@ public:
 class ControlDock : public juce::Component
 {
 public:
-    ControlDock (PluginProcessor& processor, wek::settings::SettingsPanel& panel);
+    ControlDock (PluginProcessor& processor, SettingsPanel& panel);
     ~ControlDock() override;
 
     /** The dock mode, orientation or slot count changed. */
@@ -46,5 +45,8 @@ public:
 
 private:
     PluginProcessor& processor;
-    wek::settings::SettingsPanel& panel;
+    SettingsPanel& panel;
 };
+} // namespace wek::settings
+
+using wek::settings::ControlDock;

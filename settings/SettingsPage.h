@@ -52,7 +52,7 @@ public:
     /** Scroll fraction 0..1. */
     juce::Slider scrollSlider;
     wek::ui::NumericValueBox scrollBox { scrollSlider };
-    WekDockToggle invertShowToggle { "vertical-scroll-invert-show" };
+    wek::settings::WekDockToggle invertShowToggle { "vertical-scroll-invert-show" };
 
     /** [message thread] Shows and wires the INVERT SHOW toggle with its initial state. */
     void enableInvertShow (bool initialState);

@@ -123,12 +123,12 @@ void SettingsWindowContent::closeShownPage()
         requestFit();
 }
 
-SlotsPanel& SettingsWindowContent::searchableSlots()
+wek::settings::SlotsPanel& SettingsWindowContent::searchableSlots()
 {
     if (slotsPanel == nullptr)
     {
-        slotsPanel = std::make_unique<SlotsPanel> (processor.hostSlots.get());
-        slotsPanel->setSize (0, SlotsPanel::numRows * SlotsPanel::pitch - 8);
+        slotsPanel = std::make_unique<SlotsPanel> (*processor.hostSlots);
+        slotsPanel->setSize (0, SlotsPanel::panelHeight);
         // Visible from the start: the search skips hidden trees, and it may look before the page exists.
         slotsPanel->setVisible (true);
     }
@@ -145,13 +145,8 @@ void SettingsWindowContent::showSlotsPopup()
         slotsPage = std::make_unique<SettingsPage> (slots);
         slotsPage->onHide = [this]
         {
-            juce::Desktop::getInstance().beginDragAutoRepeat (0);
             if (slotsPanel != nullptr)
-            {
-                slotsPanel->dragSource = -1;
-                slotsPanel->dropTarget = -1;
-                slotsPanel->repaint();
-            }
+                slotsPanel->cancelDrag();
         };
     }
     showPage (*slotsPage);

@@ -15,11 +15,10 @@ class ChoicePopup;
 class InlineResetPrompt;
 class ParameterControl;
 class PluginProcessor;
-class SlotsPanel;
-
 namespace wek::settings
 {
 class SettingsPanel;
+class SlotsPanel;
 }
 namespace wek::spec
 {
@@ -48,14 +47,14 @@ public:
     /** Leaves dock-only mode before a page opens (set by the window). */
     std::function<void()> expandForPage;
 
-    ControlDock dock;
+    wek::settings::ControlDock dock;
 
     /** [message thread] Makes a page the open page. */
     void showPage (SettingsPage& page);
     /** [message thread] Closes the open page, if any: its onHide runs, it hides and the window refits. */
     void closeShownPage();
     /** [message thread] The slots panel, built on first call. */
-    SlotsPanel& searchableSlots();
+    wek::settings::SlotsPanel& searchableSlots();
 
     /** [message thread] Opens the choice pop-up over the content (closing an open pop-up and the
         reset prompt); chosen runs with the index while the content exists. */
@@ -114,7 +113,7 @@ private:
     wek::spec::SnapshotsWindowContent& snapshots;
     wek::ui::ControlHelp help;
     std::unique_ptr<AboutPanel> aboutPanel;
-    std::unique_ptr<SlotsPanel> slotsPanel;
+    std::unique_ptr<wek::settings::SlotsPanel> slotsPanel;
     std::unique_ptr<SettingsPage> slotsPage, snapshotsPage, aboutPage;
     SettingsPage* currentPage = nullptr;
     juce::WeakReference<juce::Component> highlightTarget;

@@ -1,35 +1,41 @@
 #pragma once
 
+#include "processor/HostSlots.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
-#include <vector>
 
-class HostSlots;
-
+namespace wek::settings
+{
 /** The 64 host-automation slots of the slots page (reduced form: the named, searchable rows and the
-    drag state the settings window cancels; dragging, swapping and the clipboard actions come with
-    the full panel). [message thread] */
+    drag cancel the settings window uses; dragging, swapping and the clipboard actions come with the
+    full panel). [message thread] */
 class SlotsPanel : public juce::Component
 {
 public:
-    static constexpr int numRows = 64;
-    static constexpr int pitch = 88;
+    static constexpr int numRows = HostSlots::numSlots;
+    static constexpr int rowPitch = 88;
+    static constexpr int panelHeight = numRows * rowPitch - 8;
 
-    explicit SlotsPanel (HostSlots* slots);
+    explicit SlotsPanel (HostSlots& hostSlots);
     ~SlotsPanel() override;
 
-    HostSlots* hostSlots = nullptr;
-    /** Slot being dragged, -1 when none. */
-    int dragSource = -1;
-    /** Slot under the dragged mouse, -1 when none. */
-    int dropTarget = -1;
-
-    juce::Component* getRow (int index) const { return juce::isPositiveAndBelow (index, (int) rows.size()) ? rows[(size_t) index].get() : nullptr; }
+    /** [message thread] Ends a running drag without a swap. */
+    void cancelDrag();
+    int getDragSource() const noexcept { return dragSource; }
+    int getDropTarget() const noexcept { return dropTarget; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    std::vector<std::unique_ptr<juce::Component>> rows;
+    HostSlots* hostSlots;
+    int dragSource = -1;
+    int dropTarget = -1;
+    std::array<std::unique_ptr<juce::Component>, numRows> rows;
 };
+} // namespace wek::settings
+
+using wek::settings::SlotsPanel;
