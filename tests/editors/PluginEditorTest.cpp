@@ -532,6 +532,12 @@ TEST (PluginEditor, RestoreFollowUpShowsOrHidesTheSettingsWindowAsTheStateSays)
     rig.tick();
     EXPECT_TRUE (rig.editor->isSettingsShown());
     ASSERT_NE (rig.editor->getSettingsWindow(), nullptr);
+    // The window opens beside the editor once the editor is on screen.
+    rig.editor->setVisible (true);
+    rig.editor->addToDesktop (0);
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (! rig.editor->getSettingsWindow()->isVisible() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_TRUE (rig.editor->getSettingsWindow()->isVisible());
 
     other.parameters.state.setProperty ("wek.settings.dock.visible", false, nullptr);
