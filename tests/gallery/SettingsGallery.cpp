@@ -21,7 +21,36 @@ using namespace wek;
 constexpr int columns = 9;
 constexpr int titleHeight = 26;
 
-/** Renders the tiles twice on the panel background: captions, then values. */
+/** Renders the holder's content twice on the panel background under a title: captions at rest,
+    then the values shown (as under INVERT SHOW). */
+juce::Image renderAtRestAndShown (juce::Component& holder, const juce::String& title)
+{
+    const auto height = holder.getHeight();
+    juce::Image image (juce::Image::ARGB, holder.getWidth(), 2 * (height + titleHeight), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (ui::square::panelBackground);
+    auto font = ui::makeFont();
+    font.setHeight (16.0f);
+    g.setFont (font);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        holder.getProperties().set (ui::square::invertShowProperty, pass == 1);
+        const auto top = pass * (height + titleHeight);
+        g.setColour (ui::white);
+        g.drawText (title + (pass == 0 ? " - AT REST" : " - VALUES SHOWN"), 8, top, holder.getWidth() - 16, titleHeight,
+                    juce::Justification::centredLeft);
+        juce::Image content (juce::Image::ARGB, holder.getWidth(), height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics contentGraphics (content);
+            contentGraphics.fillAll (ui::square::panelBackground);
+            holder.paintEntireComponent (contentGraphics, true);
+        }
+        g.drawImageAt (content, 0, top + titleHeight);
+    }
+    return image;
+}
+
+/** Renders the tiles on a grid, at rest and with their values shown. */
 juce::Image renderTiles (ui::SimulatedUiEnvironment& environment, const settings::TileList& tiles, const juce::String& title)
 {
     juce::Component holder;
@@ -32,29 +61,7 @@ juce::Image renderTiles (ui::SimulatedUiEnvironment& environment, const settings
     environment.addScreen (holder);
     settings::placeOnGrid (tiles, holder, columns);
 
-    juce::Image image (juce::Image::ARGB, holder.getWidth(), 2 * (gridHeight + titleHeight), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        g.fillAll (ui::square::panelBackground);
-        auto font = ui::makeFont();
-        font.setHeight (16.0f);
-        g.setFont (font);
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            holder.getProperties().set (ui::square::invertShowProperty, pass == 1);
-            const auto top = pass * (gridHeight + titleHeight);
-            g.setColour (ui::white);
-            g.drawText (title + (pass == 0 ? " - AT REST" : " - VALUES SHOWN"), 8, top, holder.getWidth() - 16, titleHeight,
-                        juce::Justification::centredLeft);
-            juce::Image grid (juce::Image::ARGB, holder.getWidth(), gridHeight, true, juce::SoftwareImageType());
-            {
-                juce::Graphics gridGraphics (grid);
-                gridGraphics.fillAll (ui::square::panelBackground);
-                holder.paintEntireComponent (gridGraphics, true);
-            }
-            g.drawImageAt (grid, 0, top + titleHeight);
-        }
-    }
+    auto image = renderAtRestAndShown (holder, title);
     for (auto* tile : tiles)
         holder.removeChildComponent (tile);
     environment.removeScreen (holder);
@@ -170,24 +177,7 @@ WEK_GALLERY_PAGE ("settings-section-osc")
     panel.setBounds (holder.getLocalBounds());
     holder.addAndMakeVisible (panel);
 
-    juce::Image image (juce::Image::ARGB, OscPanel::sectionWidth, 2 * (OscPanel::sectionHeight + titleHeight), true,
-                       juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        g.fillAll (ui::square::panelBackground);
-        auto font = ui::makeFont();
-        font.setHeight (16.0f);
-        g.setFont (font);
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            holder.getProperties().set (ui::square::invertShowProperty, pass == 1);
-            const auto top = pass * (OscPanel::sectionHeight + titleHeight);
-            g.setColour (ui::white);
-            g.drawText (juce::String ("OSC") + (pass == 0 ? " - AT REST" : " - VALUES SHOWN"), 8, top, OscPanel::sectionWidth - 16,
-                        titleHeight, juce::Justification::centredLeft);
-            g.drawImageAt (gallery::snapshot (holder), 0, top + titleHeight);
-        }
-    }
+    auto image = renderAtRestAndShown (holder, "OSC");
     holder.removeChildComponent (&panel);
     environment.removeScreen (holder);
     processor.setOscSettings ({});
