@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AnimationSettingsPanel;
@@ -257,6 +258,9 @@ private:
     void togglePin (juce::Component& control);
 
     bool isOfflineModeActive() const;
+    /** Paused flag of the engine behind the current page; none for the scope, whose freeze is
+        its view's. */
+    std::optional<bool> isPageEnginePaused() const;
     /** The parameter's plain value read from the parameter object (current also inside its own
         change notification, when the raw atomic may still hold the old value); fallback when missing. */
     double plainValue (const char* id, double fallback) const;

@@ -113,6 +113,20 @@ void SettingsPanel::configureControl (juce::Component* control)
     }
 }
 
+std::optional<bool> SettingsPanel::isPageEnginePaused() const
+{
+    switch (currentPage)
+    {
+        case wek::AnalyzerPage::spectrum: return processor.specProcessor.paused.load();
+        case wek::AnalyzerPage::correlation: return processor.corrProcessor.paused.load();
+        case wek::AnalyzerPage::levels:
+            return processor.peakRmsMeter.paused.load() || processor.loudnessMeter.paused.load()
+                   || processor.metricsMeter.paused.load();
+        case wek::AnalyzerPage::scope: break;
+    }
+    return std::nullopt;
+}
+
 //==============================================================================
 void SettingsPanel::refreshExternalState()
 {
@@ -120,6 +134,10 @@ void SettingsPanel::refreshExternalState()
     windowWidthSlider.setValue (juce::jlimit (2, 12, columns), juce::dontSendNotification);
 
     alwaysOnTopButton.setToggleState (isAlwaysOnTopRequested(), juce::dontSendNotification);
+    // FREEZE shows whether the engine of the page in front is paused, whoever paused it. The
+    // scope's freeze lives in its view, which the owner mirrors.
+    if (const auto paused = isPageEnginePaused())
+        freezeButton.setToggleState (*paused, juce::dontSendNotification);
     scopSection.equalHeight.setToggleState (parameterAtLeastHalf ("scop/equal-height"), juce::dontSendNotification);
     scopSection.normalizeAll.setToggleState (parameterAtLeastHalf ("scop/normalize-all"), juce::dontSendNotification);
 
@@ -134,8 +152,12 @@ void SettingsPanel::refreshExternalState()
         if ((int) nearestEven (displayControl.getSlider().getValue()) != index)
             if (auto* display = processor.parameters.getParameter ("unit/display"))
             {
+                // A write the host records must come as a gesture, or automation in latch or
+                // touch mode takes it for a stray value and may overwrite or drop it.
                 const juce::ScopedValueSetter<bool> guard (displayMirrorGuard, true);
+                display->beginChangeGesture();
                 display->setValueNotifyingHost (display->convertTo0to1 ((float) index));
+                display->endChangeGesture();
             }
     }
 
