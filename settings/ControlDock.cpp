@@ -144,7 +144,7 @@ void ControlDock::ClipIndicator::paint (juce::Graphics& g) { g.fillAll (lit ? we
 
 //==============================================================================
 ControlDock::ControlDock (PluginProcessor& processorToUse, SettingsPanel& panelToUse)
-    : processor (processorToUse), panel (panelToUse), overlay (std::make_unique<Overlay> (*this))
+    : processor (processorToUse), panel (panelToUse), livePanel (&panelToUse), overlay (std::make_unique<Overlay> (*this))
 {
     getProperties().set ("emptyEditorBackground", true);
 
@@ -156,6 +156,8 @@ ControlDock::ControlDock (PluginProcessor& processorToUse, SettingsPanel& panelT
     configureScrollTile (settingsScrollSlider, settingsScrollBox, "VERTICAL\nSCROLL");
     settingsScrollSlider.onValueChange = [this]
     {
+        if (livePanel == nullptr)
+            return;
         auto& view = panel.panelViewport;
         const auto* content = view.getViewedComponent();
         const auto room = content != nullptr ? juce::jmax (content->getHeight() - view.getHeight(), 0) : 0;
@@ -213,7 +215,8 @@ ControlDock::ControlDock (PluginProcessor& processorToUse, SettingsPanel& panelT
 ControlDock::~ControlDock()
 {
     wek::ui::uiEnvironment().stopTimer (*this);
-    panel.onViewChanged = nullptr;
+    if (livePanel != nullptr)
+        panel.onViewChanged = nullptr;
     viewport.onVisibleAreaChanged = nullptr;
     viewport.setViewedComponent (nullptr, false);
     juce::Desktop::getInstance().beginDragAutoRepeat (0);
@@ -247,6 +250,8 @@ juce::Array<juce::Component*> ControlDock::candidates() const
 
 void ControlDock::refresh()
 {
+    if (livePanel == nullptr)
+        return;
     syncInvertShow();
 
     const auto count = dockOnlySlotCount();
@@ -478,6 +483,8 @@ void ControlDock::unpin (const juce::String& key)
 //==============================================================================
 void ControlDock::syncInvertShow()
 {
+    if (livePanel == nullptr)
+        return;
     const auto on = (bool) state().getProperty (invertShowKey, false);
     invertShowToggle.setToggleState (on, juce::dontSendNotification);
     const auto current = [on] (juce::Component& c)
@@ -537,6 +544,12 @@ void ControlDock::syncScroll()
 
 void ControlDock::syncSettingsScroll()
 {
+    if (livePanel == nullptr)
+    {
+        settingsScrollSlider.setValue (0.0, juce::dontSendNotification);
+        setBoxInteraction (settingsScrollBox, false);
+        return;
+    }
     auto& view = panel.panelViewport;
     const auto* content = view.getViewedComponent();
     const auto room = content != nullptr ? content->getHeight() - view.getHeight() : 0;

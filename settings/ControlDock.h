@@ -133,6 +133,8 @@ public:
 private:
     PluginProcessor& processor;
     SettingsPanel& panel;
+    /** Null once the panel is gone: the dock then only waits for its own end. */
+    juce::Component::SafePointer<SettingsPanel> livePanel;
 
 public:
     DockSlots slots;
