@@ -121,18 +121,7 @@ void ControlDock::DockSlots::paint (juce::Graphics& g)
                     1);
 }
 
-ControlDock::DockViewport::DockViewport()
-{
-    setScrollBarsShown (false, false, false, false);
-    setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
-    setWantsKeyboardFocus (false);
-}
-
-void ControlDock::DockViewport::visibleAreaChanged (const juce::Rectangle<int>&)
-{
-    if (onVisibleAreaChanged)
-        onVisibleAreaChanged();
-}
+ControlDock::DockViewport::DockViewport() { setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never); }
 
 ControlDock::ClipIndicator::ClipIndicator()
 {

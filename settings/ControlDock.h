@@ -52,15 +52,12 @@ public:
         void paint (juce::Graphics&) override;
     };
 
-    /** Scrolls only from code: no scroll bars, no wheel, no drag scrolling, no keyboard focus; it
-        reports every change of its visible area. */
-    class DockViewport : public juce::Viewport
+    /** The panel's code-scrolled viewport (no scroll bars, no wheel, no keyboard focus, reports
+        every change of its visible area) that never scrolls by dragging either. */
+    class DockViewport : public SettingsPanel::CodeScrolledViewport
     {
     public:
         DockViewport();
-        std::function<void()> onVisibleAreaChanged;
-        void visibleAreaChanged (const juce::Rectangle<int>&) override;
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     };
 
     /** Lit for 50 ms after each processed block that clipped. */
