@@ -2,6 +2,8 @@
 
 #include "settings/SettingsValueFormats.h"
 
+#include <cstring>
+#include <string>
 #include <typeinfo>
 
 namespace wek::settings
@@ -22,14 +24,16 @@ void enable (ControlButton& button, bool enabled)
 juce::String hexOf (const juce::String& text)
 {
     static constexpr const char* digits = "0123456789abcdef";
-    juce::String hex;
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    std::string hex (length * 2, '0');
+    for (size_t i = 0; i < length; ++i)
     {
-        const auto byte = (unsigned char) *p;
-        hex << juce::String::charToString ((juce::juce_wchar) digits[byte >> 4])
-            << juce::String::charToString ((juce::juce_wchar) digits[byte & 15]);
+        const auto byte = (unsigned char) bytes[i];
+        hex[2 * i] = digits[byte >> 4];
+        hex[2 * i + 1] = digits[byte & 15];
     }
-    return hex;
+    return juce::String (hex.data(), hex.size());
 }
 } // namespace
 
