@@ -224,17 +224,25 @@ TEST (ControlDock, ClonesMirrorTheirSourcesInteraction)
     DockRig::togglePin (p.specFreqSection.avgTime);
     DockRig::togglePin (p.windowWidthBox);
     rig.dock->refresh();
-    auto& tile = dynamic_cast<ParameterControl&> (rig.clone (0));
-    auto& box = dynamic_cast<wek::ui::NumericValueBox&> (rig.clone (1));
-    EXPECT_TRUE (tile.isInteractionEnabled());
-    EXPECT_TRUE (box.interactionEnabled);
+    EXPECT_TRUE (dynamic_cast<ParameterControl&> (rig.clone (0)).isInteractionEnabled());
+    EXPECT_TRUE (dynamic_cast<wek::ui::NumericValueBox&> (rig.clone (1)).interactionEnabled);
 
     rig.makeOfflineActive();
-    EXPECT_FALSE (tile.isInteractionEnabled());
-    EXPECT_TRUE (tile.isValueShownWhenDisabled());
+    EXPECT_FALSE (dynamic_cast<ParameterControl&> (rig.clone (0)).isInteractionEnabled());
+    EXPECT_TRUE (dynamic_cast<ParameterControl&> (rig.clone (0)).isValueShownWhenDisabled());
+
+    // Toggle states follow too: FREEZE lights when the page's engine is paused.
+    DockRig::togglePin (p.freezeButton);
+    rig.processor.specProcessor.paused.store (true);
+    p.refreshExternalState();
+    rig.dock->refresh();
+    auto& freeze = dynamic_cast<ControlButton&> (rig.clone (2));
+    EXPECT_EQ (freeze.getButtonText(), "FREEZE");
+    EXPECT_TRUE (freeze.getToggleState());
 
     p.windowWidthBox.setEnabled (false);
     rig.dock->refresh();
+    auto& box = dynamic_cast<wek::ui::NumericValueBox&> (rig.clone (1));
     EXPECT_FALSE (box.interactionEnabled);
     EXPECT_TRUE (box.isEnabled());
 }
