@@ -34,7 +34,7 @@ namespace wek::settings
     ANIM, FREQ, MAP, CORR, LVLS, SCOP) under a search box, inside a vertical viewport. Built once
     by the editor and shown by the settings window. Tiles that belong to another view, mode or page
     are never destroyed: the layout parks them at zero size. Message thread only. */
-class SettingsPanel : public juce::Component, private juce::Timer
+class SettingsPanel : public juce::Component, private juce::Timer, private juce::ComponentListener
 {
 public:
     class SettingsRow;
@@ -139,7 +139,8 @@ public:
 
     OscPanel oscPanel;
 
-    /** Controls outside the panel that the dock offers for pinning; not owned. */
+    /** Controls outside the panel that the dock offers for pinning; not owned. Set them with
+        setExtraControls: a control deleted before the panel then leaves the list by itself. */
     juce::Array<juce::Component*> extraControls;
 
     /** Set while the mirroring writes "unit/display". */
@@ -226,6 +227,7 @@ public:
 
 private:
     void timerCallback() override;
+    void componentBeingDeleted (juce::Component&) override;
 
     // Construction steps.
     void wireMainTiles();

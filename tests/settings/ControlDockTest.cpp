@@ -1,5 +1,6 @@
 #include "settings/ControlDock.h"
 
+#include "editor/Animation.h"
 #include "settings/DockSortOverlay.h"
 #include "settings/SectionRig.h"
 #include "state/ProcessorTestAccess.h"
@@ -141,7 +142,6 @@ TEST (ControlDock, StoredOrderIsReconciledWithThePinnedSet)
     }
 
     // A vanished control: its pin stays in the tree, but with no candidate it has no place.
-    p.extraControls.clear();
     juce::Slider extraSlider;
     wek::ui::NumericValueBox extra (extraSlider);
     extra.setName ("extra");
@@ -428,36 +428,64 @@ TEST (ControlDockSort, DockOnlyModeEndsTheSort)
 }
 
 //==============================================================================
-// Clones of value boxes hold their source's slider, tile clones their source's callbacks: whichever
-// of panel and dock goes first, nothing is left pointing at the other. Run under AddressSanitizer.
-TEST (ControlDockLifetime, PanelAndDockGoInEitherOrder)
+// Clones of value boxes hold their source's slider, tile clones their source's callbacks. The
+// editor owns the panel, the animation content and the snapshot tiles it registers as extra
+// controls, and the settings window with the dock: whichever goes first, nothing is left pointing
+// at it, and the dock may still tick and take clicks meanwhile. Run under AddressSanitizer.
+TEST (ControlDockLifetime, EditorPartsGoInAnyOrder)
 {
-    for (const bool panelFirst : { true, false })
+    enum class Part { dock, panel, animation, extras };
+    const std::vector<std::vector<Part>> orders = {
+        { Part::dock, Part::panel, Part::animation, Part::extras },
+        { Part::panel, Part::dock, Part::animation, Part::extras },
+        { Part::animation, Part::extras, Part::panel, Part::dock },
+        { Part::extras, Part::animation, Part::dock, Part::panel },
+    };
+    for (const auto& order : orders)
     {
         DockRig rig;
         auto& p = *rig.panel;
+        auto animation = std::make_unique<AnimationSettingsPanel> (rig.processor.parameters);
+        p.attachAnimationContent (*animation);
+        auto extraTile = std::make_unique<ParameterControl> (rig.processor.parameters, "unit/compensation", "EXTRA",
+                                                             [] (double v) { return juce::String (v); });
+        auto extraSlider = std::make_unique<juce::Slider>();
+        auto extraBox = std::make_unique<wek::ui::NumericValueBox> (*extraSlider);
+        extraBox->setName ("extra box");
+        p.setExtraControls ({ extraTile.get(), extraBox.get() });
+
         for (juce::Component* c : { (juce::Component*) &p.freezeButton, (juce::Component*) &p.specFreqSection.slope,
-                                    (juce::Component*) &p.overallFullBox, (juce::Component*) &p.windowWidthBox })
+                                    (juce::Component*) &p.overallFullBox, (juce::Component*) &p.windowWidthBox,
+                                    (juce::Component*) animation->getControls().front().get(),
+                                    (juce::Component*) extraTile.get(), (juce::Component*) extraBox.get() })
             DockRig::togglePin (*c);
         rig.dock->refresh();
-        ASSERT_EQ (rig.dock->getItems().size(), 4u);
-        auto& buttonClone = dynamic_cast<ControlButton&> (rig.clone (0));
+        ASSERT_EQ (rig.dock->getItems().size(), 7u);
+        // An open type-in editor on a clone goes with it.
+        dynamic_cast<wek::ui::NumericValueBox&> (rig.clone (3)).showEditor();
 
-        if (panelFirst)
+        for (const auto part : order)
         {
-            rig.panel.reset();
-            // What the dock may still do before its window closes: tick, mirror, take a click.
-            rig.environment.advance (100.0);
-            buttonClone.onClick();
-            rig.settle();
-            for (const auto& item : rig.dock->getItems())
-                EXPECT_EQ (item.source, nullptr);
-            rig.dock.reset();
-        }
-        else
-        {
-            rig.dock.reset();
-            rig.panel.reset();
+            switch (part)
+            {
+                case Part::dock: rig.dock.reset(); break;
+                case Part::panel: rig.panel.reset(); break;
+                case Part::animation: animation.reset(); break;
+                case Part::extras:
+                    extraTile.reset();
+                    extraBox.reset();
+                    extraSlider.reset();
+                    break;
+            }
+            if (rig.dock != nullptr)
+            {
+                rig.environment.advance (100.0);
+                rig.dock->refresh();
+                for (const auto& item : rig.dock->getItems())
+                    if (auto* button = dynamic_cast<ControlButton*> (item.clone.get()))
+                        button->onClick();
+                rig.settle();
+            }
         }
     }
 }
