@@ -30,25 +30,27 @@ struct DockRig
     juce::ValueTree& state() { return processor.parameters.state; }
     juce::String order() { return state().getProperty ("wek.dock.order").toString(); }
 
-    /** Pins or unpins a control through the marking toggle the panel gave it. */
-    static void togglePin (juce::Component& control)
+    /** The dock-marking query and toggle the panel gave a control. */
+    struct Marking
+    {
+        std::function<bool()>& query;
+        std::function<void()>& toggle;
+    };
+    static Marking markingOf (juce::Component& control)
     {
         if (auto* tile = dynamic_cast<ParameterControl*> (&control))
-            tile->getValueBox().onToggleMark();
-        else if (auto* button = dynamic_cast<ControlButton*> (&control))
-            button->onToggleMark();
-        else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&control))
-            box->onToggleMark();
+            return { tile->getValueBox().isMarked, tile->getValueBox().onToggleMark };
+        if (auto* button = dynamic_cast<ControlButton*> (&control))
+            return { button->isMarked, button->onToggleMark };
+        auto& box = dynamic_cast<wek::ui::NumericValueBox&> (control);
+        return { box.isMarked, box.onToggleMark };
     }
+    /** Pins or unpins a control through the marking toggle the panel gave it. */
+    static void togglePin (juce::Component& control) { markingOf (control).toggle(); }
     /** The pin name of a control, as its marking query stores it. */
     static juce::String keyOf (juce::Component& control)
     {
-        if (auto* tile = dynamic_cast<ParameterControl*> (&control))
-            tile->getValueBox().isMarked();
-        else if (auto* button = dynamic_cast<ControlButton*> (&control))
-            button->isMarked();
-        else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&control))
-            box->isMarked();
+        markingOf (control).query();
         return control.getProperties()["dockSelectionKey"].toString();
     }
     juce::StringArray itemKeys() const
