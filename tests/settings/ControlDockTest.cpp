@@ -303,6 +303,55 @@ TEST (ControlDock, LayoutAtItsSizes)
     EXPECT_EQ (dock.dockOnlySlotCount(), 7);
 }
 
+// DOCK SCROLL and the strip move together; the wheel over the tile scrolls; a tile held near the
+// end of the strip in sort mode scrolls it 8 px per drag event up to the end.
+TEST (ControlDock, DockScrollFollowsTheStrip)
+{
+    DockRig rig;
+    auto& p = *rig.panel;
+    auto& dock = *rig.dock;
+    int pinned = 0;
+    for (auto* control : p.specFreqSection.tiles())
+        if (pinned < 8 && dynamic_cast<ParameterControl*> (control) != nullptr)
+        {
+            DockRig::togglePin (*control);
+            ++pinned;
+        }
+    dock.refresh();
+    ASSERT_EQ (dock.getItems().size(), 8u);
+    const auto room = 8 * 88 - 8 - 344;
+    EXPECT_TRUE (dock.dockScrollBox.interactionEnabled);
+
+    dock.dockScrollSlider.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_EQ (dock.viewport.getViewPositionX(), room);
+    dock.viewport.setViewPosition (room / 2, 0);
+    EXPECT_DOUBLE_EQ (dock.dockScrollSlider.getValue(), 0.5);
+    EXPECT_EQ (dock.dockScrollSlider.getTextFromValue (0.5), "50");
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    dock.mouseWheelMove (wek::test::mouseEventAt (dock, { 40.0f, 40.0f }), wheel);
+    EXPECT_LT (dock.dockScrollSlider.getValue(), 0.5);
+    EXPECT_LT (dock.viewport.getViewPositionX(), room / 2);
+
+    dock.viewport.setViewPosition (0, 0);
+    dock.sortToggle.triggerClick();
+    rig.settle();
+    wek::test::Pointer pointer (rig.environment, dock.getOverlay());
+    pointer.press ({ 300.0f, 40.0f });
+    ASSERT_EQ (dock.getDragIndex(), 3);
+    for (int step = 1; step <= 3; ++step)
+    {
+        pointer.dragTo ({ 340.0f, 40.0f });
+        EXPECT_EQ (dock.viewport.getViewPositionX(), 8 * step);
+    }
+    for (int step = 0; step < 60; ++step)
+        pointer.dragTo ({ 340.0f, 40.0f });
+    EXPECT_EQ (dock.viewport.getViewPositionX(), room);
+    EXPECT_EQ (dock.getDragIndex(), 7);
+    pointer.release ({ 340.0f, 40.0f });
+}
+
 // The clip light burns for 50 ms after each change of the clip counter.
 TEST (ControlDock, ClipIndicatorLightsAfterAClip)
 {
