@@ -21,45 +21,6 @@ bool AnimationTimeBase::tick (double nowMs, bool showing) noexcept
 }
 
 //==============================================================================
-AnimationAutoStart::Action AnimationAutoStart::update (bool screensaverOn, bool playOnPause, int pauseDelayMs,
-                                                       int playingState)
-{
-    if (! screensaverOn && autoShown)
-    {
-        // The user switched an automatic show off: no further one in this pause.
-        autoShown = false;
-        suppressed = true;
-    }
-
-    if (playingState == 0 && playOnPause)
-    {
-        const auto now = wek::ui::uiEnvironment().nowMs();
-        if (pauseStartMs < 0.0)
-            pauseStartMs = now;
-        if (! screensaverOn && ! suppressed && now - pauseStartMs >= pauseDelayMs)
-        {
-            autoShown = true;
-            return Action::show;
-        }
-        return Action::none;
-    }
-
-    pauseStartMs = -1.0;
-    const auto hide = autoShown || (playOnPause && playingState == 1 && screensaverOn);
-    autoShown = false;
-    suppressed = false;
-    return hide ? Action::hide : Action::none;
-}
-
-void AnimationAutoStart::noteHidden() noexcept
-{
-    if (autoShown || pauseStartMs >= 0.0)
-    {
-        autoShown = false;
-        suppressed = true;
-    }
-}
-
 //==============================================================================
 AnimationBackdrop::AnimationBackdrop()
 {

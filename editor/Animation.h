@@ -37,39 +37,6 @@ private:
     std::atomic<double> timeSeconds;
 };
 
-/** Whether the editor's tick starts or stops the animation after the host's playback pauses or
-    resumes. The state is the pause start and two flags; the time comes from the UI environment's
-    clock. Message thread only. */
-class AnimationAutoStart
-{
-public:
-    enum class Action
-    {
-        none,
-        show,
-        hide
-    };
-
-    /** [message thread] One editor tick. screensaverOn: "screensaver" at 0.5 or more;
-        playingState: the host transport, 1 playing, 0 stopped, -1 unknown. The caller passes
-        show to PluginEditor::showAnimation (true) and hide to showAnimation (false). */
-    Action update (bool screensaverOn, bool playOnPause, int pauseDelayMs, int playingState);
-
-    /** [message thread] The animation is being hidden (any cause): an automatic show or a pause
-        being counted ends, and no automatic show follows before playback has run again. */
-    void noteHidden() noexcept;
-
-    /** When the host was first seen stopped, in ms; negative when not counting. */
-    double getPauseStartMs() const noexcept { return pauseStartMs; }
-    bool isAutoShown() const noexcept { return autoShown; }
-    bool isSuppressed() const noexcept { return suppressed; }
-
-private:
-    double pauseStartMs = -1.0;
-    bool autoShown = false;
-    bool suppressed = false;
-};
-
 /** The opaque background that lies under the animation while it shows. Takes no clicks. */
 class AnimationBackdrop : public juce::Component
 {

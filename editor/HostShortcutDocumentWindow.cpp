@@ -24,14 +24,19 @@ int HostShortcutDocumentWindow::getDesktopWindowStyleFlags() const
     return flags;
 }
 
-void HostShortcutDocumentWindow::globalFocusChanged (juce::Component* focused)
+void HostShortcutDocumentWindow::globalFocusChanged (juce::Component*)
 {
-    const bool inside = focused != nullptr && isParentOf (focused) && dynamic_cast<juce::TextEditor*> (focused) != nullptr;
-    if (inside == textEditorFocused)
-        return;
+    syncKeyPressStyleWithFocus();
+}
 
+void HostShortcutDocumentWindow::syncKeyPressStyleWithFocus()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool inside = focused != nullptr && isParentOf (focused) && dynamic_cast<juce::TextEditor*> (focused) != nullptr;
+    textEditorFocusCount = inside ? 1 : 0;
+    const bool gained = inside && ! textEditorFocused;
     textEditorFocused = inside;
-    textEditorFocusCount = inside ? textEditorFocusCount + 1 : juce::jmax (0, textEditorFocusCount - 1);
+
     const bool ignore = textEditorFocusCount == 0;
     if (ignore != ignoreKeyPresses)
     {
@@ -39,7 +44,7 @@ void HostShortcutDocumentWindow::globalFocusChanged (juce::Component* focused)
         if (isOnDesktop())
             recreateDesktopWindow();
     }
-    if (inside)
+    if (gained)
         if (auto* peer = getPeer())
             peer->grabFocus();
 }

@@ -18,6 +18,8 @@ public:
     juce::BorderSize<int> getBorderThickness() override { return {}; }
     juce::BorderSize<int> getContentComponentBorder() override { return {}; }
 
+    /** How many text editors inside the window have the focus now (0 or 1). */
+    int getTextEditorFocusCount() const noexcept { return textEditorFocusCount; }
     /** Whether key presses currently go to the host. */
     bool ignoresKeyPresses() const noexcept { return ignoreKeyPresses; }
 
@@ -29,6 +31,11 @@ protected:
     int preferredSide = 1;
     /** Set by a derived window's first placement. */
     bool placedOnce = false;
+
+    /** [message thread] Derives the key-press style from where the keyboard focus really is: keys
+        stay with the window exactly while a text editor inside it has the focus. A count kept from
+        focus-in and focus-out reports would drift when an editor is deleted while focused. */
+    void syncKeyPressStyleWithFocus();
 
 private:
     void globalFocusChanged (juce::Component* focused) override;

@@ -120,6 +120,12 @@ void EditorView::bindProcessor (PluginProcessor& processorToBind)
     synchroniseClipState();
 }
 
+void EditorView::unbindProcessor (PluginProcessor& processorToUnbind) noexcept
+{
+    PluginProcessor* expected = &processorToUnbind;
+    processor.compare_exchange_strong (expected, nullptr);
+}
+
 juce::String EditorView::findSelectedClipKey() const
 {
     juce::String key;

@@ -59,6 +59,13 @@ public:
         synchronises. Inside REAPER nothing is bound and no per-clip state is kept. */
     void bindProcessor (PluginProcessor& processorToBind);
 
+    /** [message thread] Forgets the bound processor when it is this one (the editor that bound it
+        closes); later synchronisations and flushes do nothing until a processor is bound again. */
+    void unbindProcessor (PluginProcessor& processorToUnbind) noexcept;
+
+    /** [any thread] The processor whose state follows the selected clip, or null. */
+    PluginProcessor* getBoundProcessor() const noexcept { return processor.load(); }
+
     /** [message thread] Follows the selected clip: saves the processor's state for the clip it
         leaves and loads the state stored for the clip it enters (the default state for a clip
         without one; the present settings for the first clip). Skipped while the document is busy

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "processor/SubmoduleParameters.h"
 
 #include <cmath>
@@ -127,9 +129,15 @@ const juce::String PluginProcessor::getProgramName (int)
     return "WEK";
 }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    // The framework keeps at most one editor per processor (createEditorIfNeeded); each call here
+    // builds a fresh one from the processor's state.
+    jassert (getActiveEditor() == nullptr);
+    return new PluginEditor (*this);
+}
 
-bool PluginProcessor::hasEditor() const { return false; }
+bool PluginProcessor::hasEditor() const { return true; }
 
 void PluginProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {

@@ -20,6 +20,11 @@
 #include <memory>
 #include <vector>
 
+namespace wek::offline
+{
+class EditorView;
+}
+
 namespace wek
 {
 /** The four analyzer pages in "module" order. */
@@ -112,6 +117,14 @@ public:
     /** [message thread] Display choice 0 SPEC FREQ, 1 SPEC MAP, 2 CORR, 3 LVLS, 4 SCOP, derived from
         "module" and "spec/view". */
     int getDisplayChoiceIndex() const noexcept;
+    /** [message thread] Writes a display choice that follows "module" and "spec/view" into
+        "unit/display", notifying the host, and remembers it. A host may hand an earlier write of
+        ours back after the page has moved on (the framework's own VST3 host does, from its
+        parameter cache); such a stale value, arriving within a second of the newer write, is not
+        taken as the user's choice. */
+    void mirrorDisplayChoice (int index);
+    /** Time within which an earlier mirrored display value coming back counts as stale, in ms. */
+    static constexpr std::uint32_t staleDisplayEchoMs = 1000;
     /** [message thread] Selects the analyzer page; nothing happens when it is already selected. */
     void setAnalyzerPageState (wek::AnalyzerPage page);
     /** [message thread] Selects the spectrogram (true) or the spectrum (false) view. */
@@ -149,8 +162,6 @@ public:
     void refreshOfflineAnalysis();
     /** [message thread] Copies the active REAPER bridge's catalogue and track into the synced sources. */
     void syncOfflineAnalysisSources();
-    /** [message thread] Cancels the host-file worker and the workers of the ARA objects that exist. */
-    void cancelOfflineWorkers();
     /** [message thread] The selected-track bridge when REAPER is present and sources come from the
         selected track, else the own-track bridge. */
     ReaperHostBridge& getActiveReaperBridge() noexcept { return activeReaperBridge(); }
@@ -168,6 +179,26 @@ public:
     void setCachedOfflineSpectrogramImage (const juce::Image& image);
     /** [message thread] The offline spectrum view's last image, or a null image. */
     juce::Image getCachedOfflineSpectrogramImage() const;
+    /** [any thread] Sets a bit of the main action requests (1 monitor, 2 keep second take,
+        4 refresh) and asks for the asynchronous update that carries them out. */
+    void requestMainAction (std::uint32_t bit) noexcept
+    {
+        mainRequests.fetch_or (bit);
+        requestAsyncUpdate();
+    }
+    /** [message thread] Cancels the host-file worker and the workers of the bound editor view,
+        editor renderer and playback renderer, in this order. */
+    void cancelOfflineWorkers();
+    /** [any thread] Offline sources are REAPER's files: the selected track's, or the own track's
+        catalogue. */
+    bool isReaperHostFileMode() const noexcept { return hasHostFileSources(); }
+    /** [any thread] The bound ARA editor view when clip analysis goes through it, else null. */
+    wek::offline::EditorView* getClipAnalysisView() const noexcept;
+    /** [any thread] Takes can be chosen: an ARA playback renderer, editor renderer or editor view is
+        bound, or the active REAPER bridge holds a take catalogue. */
+    bool hasTakeSources() const noexcept;
+    /** [message thread] The host-file analysis worker. */
+    wek::offline::Worker& getHostFileWorker() noexcept { return hostFileWorker; }
     /** [message thread] Number of the track offline analysis looks at, 0 when unknown. */
     std::int32_t getOfflineTrackNumber() const;
     /** [message thread] Name of the track offline analysis looks at; "CURRENT" when nothing tells one. */
@@ -210,6 +241,9 @@ public:
     int displayParameterIndex = -1, corrModeParameterIndex = -1, moduleParameterIndex = -1;
     std::atomic<bool> constrainCorrRequested { false };
     std::atomic<int> pendingDisplayChoice { -1 };
+    /** The last two different display choices mirrorDisplayChoice wrote, and when the last was. */
+    std::atomic<int> mirroredDisplayLatest { -1 }, mirroredDisplayPrevious { -1 };
+    std::atomic<std::uint32_t> mirroredDisplayMs { 0 };
 
     /** Transport seen by the last block: 1 playing, 0 stopped, -1 unknown. */
     std::atomic<int> playingState { -1 };

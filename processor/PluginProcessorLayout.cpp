@@ -38,6 +38,18 @@ int PluginProcessor::getDisplayChoiceIndex() const noexcept
     return view != nullptr && view->load() >= 0.5f ? 1 : 0;
 }
 
+void PluginProcessor::mirrorDisplayChoice (int index)
+{
+    auto* display = parameters.getParameter ("unit/display");
+    if (display == nullptr)
+        return;
+    if (mirroredDisplayLatest.load() != index)
+        mirroredDisplayPrevious.store (mirroredDisplayLatest.load());
+    mirroredDisplayLatest.store (index);
+    mirroredDisplayMs.store (juce::Time::getMillisecondCounter());
+    display->setValueNotifyingHost (display->convertTo0to1 ((float) index));
+}
+
 void PluginProcessor::setAnalyzerPageState (wek::AnalyzerPage page)
 {
     auto* module = parameters.getParameter ("module");

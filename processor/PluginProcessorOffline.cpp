@@ -334,6 +334,31 @@ juce::String PluginProcessor::getOfflineTrackName() const
 }
 
 //==============================================================================
+void PluginProcessor::cancelOfflineWorkers()
+{
+    hostFileWorker.cancel();
+    if (auto* view = getEditorView<wek::offline::EditorView>())
+        view->worker.cancel();
+    if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
+        editor->worker.cancel();
+    if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
+        playback->worker.cancel();
+}
+
+wek::offline::EditorView* PluginProcessor::getClipAnalysisView() const noexcept
+{
+    return routesToEditorView() ? getEditorView<wek::offline::EditorView>() : nullptr;
+}
+
+bool PluginProcessor::hasTakeSources() const noexcept
+{
+    if (getPlaybackRenderer() != nullptr || getEditorRenderer() != nullptr || getEditorView() != nullptr)
+        return true;
+    const bool selectedTrack = isReaperPresent() && offlineMonitorLocation.load();
+    return (selectedTrack ? selectedTrackBridge : ownTrackBridge).haveCatalogue.load();
+}
+
+//==============================================================================
 void PluginProcessor::setOfflineMode (bool offline)
 {
     auto* mode = parameters.getParameter ("mode");
@@ -356,18 +381,6 @@ void PluginProcessor::setOfflineMode (bool offline)
     notifyStateChange();
 }
 
-void PluginProcessor::cancelOfflineWorkers()
-{
-    hostFileWorker.cancel();
-    if (auto* view = getEditorView<wek::offline::EditorView>())
-        view->worker.cancel();
-    if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
-        editor->worker.cancel();
-    if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
-        playback->worker.cancel();
-}
-
-//==============================================================================
 bool PluginProcessor::handleOwnTrackCatalogue (const std::vector<SourceChoice>& catalogue)
 {
     if (! (isReaperPresent() && offlineMonitorLocation.load()))

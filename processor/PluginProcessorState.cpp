@@ -149,7 +149,9 @@ void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
         {
             // Still the previous "module" and "spec/view": the adapter stores after this listener.
             const auto choice = juce::roundToInt (4.0f * newValue);
-            if (choice != getDisplayChoiceIndex())
+            const bool staleEcho = choice == mirroredDisplayPrevious.load() && choice != mirroredDisplayLatest.load()
+                                && juce::Time::getMillisecondCounter() - mirroredDisplayMs.load() < staleDisplayEchoMs;
+            if (choice != getDisplayChoiceIndex() && ! staleEcho)
                 pendingDisplayChoice.store (choice);
         }
         else if (parameterIndex == corrModeParameterIndex)

@@ -101,14 +101,18 @@ SettingsPanel::SettingsPanel (PluginProcessor& p)
     };
     searchBox.resultsProvider = [this]
     {
-        std::vector<wek::ui::SettingsSearch::Result> results;
+        using Search = wek::ui::SettingsSearch;
+        std::vector<Search::Result> results;
         for (auto& row : rows)
-            if (row != nullptr)
-                results.push_back ({ row->getName(), row->getName(), row.get(), wek::ui::SettingsSearch::Page::panel, false });
-        for (auto* control : settingsControls())
-            if (control != nullptr && ! control->getBounds().isEmpty())
-                results.push_back ({ control->getName().toUpperCase(), control->getName().toUpperCase(), control,
-                                     wek::ui::SettingsSearch::Page::panel, false });
+        {
+            if (row == nullptr)
+                continue;
+            const auto title = row->getName();
+            results.push_back ({ title, title, &row->scrollBox, Search::Page::panel, false });
+            for (auto* child : row->content.getChildren())
+                if (child->getWidth() > 0 && child->getHeight() > 0)
+                    Search::appendControls (results, *child, title, Search::Page::panel);
+        }
         if (extraSearchResults)
             extraSearchResults (results);
         return results;

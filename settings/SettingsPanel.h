@@ -10,7 +10,7 @@
 #include "ui/ControlButton.h"
 #include "ui/NumericValueBox.h"
 #include "ui/ParameterControl.h"
-#include "ui/SettingsSearch.h"
+#include "settings/SettingsSearch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

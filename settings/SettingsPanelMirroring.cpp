@@ -160,7 +160,7 @@ void SettingsPanel::refreshExternalState()
                 // touch mode takes it for a stray value and may overwrite or drop it.
                 const juce::ScopedValueSetter<bool> guard (displayMirrorGuard, true);
                 display->beginChangeGesture();
-                display->setValueNotifyingHost (display->convertTo0to1 ((float) index));
+                processor.mirrorDisplayChoice (index);
                 display->endChangeGesture();
             }
     }

@@ -5,6 +5,7 @@
 #include "views/BandView.h"
 #include "views/NoteLengths.h"
 #include "views/ScopColumnWriter.h"
+#include "ui/UiEnvironment.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     void setFrozen (bool shouldFreeze);
     bool isFrozen() const noexcept { return frozen; }
 
+    /** [message thread] Re-bins the history of the whole signal and the six bands to the plot's
+        column count (also when the width did not change) and repaints. */
+    void rebinToWidth();
+
     /** [message thread] One timer step (the timer calls it 60 times a second). */
     void tick();
 
@@ -49,13 +54,12 @@ public:
 
 protected:
     /** [message thread] Whether the view is on screen; the tick takes no samples otherwise. */
-    virtual bool isViewShowing() const { return isShowing(); }
+    virtual bool isViewShowing() const { return wek::ui::uiEnvironment().isShowing (*this); }
 
 private:
     void timerCallback() override { tick(); }
     std::uint64_t columnCount() const;
     void emptyRunning (std::size_t array);
-    void rebinToWidth();
 
     std::uint64_t lastClearCounter = 0;
     wek::MultibandScop::SampleBatch sampleBatch;

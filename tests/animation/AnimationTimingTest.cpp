@@ -1,11 +1,12 @@
 #include "editor/Animation.h"
+#include "editor/EditorRules.h"
 #include "ui/SimulatedUiEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Action = AnimationAutoStart::Action;
+using Action = wek::editor::AnimationIdleStart::Action;
 
 TEST (AnimationTimeBase, StepsAreTheElapsedTimeClampedTo50Ms)
 {
@@ -81,7 +82,7 @@ TEST (AnimationArtwork, InstancesStartAtDifferentPictureTimes)
 struct IdleRig
 {
     wek::ui::SimulatedUiEnvironment environment { 5000.0 };
-    AnimationAutoStart autoStart;
+    wek::editor::AnimationIdleStart autoStart { [] { return wek::ui::uiEnvironment().nowMs(); } };
     bool playOnPause = true;
     int delayMs = 1000;
     int playing = 1;
@@ -128,7 +129,7 @@ struct IdleRig
     }
 };
 
-TEST (AnimationAutoStart, StartsAfterThePauseDelayAndStopsWhenPlaybackResumes)
+TEST (AnimationIdleStart, StartsAfterThePauseDelayAndStopsWhenPlaybackResumes)
 {
     IdleRig rig;
     rig.run (500.0);
@@ -157,7 +158,7 @@ TEST (AnimationAutoStart, StartsAfterThePauseDelayAndStopsWhenPlaybackResumes)
     EXPECT_EQ (rig.shows, 2);
 }
 
-TEST (AnimationAutoStart, SwitchingAnAutomaticShowOffKeepsItOffUntilPlaybackRuns)
+TEST (AnimationIdleStart, SwitchingAnAutomaticShowOffKeepsItOffUntilPlaybackRuns)
 {
     IdleRig rig;
     rig.stopUntilShown();
@@ -166,17 +167,17 @@ TEST (AnimationAutoStart, SwitchingAnAutomaticShowOffKeepsItOffUntilPlaybackRuns
     rig.run (5000.0);
     EXPECT_EQ (rig.shows, 1);
     EXPECT_EQ (rig.hides, 1);
-    EXPECT_TRUE (rig.autoStart.isSuppressed());
+    EXPECT_TRUE (rig.autoStart.isAutoSuppressed());
 
     rig.playing = 1;
     rig.run (200.0);
-    EXPECT_FALSE (rig.autoStart.isSuppressed());
+    EXPECT_FALSE (rig.autoStart.isAutoSuppressed());
     rig.playing = 0;
     rig.run (1100.0);
     EXPECT_EQ (rig.shows, 2);
 }
 
-TEST (AnimationAutoStart, HidingWithAClickWhilePausedKeepsItFromStartingAgain)
+TEST (AnimationIdleStart, HidingWithAClickWhilePausedKeepsItFromStartingAgain)
 {
     IdleRig rig;
     rig.stopUntilShown();
@@ -194,7 +195,7 @@ TEST (AnimationAutoStart, HidingWithAClickWhilePausedKeepsItFromStartingAgain)
     EXPECT_EQ (counting.shows, 1);
 }
 
-TEST (AnimationAutoStart, NeverStartsWithoutTransportOrWithPlayOnPauseOff)
+TEST (AnimationIdleStart, NeverStartsWithoutTransportOrWithPlayOnPauseOff)
 {
     struct Case
     {
@@ -212,7 +213,7 @@ TEST (AnimationAutoStart, NeverStartsWithoutTransportOrWithPlayOnPauseOff)
     }
 }
 
-TEST (AnimationAutoStart, AUserShowStopsOnPlaybackOnlyWithPlayOnPause)
+TEST (AnimationIdleStart, AUserShowStopsOnPlaybackOnlyWithPlayOnPause)
 {
     for (const auto playOnPause : { true, false })
     {
@@ -232,7 +233,7 @@ TEST (AnimationAutoStart, AUserShowStopsOnPlaybackOnlyWithPlayOnPause)
     EXPECT_EQ (rig.hides, 0);
 }
 
-TEST (AnimationAutoStart, AShowTheUserStartedWhilePausedIsNotTakenOverByTheCount)
+TEST (AnimationIdleStart, AShowTheUserStartedWhilePausedIsNotTakenOverByTheCount)
 {
     IdleRig rig;
     rig.playing = 0;

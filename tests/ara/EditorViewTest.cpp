@@ -1,4 +1,5 @@
 #include "AraTestSupport.h"
+#include "ClipSession.h"
 #include "../osc/OscTestSupport.h"
 #include "platform/reaper/FakeReaperHost.h"
 #include "offline/DocumentController.h"
@@ -14,52 +15,11 @@
 using wek::ara::TestHost;
 using wek::offline::DocumentController;
 using wek::offline::EditorView;
+using wek::test::ClipSession;
 
 namespace
 {
 const juce::Identifier columnsKey ("wek.settings.columns");
-
-/** A document with one audio source, two clips (audio modifications "mod-a" and "mod-b") with one
-    region each on one track, and a processor bound as its editor view, as the editor binds it. */
-struct ClipSession
-{
-    ClipSession()
-    {
-        source = host.addAudioSource (wek::test::sourceSpec ("src", 4800, 0.0));
-        a = host.addAudioModification (source, "mod-a");
-        b = host.addAudioModification (source, "mod-b");
-        auto* track = host.addRegionSequence ("Track", 0);
-        regionA = host.addPlaybackRegion (a, track, 0.0, 0.05);
-        regionB = host.addPlaybackRegion (b, track, 1.0, 0.05);
-        host.bind (processor, ARA::kARAEditorViewRole);
-        view = processor.getEditorView<EditorView>();
-    }
-
-    DocumentController& controller() { return *host.getSpecialisation<DocumentController>(); }
-
-    void select (std::vector<juce::ARAPlaybackRegion*> regions)
-    {
-        host.select (*view, std::move (regions));
-        view->synchroniseClipState();
-    }
-
-    void setPlain (const char* id, float plain)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
-
-    float plain (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
-
-    TestHost host { createARAFactory() };
-    juce::ARAAudioSource* source = nullptr;
-    juce::ARAAudioModification* a = nullptr;
-    juce::ARAAudioModification* b = nullptr;
-    juce::ARAPlaybackRegion* regionA = nullptr;
-    juce::ARAPlaybackRegion* regionB = nullptr;
-    PluginProcessor processor;
-    EditorView* view = nullptr;
-};
 
 constexpr auto rmsWindow = "lvls/peak-rms/rms-window";
 } // namespace

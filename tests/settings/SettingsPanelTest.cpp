@@ -480,6 +480,7 @@ TEST (SettingsPanel, BackgroundPressDismissesEditors)
     auto* input = dynamic_cast<juce::TextEditor*> (rig.panel.searchBox.getChildComponent (0));
     ASSERT_NE (input, nullptr);
     EXPECT_EQ (input->getName(), "settings-search-input");
+    rig.panel.searchBox.beginEdit();
     input->setText ("slo", true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (rig.panel.searchBox.isEditing());

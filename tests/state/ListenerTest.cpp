@@ -31,6 +31,36 @@ TEST (AsyncUpdate, DisplayChoiceDrivesModuleAndView)
     }
 }
 
+// The editor mirrors the page into "unit/display"; a host that hands an older mirrored value
+// back after the page moved on (the framework's VST3 host does, from its parameter cache) must
+// not move the page back. The same value later, or any other value, is the user's choice.
+TEST (AsyncUpdate, AStaleMirroredDisplayValueDoesNotMoveThePageBack)
+{
+    PluginProcessor p;
+    setPlain (p, "module", 3.0f);
+    p.mirrorDisplayChoice (4); // SCOP
+    setPlain (p, "module", 0.0f);
+    p.mirrorDisplayChoice (0); // the host moved the page to SPEC FREQ
+
+    setPlain (p, "unit/display", 4.0f); // the old SCOP coming back
+    EXPECT_EQ (p.pendingDisplayChoice.load(), -1);
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (plain (p, "module"), 0.0f);
+
+    setPlain (p, "unit/display", 3.0f); // LVLS was never mirrored: a choice
+    EXPECT_EQ (p.pendingDisplayChoice.load(), 3);
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (plain (p, "module"), 2.0f);
+
+    // Long after the mirror wrote, the old value is a choice again.
+    p.mirrorDisplayChoice (3);
+    p.mirroredDisplayMs.store (juce::Time::getMillisecondCounter() - PluginProcessor::staleDisplayEchoMs - 1);
+    setPlain (p, "unit/display", 0.0f);
+    EXPECT_EQ (p.pendingDisplayChoice.load(), 0);
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (plain (p, "module"), 0.0f);
+}
+
 TEST (AsyncUpdate, ModuleAndCorrelationModeRaiseEngineRequests)
 {
     PluginProcessor p;
