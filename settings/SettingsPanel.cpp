@@ -155,6 +155,9 @@ SettingsPanel::SettingsPanel (PluginProcessor& p)
 SettingsPanel::~SettingsPanel()
 {
     wek::ui::uiEnvironment().stopTimer (*this);
+    for (auto* control : extraControls)
+        if (control != nullptr)
+            control->removeComponentListener (this);
     rowsHolder.removeMouseListener (this);
     panelViewport.setViewedComponent (nullptr, false);
     // Adopted and attached components belong to the editor: hand them back before the rows go.
@@ -312,7 +315,13 @@ void SettingsPanel::wireChoiceAndHoldTiles()
 //==============================================================================
 void SettingsPanel::setExtraControls (const juce::Array<juce::Component*>& controls)
 {
+    for (auto* control : extraControls)
+        if (control != nullptr)
+            control->removeComponentListener (this);
     extraControls = controls;
+    for (auto* control : extraControls)
+        if (control != nullptr)
+            control->addComponentListener (this);
     for (auto* control : extraControls)
         configureControl (control);
 }
@@ -472,6 +481,13 @@ void SettingsPanel::paint (juce::Graphics& g)
         g.setColour (wek::ui::background);
         g.drawRect (getLocalBounds(), 2);
     }
+}
+
+void SettingsPanel::componentBeingDeleted (juce::Component& component)
+{
+    // The owner of an extra control may delete it before the panel: the dock and the search
+    // must never meet it again.
+    extraControls.removeAllInstancesOf (&component);
 }
 
 void SettingsPanel::timerCallback()

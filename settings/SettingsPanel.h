@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AnimationSettingsPanel;
@@ -33,7 +34,7 @@ namespace wek::settings
     ANIM, FREQ, MAP, CORR, LVLS, SCOP) under a search box, inside a vertical viewport. Built once
     by the editor and shown by the settings window. Tiles that belong to another view, mode or page
     are never destroyed: the layout parks them at zero size. Message thread only. */
-class SettingsPanel : public juce::Component, private juce::Timer
+class SettingsPanel : public juce::Component, private juce::Timer, private juce::ComponentListener
 {
 public:
     class SettingsRow;
@@ -138,7 +139,8 @@ public:
 
     OscPanel oscPanel;
 
-    /** Controls outside the panel that the dock offers for pinning; not owned. */
+    /** Controls outside the panel that the dock offers for pinning; not owned. Set them with
+        setExtraControls: a control deleted before the panel then leaves the list by itself. */
     juce::Array<juce::Component*> extraControls;
 
     /** Set while the mirroring writes "unit/display". */
@@ -225,6 +227,7 @@ public:
 
 private:
     void timerCallback() override;
+    void componentBeingDeleted (juce::Component&) override;
 
     // Construction steps.
     void wireMainTiles();
@@ -257,6 +260,9 @@ private:
     void togglePin (juce::Component& control);
 
     bool isOfflineModeActive() const;
+    /** Paused flag of the engine behind the current page; none for the scope, whose freeze is
+        its view's. */
+    std::optional<bool> isPageEnginePaused() const;
     /** The parameter's plain value read from the parameter object (current also inside its own
         change notification, when the raw atomic may still hold the old value); fallback when missing. */
     double plainValue (const char* id, double fallback) const;

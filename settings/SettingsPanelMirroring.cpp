@@ -2,6 +2,8 @@
 
 #include "settings/SettingsValueFormats.h"
 
+#include <cstring>
+#include <string>
 #include <typeinfo>
 
 namespace wek::settings
@@ -22,14 +24,16 @@ void enable (ControlButton& button, bool enabled)
 juce::String hexOf (const juce::String& text)
 {
     static constexpr const char* digits = "0123456789abcdef";
-    juce::String hex;
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    std::string hex (length * 2, '0');
+    for (size_t i = 0; i < length; ++i)
     {
-        const auto byte = (unsigned char) *p;
-        hex << juce::String::charToString ((juce::juce_wchar) digits[byte >> 4])
-            << juce::String::charToString ((juce::juce_wchar) digits[byte & 15]);
+        const auto byte = (unsigned char) bytes[i];
+        hex[2 * i] = digits[byte >> 4];
+        hex[2 * i + 1] = digits[byte & 15];
     }
-    return hex;
+    return juce::String (hex.data(), hex.size());
 }
 } // namespace
 
@@ -113,6 +117,20 @@ void SettingsPanel::configureControl (juce::Component* control)
     }
 }
 
+std::optional<bool> SettingsPanel::isPageEnginePaused() const
+{
+    switch (currentPage)
+    {
+        case wek::AnalyzerPage::spectrum: return processor.specProcessor.paused.load();
+        case wek::AnalyzerPage::correlation: return processor.corrProcessor.paused.load();
+        case wek::AnalyzerPage::levels:
+            return processor.peakRmsMeter.paused.load() || processor.loudnessMeter.paused.load()
+                   || processor.metricsMeter.paused.load();
+        case wek::AnalyzerPage::scope: break;
+    }
+    return std::nullopt;
+}
+
 //==============================================================================
 void SettingsPanel::refreshExternalState()
 {
@@ -120,6 +138,10 @@ void SettingsPanel::refreshExternalState()
     windowWidthSlider.setValue (juce::jlimit (2, 12, columns), juce::dontSendNotification);
 
     alwaysOnTopButton.setToggleState (isAlwaysOnTopRequested(), juce::dontSendNotification);
+    // FREEZE shows whether the engine of the page in front is paused, whoever paused it. The
+    // scope's freeze lives in its view, which the owner mirrors.
+    if (const auto paused = isPageEnginePaused())
+        freezeButton.setToggleState (*paused, juce::dontSendNotification);
     scopSection.equalHeight.setToggleState (parameterAtLeastHalf ("scop/equal-height"), juce::dontSendNotification);
     scopSection.normalizeAll.setToggleState (parameterAtLeastHalf ("scop/normalize-all"), juce::dontSendNotification);
 
@@ -132,10 +154,15 @@ void SettingsPanel::refreshExternalState()
         displayControl.refreshBinding();
         const auto index = processor.getDisplayChoiceIndex();
         if ((int) nearestEven (displayControl.getSlider().getValue()) != index)
-        {
-            const juce::ScopedValueSetter<bool> guard (displayMirrorGuard, true);
-            processor.mirrorDisplayChoice (index);
-        }
+            if (auto* display = processor.parameters.getParameter ("unit/display"))
+            {
+                // A write the host records must come as a gesture, or automation in latch or
+                // touch mode takes it for a stray value and may overwrite or drop it.
+                const juce::ScopedValueSetter<bool> guard (displayMirrorGuard, true);
+                display->beginChangeGesture();
+                processor.mirrorDisplayChoice (index);
+                display->endChangeGesture();
+            }
     }
 
     auto& scop = scopSection;

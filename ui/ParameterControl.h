@@ -73,6 +73,10 @@ public:
     juce::Rectangle<int> getCaptionBounds() const noexcept { return captionBounds; }
     juce::Rectangle<int> getValueBounds() const noexcept { return valueBounds; }
     bool isInteractionEnabled() const noexcept { return interactionEnabled; }
+    /** Whether a disabled tile keeps showing its value (instead of "OFF"). */
+    bool isValueShownWhenDisabled() const noexcept { return showValueWhenDisabled; }
+    /** The formatter the tile was built with, so that copies can show the same text. */
+    const std::function<juce::String (double)>& getValueToText() const noexcept { return valueToText; }
     bool isHovered() const noexcept { return hovered; }
     bool isFixedBinding() const noexcept { return fixedBinding; }
     /** The hidden value model. */

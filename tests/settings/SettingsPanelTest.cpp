@@ -491,4 +491,128 @@ TEST (SettingsPanel, BackgroundPressDismissesEditors)
     EXPECT_FALSE (rig.panel.searchBox.isEditing());
     EXPECT_EQ (focus, (std::vector<bool> { true, false }));
 }
+
+// FREEZE follows the paused flag of the page's engine; offline mode moves every listed tile.
+TEST (SettingsPanel, MirrorFollowsEnginesAndOfflineMode)
+{
+    PanelRig rig;
+    auto& p = rig.panel;
+    auto& proc = rig.processor;
+    struct PauseCase
+    {
+        wek::AnalyzerPage page;
+        std::atomic<bool>* flag;
+    };
+    const PauseCase pauses[] = { { wek::AnalyzerPage::spectrum, &proc.specProcessor.paused },
+                                 { wek::AnalyzerPage::correlation, &proc.corrProcessor.paused },
+                                 { wek::AnalyzerPage::levels, &proc.loudnessMeter.paused } };
+    for (const auto& c : pauses)
+    {
+        p.setAnalyzerContext (c.page, "PAGE" + juce::String ((int) c.page));
+        c.flag->store (true);
+        p.refreshExternalState();
+        EXPECT_TRUE (p.freezeButton.getToggleState()) << (int) c.page;
+        c.flag->store (false);
+        p.refreshExternalState();
+        EXPECT_FALSE (p.freezeButton.getToggleState()) << (int) c.page;
+    }
+    // The scope's freeze lives in its view: the mirror leaves FREEZE alone there.
+    p.freezeButton.setToggleState (true, juce::dontSendNotification);
+    p.setAnalyzerContext (wek::AnalyzerPage::scope, "SCOP");
+    EXPECT_TRUE (p.freezeButton.getToggleState());
+
+    EXPECT_FALSE (p.modeControl.isInteractionEnabled());
+    rig.makeOfflineAvailable();
+    for (const bool offline : { false, true })
+    {
+        rig.setPlain ("mode", offline ? 1.0f : 0.0f);
+        p.refreshExternalState();
+        EXPECT_TRUE (p.modeControl.isInteractionEnabled());
+        const std::pair<ControlButton*, bool> buttons[] = {
+            { &p.scopSection.zoomHoriz, offline },          { &p.scopSection.readoutHoriz, offline },
+            { &p.scopSection.timeBase, ! offline },         { &p.scopSection.leftToRight, ! offline },
+            { &p.specFreqSection.secondGraph, ! offline },  { &p.specMapSection.zoomHoriz, offline },
+            { &p.specFreqSection.zoomHoriz, true },         { &p.corrPhaseSection.clearOnPlay, ! offline },
+            { &p.lvlsSection.resetClick, ! offline },
+        };
+        for (const auto& [button, enabled] : buttons)
+            EXPECT_EQ (button->isInteractionEnabled(), enabled) << button->getButtonText() << " offline " << offline;
+        const std::pair<ParameterControl*, bool> tiles[] = {
+            { &p.scopSection.time, ! offline },         { &p.specFreqSection.avgTime, ! offline },
+            { &p.corrFreqSection.firstType, ! offline }, { &p.lvlsSection.peakHold, ! offline },
+            { &p.specFreqSection.fftSize, true },
+        };
+        for (const auto& [tile, enabled] : tiles)
+            EXPECT_EQ (tile->isInteractionEnabled(), enabled) << tile->getCaption() << " offline " << offline;
+    }
+}
+
+// The display write-back reaches the host as one gesture and is not taken for a user's choice.
+TEST (SettingsPanel, DisplayWriteBackIsOneGesture)
+{
+    PanelRig rig;
+    wek::test::GestureCounter display (wek::test::parameter (rig.processor, "unit/display"));
+    rig.setPlain ("module", 3.0f); // the scope page: display 4
+    rig.panel.refreshExternalState();
+    EXPECT_EQ (rig.plain ("unit/display"), 4.0f);
+    EXPECT_EQ (display.begins, 1);
+    EXPECT_EQ (display.ends, 1);
+    EXPECT_EQ (display.valuesInside, 1);
+    EXPECT_EQ (display.valuesOutside, 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (std::find_if (rig.log.begin(), rig.log.end(), [] (auto& l) { return l.rfind ("onDisplayChosen", 0) == 0; })
+                 == rig.log.end());
+
+    // Nothing to write: no gesture.
+    rig.panel.refreshExternalState();
+    EXPECT_EQ (display.begins, 1);
+}
+
+// Host automation that keeps the crossovers in order is left exactly as the host wrote it; one
+// that breaks the order is corrected in one gesture of its own once the host's write is over.
+TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
+{
+    PanelRig rig;
+    rig.setPlain ("scop/cross-count", 3.0f);
+    rig.setPlain ("scop/cross-1", 100.0f);
+    rig.setPlain ("scop/cross-2", 200.0f);
+    rig.setPlain ("scop/cross-3", 500.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    wek::test::GestureCounter second (wek::test::parameter (rig.processor, "scop/cross-2"));
+
+    rig.setPlain ("scop/cross-2", 300.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig.plain ("scop/cross-2"), 300.0f);
+    EXPECT_EQ (second.begins, 0);
+    EXPECT_EQ (second.valuesOutside, 1);
+
+    rig.setPlain ("scop/cross-2", 600.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (rig.plain ("scop/cross-2"), 499.0f);
+    EXPECT_EQ (second.begins, 1);
+    EXPECT_EQ (second.ends, 1);
+    EXPECT_EQ (second.valuesInside, 1);
+}
+
+// Buttons pin under their parameter when they have one, so the button and the value tile of the
+// same parameter share a pin; an adopted button that may not be pinned never is.
+TEST (SettingsPanel, PinKeysOfButtonsAndAdoptedButtons)
+{
+    PanelRig rig;
+    auto& p = rig.panel;
+    p.scopSection.normalizeAll.isMarked();
+    EXPECT_EQ (p.scopSection.normalizeAll.getProperties()["dockSelectionKey"].toString(),
+               "wek.settings.selected." + juce::String::toHexString ("parameter:scop/normalize-all", 28, 0));
+    p.snapshotsButton.isMarked();
+    EXPECT_EQ (p.snapshotsButton.getProperties()["dockSelectionKey"].toString(),
+               "wek.settings.selected." + juce::String::toHexString ("button::SNAP\nSHOTS", 18, 0));
+
+    ControlButton about ("ABOUT");
+    p.attachMainControl (about, 3, false);
+    EXPECT_FALSE ((bool) about.getProperties()["dockAllowed"]);
+    EXPECT_FALSE (about.getProperties().contains ("dockSelectionKey"));
+    EXPECT_FALSE ((bool) about.isMarked);
+    EXPECT_FALSE ((bool) about.onToggleMark);
+    p.mainSlots[3] = nullptr;
+}
 } // namespace
