@@ -9,6 +9,7 @@
 #include "ui/Palette.h"
 #include "views/OfflineScopView.h"
 #include "views/OfflineSpectrogramImage.h"
+#include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,9 +119,8 @@ struct OfflineScopeRig
         auto* source = host.addAudioSource ({ "src", "src", 48000.0, juce::AudioBuffer<float> (2, 4800), true });
         host.addPlaybackRegion (host.addAudioModification (source, "mod"), host.addRegionSequence ("Mix", 0), 0.0, 0.1);
         host.bind (processor, ARA::kARAPlaybackRendererRole);
-        for (const auto& [id, value] : { std::pair<const char*, float> { "module", 3.0f }, { "scop/cross-count", 5.0f } })
-            if (auto* parameter = processor.parameters.getParameter (id))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        wek::test::setPlainValue (processor, "module", 3.0f);
+        wek::test::setPlainValue (processor, "scop/cross-count", 5.0f);
         processor.setOfflineMode (true);
         view = std::make_unique<OfflineScopView> (processor);
         view->isShowingTest = [] { return true; };

@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "views/RealtimeScopView.h"
+#include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +23,6 @@ protected:
     bool isViewShowing() const override { return true; }
 };
 
-void set (PluginProcessor& processor, const char* id, float plain)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 /** The processor on the scope page with six bands, fed one tick of a two-tone signal per call. */
 struct ScopeRig
 {
@@ -38,9 +33,9 @@ struct ScopeRig
 
     explicit ScopeRig (float spanMs)
     {
-        set (processor, "module", 3.0f);
-        set (processor, "scop/cross-count", 5.0f);
-        set (processor, "scop/time", spanMs);
+        wek::test::setPlainValue (processor, "module", 3.0f);
+        wek::test::setPlainValue (processor, "scop/cross-count", 5.0f);
+        wek::test::setPlainValue (processor, "scop/time", spanMs);
         processor.prepareToPlay (sampleRate, samplesPerTick);
     }
 

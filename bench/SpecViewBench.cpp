@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 #include "processor/PluginProcessor.h"
 #include "views/RealtimeSpecView.h"
+#include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +16,6 @@ namespace
 using wek::spec::RealtimeSpecView;
 
 constexpr int mapWidth = 2000, mapHeight = 1000;
-
-void setParameter (PluginProcessor& processor, const char* id, float plainValue)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 /** Publishes music-like spectra (-3 dB per octave with jitter) in every channel view: the live
     average and maximum at FFT 16384 and a spectrogram row at FFT 4096. */
@@ -52,8 +47,8 @@ struct MapFixture
 
     MapFixture()
     {
-        setParameter (processor, "spec/view", 1.0f);
-        setParameter (processor, "spec/map/time", 10000.0f);
+        wek::test::setPlainValue (processor, "spec/view", 1.0f);
+        wek::test::setPlainValue (processor, "spec/map/time", 10000.0f);
         publishSpectra (processor);
         view = std::make_unique<RealtimeSpecView> (processor, slots);
         view->clock = [this] { return nowMs; };
@@ -128,8 +123,8 @@ BENCHMARK (BM_FillPageReference)->Unit (benchmark::kMicrosecond);
 void BM_SpecViewPaint (benchmark::State& state)
 {
     PluginProcessor processor;
-    setParameter (processor, "spec/view", 0.0f);
-    setParameter (processor, "spec/freq/monitor-mode", 1.0f);
+    wek::test::setPlainValue (processor, "spec/view", 0.0f);
+    wek::test::setPlainValue (processor, "spec/freq/monitor-mode", 1.0f);
     publishSpectra (processor);
     std::vector<wek::spec::SpectrumSnapshot> slots;
     RealtimeSpecView view (processor, slots);

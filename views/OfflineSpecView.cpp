@@ -89,8 +89,7 @@ OfflineSpecView::~OfflineSpecView() { ui::uiEnvironment().stopTimer (*this); }
 //==============================================================================
 float OfflineSpecView::read (const char* baseId, float fallback) const noexcept
 {
-    const auto* value = processor.getRawParameterValue (baseId);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    return display::readParameter (processor, baseId, fallback);
 }
 
 bool OfflineSpecView::flag (const char* baseId) const noexcept { return read (baseId, 1.0f) >= 0.5f; }
@@ -402,14 +401,8 @@ void OfflineSpecView::updateMapTimeReadouts()
 //==============================================================================
 void OfflineSpecView::mouseMove (const juce::MouseEvent& event)
 {
-    const auto position = event.getEventRelativeTo (this).position;
-    const auto plot = getPlotBounds();
-    const auto inside = parts::insidePlot (position, plot);
-    if (inside == cursorInside && (! inside || position == cursorPosition))
+    if (! parts::trackCursor (event.getEventRelativeTo (this).position, getPlotBounds(), cursorInside, cursorPosition))
         return;
-    cursorInside = inside;
-    if (inside)
-        cursorPosition = position;
     updateCursorReadouts();
     repaint();
 }

@@ -91,8 +91,7 @@ RealtimeSpecView::~RealtimeSpecView()
 
 float RealtimeSpecView::read (const char* baseId, float fallback) const noexcept
 {
-    const auto* value = processor.getRawParameterValue (baseId);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    return display::readParameter (processor, baseId, fallback);
 }
 
 bool RealtimeSpecView::flag (const char* baseId) const noexcept { return read (baseId, 1.0f) >= 0.5f; }
@@ -340,14 +339,8 @@ void RealtimeSpecView::updateCursorReadouts()
 
 void RealtimeSpecView::mouseMove (const juce::MouseEvent& event)
 {
-    const auto position = event.getEventRelativeTo (this).position;
-    const auto plot = getPlotBounds();
-    const auto inside = parts::insidePlot (position, plot);
-    if (inside == mouseInPlot && (! inside || position == mousePosition))
+    if (! parts::trackCursor (event.getEventRelativeTo (this).position, getPlotBounds(), mouseInPlot, mousePosition))
         return;
-    mouseInPlot = inside;
-    if (inside)
-        mousePosition = position;
     updateCursorReadouts();
     repaint();
 }

@@ -36,11 +36,7 @@ struct MapSettings
 
 MapSettings readMapSettings (const PluginProcessor& processor)
 {
-    const auto read = [&] (const char* id, float fallback)
-    {
-        const auto* value = processor.getRawParameterValue (id);
-        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-    };
+    const auto read = [&] (const char* id, float fallback) { return display::readParameter (processor, id, fallback); };
     MapSettings s {};
     const auto axis = display::displayAxisRange (read ("spec/freq/low", 20.0f), read ("spec/freq/high", 20000.0f));
     s.low = axis.low;

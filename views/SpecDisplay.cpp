@@ -11,6 +11,12 @@
 
 namespace wek::spec::display
 {
+float readParameter (const PluginProcessor& processor, const char* baseId, float fallback) noexcept
+{
+    const auto* value = processor.getRawParameterValue (baseId);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
 namespace
 {
 /** Levels at or below this are silence; powers of such bins stay 0. */
@@ -21,12 +27,6 @@ constexpr double tiltPivotHz = 632.0;
 constexpr double decibelsToLogPower = 0.23025850929940458;
 /** A curve must rise this far above the bottom of the range to be drawn, in dB. */
 constexpr float drawThresholdDb = 0.01f;
-
-float readOr (const PluginProcessor& processor, const char* baseId, float fallback)
-{
-    const auto* value = processor.getRawParameterValue (baseId);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
 
 /** Round half up: the pixel-exact path places a coordinate exactly between two pixels on the lower
     (larger) one, the same way for every point. */
@@ -83,15 +83,15 @@ struct CurvePoint
 CurveSettings CurveSettings::fromProcessor (const PluginProcessor& processor)
 {
     CurveSettings s;
-    s.low = readOr (processor, "spec/freq/low", s.low);
-    s.high = readOr (processor, "spec/freq/high", s.high);
-    s.rangeLow = readOr (processor, "spec/freq/range-low", s.rangeLow);
-    s.rangeHigh = readOr (processor, "spec/freq/range-high", s.rangeHigh);
-    s.slope = readOr (processor, "spec/freq/slope", s.slope);
+    s.low = readParameter (processor, "spec/freq/low", s.low);
+    s.high = readParameter (processor, "spec/freq/high", s.high);
+    s.rangeLow = readParameter (processor, "spec/freq/range-low", s.rangeLow);
+    s.rangeHigh = readParameter (processor, "spec/freq/range-high", s.rangeHigh);
+    s.slope = readParameter (processor, "spec/freq/slope", s.slope);
     s.scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-    s.smoothing = readOr (processor, "spec/freq/smoothing", s.smoothing);
-    s.antiAlias = readOr (processor, "spec/freq/anti-alias", 1.0f) >= 0.5f;
-    s.filled = readOr (processor, "spec/freq/filled", 0.0f) >= 0.5f;
+    s.smoothing = readParameter (processor, "spec/freq/smoothing", s.smoothing);
+    s.antiAlias = readParameter (processor, "spec/freq/anti-alias", 1.0f) >= 0.5f;
+    s.filled = readParameter (processor, "spec/freq/filled", 0.0f) >= 0.5f;
     return s;
 }
 

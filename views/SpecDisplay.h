@@ -16,6 +16,10 @@ class RangeSlider;
 
 namespace wek::spec::display
 {
+/** [any thread] The current plain value of a parameter (a base ID is resolved as the processor
+    resolves it), or fallback when there is no such parameter. */
+float readParameter (const PluginProcessor& processor, const char* baseId, float fallback) noexcept;
+
 /** The parameters that draw a spectrum curve, read through PluginProcessor::getRawParameterValue
     with base IDs (so a spectrogram view gets the "spec/map/" copies). The member initialisers are
     the values used for a missing parameter. */

@@ -113,6 +113,17 @@ bool insidePlot (juce::Point<float> p, juce::Rectangle<float> plot) noexcept
     return p.x >= plot.getX() && p.y >= plot.getY() && p.x < plot.getRight() && p.y < plot.getBottom();
 }
 
+bool trackCursor (juce::Point<float> position, juce::Rectangle<float> plot, bool& inside, juce::Point<float>& cursor) noexcept
+{
+    const auto nowInside = insidePlot (position, plot);
+    if (nowInside == inside && (! nowInside || position == cursor))
+        return false;
+    inside = nowInside;
+    if (nowInside)
+        cursor = position;
+    return true;
+}
+
 CursorSpan cursorSpan (juce::Rectangle<float> plot, bool halves, float y) noexcept
 {
     CursorSpan span { plot.getY(), plot.getHeight() };

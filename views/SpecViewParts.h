@@ -66,6 +66,10 @@ void writeInOneGesture (ParameterControl& tile, float value);
 /** Whether a point lies in the plot: left and top edges inclusive, right and bottom exclusive. */
 bool insidePlot (juce::Point<float> position, juce::Rectangle<float> plot) noexcept;
 
+/** Follows the mouse for the cursor readouts: inside tells whether the cursor is in the plot and
+    cursor where it is (kept while outside). False when neither changed, so nothing needs redoing. */
+bool trackCursor (juce::Point<float> position, juce::Rectangle<float> plot, bool& inside, juce::Point<float>& cursor) noexcept;
+
 /** The part of the plot's height a cursor reads against: the whole plot, or in halves (each
     max ((height - 1) / 2, 1) high) the one the cursor's y lies in. */
 struct CursorSpan

@@ -8,17 +8,11 @@
 #include "settings/ControlDock.h"
 #include "settings/DockSortOverlay.h"
 #include "settings/SettingsPanel.h"
+#include "tests/support/SetParameter.h"
 
 namespace
 {
 using namespace wek;
-
-void set (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    jassert (parameter != nullptr);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 juce::Image renderDock (ui::SimulatedUiEnvironment& environment, PluginProcessor& processor, juce::Rectangle<int> dockBounds,
                         const std::function<void (SettingsPanel&, ControlDock&)>& arrange)
@@ -63,7 +57,7 @@ WEK_GALLERY_PAGE ("control-dock-vertical")
     PluginProcessor processor;
     processor.parameters.state.setProperty ("wek.dock.only", true, nullptr);
     processor.parameters.state.setProperty ("wek.dock.vertical", true, nullptr);
-    set (processor, "unit/main/dock-count", 5.0f);
+    wek::test::setPlainValue (processor, "unit/main/dock-count", 5.0f);
     return renderDock (environment, processor, { 0, 0, 96, 104 + 5 * 88 },
                        [&environment, &processor] (SettingsPanel&, ControlDock& dock)
                        {

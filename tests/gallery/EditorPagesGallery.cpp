@@ -4,24 +4,19 @@
 #include "Gallery.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/support/SetParameter.h"
 
 #include <cmath>
 
 namespace
 {
-void setPlain (PluginProcessor& processor, const char* id, float plain)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 juce::Image renderEditorPage (wek::ui::SimulatedUiEnvironment& environment, wek::AnalyzerPage page)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     PluginProcessor processor;
-    setPlain (processor, "module", (float) page);
-    setPlain (processor, "scop/time", 40.0f);
+    wek::test::setPlainValue (processor, "module", (float) page);
+    wek::test::setPlainValue (processor, "scop/time", 40.0f);
     processor.setLastEditorSize (1300, 720);
     processor.prepareToPlay (rate, blockSize);
 

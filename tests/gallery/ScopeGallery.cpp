@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
 #include "views/ScopView.h"
+#include "tests/support/SetParameter.h"
 
 #include <cmath>
 #include <functional>
@@ -22,19 +23,13 @@ protected:
     bool isViewShowing() const override { return true; }
 };
 
-void set (PluginProcessor& processor, const char* id, float plain)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
 /** Renders the scope page after `settings`, fed half a second of the two-tone signal. */
 juce::Image renderScope (const std::function<void (PluginProcessor&)>& settings, int width = 900, int height = 600)
 {
     PluginProcessor processor;
-    set (processor, "module", 3.0f);
-    set (processor, "scop/cross-count", 5.0f);
-    set (processor, "scop/time", 40.0f);
+    wek::test::setPlainValue (processor, "module", 3.0f);
+    wek::test::setPlainValue (processor, "scop/cross-count", 5.0f);
+    wek::test::setPlainValue (processor, "scop/time", 40.0f);
     settings (processor);
     processor.prepareToPlay (48000.0, 512);
 
@@ -84,9 +79,9 @@ WEK_GALLERY_PAGE ("scope-band-modes")
         {
             const float modes[6] { 4.0f, 5.0f, 0.0f, 1.0f, 2.0f, 3.0f };
             for (int b = 0; b < 6; ++b)
-                set (p, PluginProcessor::scopChannelModeParameterIds[b], modes[b]);
-            set (p, "scop/style", 1.0f);
-            set (p, "scop/band-6/zoom", 12.0f);
+                wek::test::setPlainValue (p, PluginProcessor::scopChannelModeParameterIds[b], modes[b]);
+            wek::test::setPlainValue (p, "scop/style", 1.0f);
+            wek::test::setPlainValue (p, "scop/band-6/zoom", 12.0f);
         });
 }
 
@@ -95,15 +90,15 @@ WEK_GALLERY_PAGE ("scope-weighted-lanes")
     return renderScope (
         [] (PluginProcessor& p)
         {
-            set (p, "scop/cross-count", 2.0f);
+            wek::test::setPlainValue (p, "scop/cross-count", 2.0f);
             p.setScopBandHeightWeights ({ 0.6f, 0.1f, 0.3f, 1.0f, 1.0f, 1.0f });
-            set (p, "scop/opacity", 60.0f);
+            wek::test::setPlainValue (p, "scop/opacity", 60.0f);
         });
 }
 
 WEK_GALLERY_PAGE ("scope-full-source")
 {
-    return renderScope ([] (PluginProcessor& p) { set (p, "scop/overall-full", 1.0f); });
+    return renderScope ([] (PluginProcessor& p) { wek::test::setPlainValue (p, "scop/overall-full", 1.0f); });
 }
 
 WEK_GALLERY_PAGE ("scope-sweep")
@@ -111,7 +106,7 @@ WEK_GALLERY_PAGE ("scope-sweep")
     return renderScope (
         [] (PluginProcessor& p)
         {
-            set (p, "scop/left-to-right", 1.0f);
-            set (p, "scop/time", 1000.0f);
+            wek::test::setPlainValue (p, "scop/left-to-right", 1.0f);
+            wek::test::setPlainValue (p, "scop/time", 1000.0f);
         });
 }

@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "settings/SettingsPanel.h"
+#include "tests/support/SetParameter.h"
 
 namespace
 {
@@ -37,18 +38,11 @@ juce::Image renderPanel (ui::SimulatedUiEnvironment& environment, PluginProcesso
     return image;
 }
 
-void set (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    jassert (parameter != nullptr);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 WEK_GALLERY_PAGE ("settings-panel")
 {
     PluginProcessor processor;
-    set (processor, "scop/cross-count", 3.0f);
-    set (processor, "spec/freq/graph-2", 1.0f);
+    wek::test::setPlainValue (processor, "scop/cross-count", 3.0f);
+    wek::test::setPlainValue (processor, "spec/freq/graph-2", 1.0f);
     return renderPanel (environment, processor, 1500, [] (SettingsPanel&) {});
 }
 
@@ -57,9 +51,9 @@ WEK_GALLERY_PAGE ("settings-panel-offline-narrow")
     PluginProcessor processor;
     // A bridge with a catalogue makes offline analysis available, as in REAPER.
     processor.getActiveReaperBridge().haveCatalogue = true;
-    set (processor, "mode", 1.0f);
-    set (processor, "corr/mode", 2.0f);
-    set (processor, "scop/time-base", 1.0f);
+    wek::test::setPlainValue (processor, "mode", 1.0f);
+    wek::test::setPlainValue (processor, "corr/mode", 2.0f);
+    wek::test::setPlainValue (processor, "scop/time-base", 1.0f);
     return renderPanel (environment, processor, 900, [&environment] (SettingsPanel& panel)
                         {
                             environment.advance (100.0);

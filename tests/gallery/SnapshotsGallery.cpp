@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "views/SnapshotsWindowContent.h"
 #include "views/SpecView.h"
+#include "tests/support/SetParameter.h"
 
 #include <cmath>
 
@@ -15,12 +16,6 @@ using namespace wek;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-void setParameter (PluginProcessor& processor, const char* id, float plainValue)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 /** No dialogs in the gallery. */
 struct NoDialogs : spec::SnapshotFileDialogs
@@ -39,7 +34,7 @@ struct SnapshotsRig
 
     SnapshotsRig()
     {
-        setParameter (processor, "module", 0.0f);
+        wek::test::setPlainValue (processor, "module", 0.0f);
         processor.prepareToPlay (sampleRate, blockSize);
         page = std::make_unique<SpecView> (processor);
         page->realtimeView.isShowingTest = [] { return true; };
@@ -79,8 +74,8 @@ struct SnapshotsRig
 
 void fill (SnapshotsRig& rig)
 {
-    setParameter (rig.processor, "spec/freq/monitor-mode", 1.0f);
-    setParameter (rig.processor, "spec/freq/graph-2", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/monitor-mode", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/graph-2", 1.0f);
     rig.capture ("KICK 60 HZ", 0, 60.0);
     rig.capture ("SNARE 200 HZ", 3, 200.0);
     rig.capture ("A rather long snapshot name that scrolls", 5, 1000.0);
@@ -110,7 +105,7 @@ WEK_GALLERY_PAGE ("snapshots-on-spectrum")
     SnapshotsRig rig;
     rig.content->setBounds (0, 0, 520, 10);
     fill (rig);
-    setParameter (rig.processor, "spec/freq/graph-2", 0.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/graph-2", 0.0f);
     rig.run (1.0, 5000.0);
     rig.page->realtimeView.tick();
     return gallery::snapshot (*rig.page);

@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "views/SpecView.h"
+#include "tests/support/SetParameter.h"
 
 #include <cmath>
 
@@ -14,12 +15,6 @@ using namespace wek;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-void setParameter (PluginProcessor& processor, const char* id, float plainValue)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 /** Pink noise by Paul Kellet's economy filter of white noise (about -3 dB per octave). */
 struct PinkNoise
@@ -49,8 +44,8 @@ struct SpectrumRig
 
     explicit SpectrumRig (bool map)
     {
-        setParameter (processor, "module", 0.0f);
-        setParameter (processor, "spec/view", map ? 1.0f : 0.0f);
+        wek::test::setPlainValue (processor, "module", 0.0f);
+        wek::test::setPlainValue (processor, "spec/view", map ? 1.0f : 0.0f);
         processor.prepareToPlay (sampleRate, blockSize);
         page = std::make_unique<SpecView> (processor);
         page->realtimeView.clock = [this] { return nowMs; };
@@ -120,11 +115,11 @@ WEK_GALLERY_PAGE ("spectrum-curves-st")
 WEK_GALLERY_PAGE ("spectrum-curves-lr-split")
 {
     SpectrumRig rig (false);
-    setParameter (rig.processor, "spec/freq/monitor-mode", 1.0f);
-    setParameter (rig.processor, "spec/freq/split-view", 1.0f);
-    setParameter (rig.processor, "spec/freq/graph-1-color", 0.0f);
-    setParameter (rig.processor, "spec/freq/graph-2-color", 4.0f);
-    setParameter (rig.processor, "spec/freq/graph-2-type", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/monitor-mode", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/split-view", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/graph-1-color", 0.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/graph-2-color", 4.0f);
+    wek::test::setPlainValue (rig.processor, "spec/freq/graph-2-type", 1.0f);
     rig.run (2.0, 1000.0, 1000.0);
     return rig.render ({ 520.0f, 250.0f });
 }
@@ -132,7 +127,7 @@ WEK_GALLERY_PAGE ("spectrum-curves-lr-split")
 WEK_GALLERY_PAGE ("spectrum-map-colour")
 {
     SpectrumRig rig (true);
-    setParameter (rig.processor, "spec/map/time", 6000.0f);
+    wek::test::setPlainValue (rig.processor, "spec/map/time", 6000.0f);
     rig.run (6.5, 100.0, 12000.0);
     return rig.render ({ 300.0f, 150.0f });
 }
@@ -140,9 +135,9 @@ WEK_GALLERY_PAGE ("spectrum-map-colour")
 WEK_GALLERY_PAGE ("spectrum-map-lr-grey")
 {
     SpectrumRig rig (true);
-    setParameter (rig.processor, "spec/map/time", 6000.0f);
-    setParameter (rig.processor, "spec/map/monitor-mode", 1.0f);
-    setParameter (rig.processor, "spec/map/palette", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/map/time", 6000.0f);
+    wek::test::setPlainValue (rig.processor, "spec/map/monitor-mode", 1.0f);
+    wek::test::setPlainValue (rig.processor, "spec/map/palette", 1.0f);
     rig.run (6.5, 100.0, 12000.0);
     return rig.render ({ 700.0f, 260.0f });
 }
