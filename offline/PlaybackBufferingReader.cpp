@@ -48,6 +48,12 @@ void PlaybackBufferingReader::prime (juce::int64 position) noexcept
     wanted.store (juce::jlimit ((juce::int64) 0, length, position), std::memory_order_release);
 }
 
+void PlaybackBufferingReader::primeSoon (juce::int64 position)
+{
+    prime (position);
+    thread.moveToFrontOfQueue (this);
+}
+
 bool PlaybackBufferingReader::isBuffered (juce::int64 startSample, int numSamples) const noexcept
 {
     const auto a = juce::jlimit ((juce::int64) 0, length, startSample);

@@ -411,7 +411,7 @@ bool PluginProcessor::handleOwnTrackCatalogue (const std::vector<SourceChoice>& 
     if (! allFound)
         takes->clear();
 
-    playback->hostTakes.publish (std::move (takes));
+    playback->publishHostTakes (std::move (takes));
     return allFound;
 }
 

@@ -74,6 +74,16 @@ void TestHost::movePlaybackRegion (juce::ARAPlaybackRegion* region, juce::ARAReg
           });
 }
 
+void TestHost::trimPlaybackRegion (juce::ARAPlaybackRegion* region, double startInModificationTime, double durationInModificationTime,
+                                   double startInPlaybackTime, double durationInPlaybackTime)
+{
+    edit ([&]
+          {
+              controller->updatePlaybackRegionProperties (region, region->getRegionSequence(), startInModificationTime, durationInModificationTime,
+                                                          startInPlaybackTime, durationInPlaybackTime);
+          });
+}
+
 void TestHost::removePlaybackRegion (juce::ARAPlaybackRegion* region)
 {
     edit ([&] { controller->destroyPlaybackRegion (region); });
