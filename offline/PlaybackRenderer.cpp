@@ -63,7 +63,10 @@ void PlaybackRenderer::releaseResources()
 void PlaybackRenderer::countChange() noexcept
 {
     const auto counter = editCounter.fetch_add (1) + 1;
-    if (prepared)
+    // Inside an edit cycle the host holds the document's write side, which keeps the audio thread
+    // out: the plan follows when the cycle ends. The published plan names no model object, so a
+    // region withdrawn and destroyed meanwhile leaves nothing dangling.
+    if (prepared && ! editing)
         publishPlanOrNothing();
     worker.rescheduleLatest (counter);
 }
@@ -71,8 +74,11 @@ void PlaybackRenderer::countChange() noexcept
 void PlaybackRenderer::didAddPlaybackRegion (ARA::PlugIn::PlaybackRegion*) noexcept { countChange(); }
 void PlaybackRenderer::didRemovePlaybackRegion (ARA::PlugIn::PlaybackRegion*) noexcept { countChange(); }
 
+void PlaybackRenderer::willBeginEditing (juce::ARADocument*) { editing = true; }
+
 void PlaybackRenderer::didEndEditing (juce::ARADocument*)
 {
+    editing = false;
     // Regions may have moved or been trimmed, and sources may have changed their samples: hand the
     // audio thread the new times. Readers of sources still played keep their read-ahead.
     if (prepared)

@@ -95,6 +95,7 @@ private:
     void didRemovePlaybackRegion (ARA::PlugIn::PlaybackRegion* region) noexcept override;
 
     // ARADocument::Listener: sources come and go inside the host's edit cycles.
+    void willBeginEditing (juce::ARADocument* document) override;
     void didEndEditing (juce::ARADocument* document) override;
     void willRemoveAudioSourceFromDocument (juce::ARADocument* document, juce::ARAAudioSource* source) override;
     void willDestroyDocument (juce::ARADocument* document) override;
@@ -113,6 +114,7 @@ private:
     std::map<PlaybackRenderPlan::ReaderKey, std::shared_ptr<const AudioSourceReader>> readers;
     std::vector<const juce::ARAAudioSource*> takeSources; // sources of the published host takes
     std::uint64_t plansPublished = 0;
+    bool editing = false; // inside the host's edit cycle: the plan is published when it ends
     std::atomic<std::int64_t> nextBlockStart { 0 }; // where the audio thread expects to render next
     AudioThreadSlot<RenderPlan> plan;
     const BandlimitedResampler::KernelTable* kernels = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 using wek::test::DrivenPlayback;
 using wek::test::PlaybackRig;
@@ -97,4 +98,57 @@ TEST (PlaybackReadLanes, ClipSplitWhilePlayingPlaysOnThroughTheCut)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < out.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), i < 144000 ? samples.getSample (ch, i) : 0.0f) << "channel " << ch << " sample " << i;
+}
+
+TEST (PlaybackReadLanes, ADocumentOfAThousandRegionsPlaysWithoutAFailedBlockWhileItIsEdited)
+{
+    // 1,000 regions of 0.5 s over 200 mono sources of 2 s on a 10 s timeline, all played for 10 s,
+    // while after every fourth block a region is added, moved or removed.
+    DrivenPlayback driven;
+    PlaybackRig rig;
+    constexpr int sources = 200;
+    std::vector<juce::ARAAudioModification*> modifications;
+    for (int k = 0; k < sources; ++k)
+    {
+        auto* source = rig.host.addAudioSource (wek::test::functionSource ("s" + std::to_string (k), rate, 96000, 1, [k] (int, int i)
+                                                                            { return 0.01 * std::sin (0.001 * i + k); }));
+        modifications.push_back (rig.host.addAudioModification (source, "m" + std::to_string (k)));
+    }
+    rig.bind();
+    driven.attach();
+
+    std::mt19937 random (52);
+    const auto anywhere = [&random] (int from, int to) { return (double) (from + (int) (random() % (std::uint32_t) (to - from))) / 1000.0; };
+    std::vector<juce::ARAPlaybackRegion*> regions;
+    const auto add = [&]
+    {
+        // Whole milliseconds: every region reads its source sample for sample.
+        auto* region = rig.host.addPlaybackRegion (modifications[random() % sources], nullptr, anywhere (0, 10000), 0.5, anywhere (0, 1500), 0.5);
+        rig.renderer().addPlaybackRegion (region);
+        regions.push_back (region);
+    };
+    for (int k = 0; k < 1000; ++k)
+        add();
+    rig.prepare (rate, blockSize);
+
+    int changes = 0;
+    driven.locate (rig, 0, blockSize);
+    const auto failed = driven.play (rig, 0, 938, blockSize, rate, nullptr, [&] (int k)
+                                     {
+                                         if (k % 4 != 3)
+                                             return;
+                                         const auto which = (size_t) (random() % regions.size());
+                                         if (changes % 3 == 0)
+                                             add();
+                                         else if (changes % 3 == 1)
+                                             rig.host.movePlaybackRegion (regions[which], nullptr, anywhere (0, 10000), 0.5);
+                                         else
+                                         {
+                                             rig.host.removePlaybackRegion (regions[which]);
+                                             regions.erase (regions.begin() + (std::ptrdiff_t) which);
+                                         }
+                                         ++changes;
+                                     });
+    EXPECT_EQ (failed, 0);
+    EXPECT_EQ (changes, 234);
 }

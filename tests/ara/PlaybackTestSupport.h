@@ -214,9 +214,9 @@ struct DrivenPlayback
         wait (prerollMs);
     }
 
-    /** Renders blocks playing from start into out (from outOffset on), the reader working one
-        block's time after each; between blocks, betweenBlocks (block index) may edit the document.
-        Returns the number of blocks that failed. */
+    /** Renders blocks playing from start into out, the reader working one block's time after
+        each; right after each block, betweenBlocks (block index) may edit the document. Returns
+        the number of blocks that failed. */
     int play (PlaybackRig& rig, std::int64_t start, int blocks, int blockSize, double rate, juce::AudioBuffer<float>* out = nullptr,
               const std::function<void (int)>& betweenBlocks = {})
     {
@@ -229,9 +229,9 @@ struct DrivenPlayback
             else if (out != nullptr)
                 for (int c = 0; c < 2; ++c)
                     out->copyFrom (c, k * blockSize, block, c, 0, blockSize);
-            wait (blockSize * 1000.0 / rate);
             if (betweenBlocks)
                 betweenBlocks (k);
+            wait (blockSize * 1000.0 / rate);
         }
         return failed;
     }
