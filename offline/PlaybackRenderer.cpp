@@ -49,7 +49,12 @@ void PlaybackRenderer::prepareToPlay (double rate, int maximumSamplesPerBlock, i
     prepared = true;
     readers.clear(); // rate, block and realtime mode size and time every reader
     publishPlan();
-    worker.rescheduleLatest (editCounter.load());
+    worker.rescheduleLatest (scheduledRevision = getContentRevision());
+}
+
+std::uint64_t PlaybackRenderer::getContentRevision() const noexcept
+{
+    return DocumentController::contentRevision (getDocumentController(), editCounter.load());
 }
 
 void PlaybackRenderer::releaseResources()
@@ -62,13 +67,13 @@ void PlaybackRenderer::releaseResources()
 
 void PlaybackRenderer::countChange() noexcept
 {
-    const auto counter = editCounter.fetch_add (1) + 1;
+    editCounter.fetch_add (1);
     // Inside an edit cycle the host holds the document's write side, which keeps the audio thread
     // out: the plan follows when the cycle ends. The published plan names no model object, so a
     // region withdrawn and destroyed meanwhile leaves nothing dangling.
     if (prepared && ! editing)
         publishPlanOrNothing();
-    worker.rescheduleLatest (counter);
+    worker.rescheduleLatest (scheduledRevision = getContentRevision());
 }
 
 void PlaybackRenderer::didAddPlaybackRegion (ARA::PlugIn::PlaybackRegion*) noexcept { countChange(); }
@@ -79,6 +84,9 @@ void PlaybackRenderer::willBeginEditing (juce::ARADocument*) { editing = true; }
 void PlaybackRenderer::didEndEditing (juce::ARADocument*)
 {
     editing = false;
+    // A trim, a move or new samples change what the analysis reads as much as an assignment does.
+    if (const auto revision = getContentRevision(); revision != scheduledRevision)
+        worker.rescheduleLatest (scheduledRevision = revision);
     // Regions may have moved or been trimmed, and sources may have changed their samples: hand the
     // audio thread the new times. Readers of sources still played keep their read-ahead.
     if (prepared)

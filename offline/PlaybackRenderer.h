@@ -84,6 +84,9 @@ public:
     juce::String cachedTrackName;
     /** Counts region assignments and withdrawals. */
     std::atomic<std::uint64_t> editCounter { 0 };
+    /** [any thread] The revision of what the document analysis reads: the edit counter with every
+        edit and sample change of the document (DocumentController::contentRevision). */
+    std::uint64_t getContentRevision() const noexcept;
     /** The host takes the processor publishes; read by the audio thread. */
     HostTakeSlot hostTakes;
 
@@ -115,6 +118,7 @@ private:
     std::vector<const juce::ARAAudioSource*> takeSources; // sources of the published host takes
     std::uint64_t plansPublished = 0;
     bool editing = false; // inside the host's edit cycle: the plan is published when it ends
+    std::uint64_t scheduledRevision = 0; // the content revision last handed to the worker
     std::atomic<std::int64_t> nextBlockStart { 0 }; // where the audio thread expects to render next
     AudioThreadSlot<RenderPlan> plan;
     const BandlimitedResampler::KernelTable* kernels = nullptr;

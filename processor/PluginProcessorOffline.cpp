@@ -26,14 +26,22 @@ int choiceIndex (const std::atomic<float>* value, int fallback) noexcept
 using wek::dsp::valueOr;
 
 /** Makes choices from the object's regions under one try of the read lock and keeps them in its
-    cache; with the document busy, the cached choices. */
-template <typename Collect>
-std::vector<SourceChoice> choicesOf (wek::offline::ProcessingLock& lock, wek::offline::SourceChoiceCache& cache, Collect&& collect)
+    cache, unless the revision of what they are made from is the one they were made at; with the
+    document busy, the cached choices. */
+template <typename Revision, typename Collect>
+std::vector<SourceChoice> choicesOf (wek::offline::ProcessingLock& lock, wek::offline::SourceChoiceCache& cache, Revision&& revisionNow,
+                                     Collect&& collect)
 {
     const wek::offline::ScopedTryProcessingReadLock readLock (lock.getProcessingReadWriteLock());
     const juce::ScopedLock scope (cache.lock);
     if (readLock.isLocked())
-        cache.choices = wek::offline::makeSourceChoices (collect());
+        if (const auto revision = revisionNow(); ! cache.made || cache.revision != revision)
+        {
+            cache.choices = wek::offline::makeSourceChoices (collect());
+            cache.revision = revision;
+            cache.made = true;
+            ++cache.rebuilds;
+        }
     return cache.choices;
 }
 
@@ -150,12 +158,12 @@ void PluginProcessor::requestOfflineAnalysis (std::uint64_t columns, bool force,
     if (playback != nullptr)
     {
         auto copy = request;
-        copy.contentRevision = playback->editCounter.load();
+        copy.contentRevision = playback->getContentRevision();
         playback->worker.request (std::move (copy), forceAll);
     }
     if (editor != nullptr)
     {
-        request.contentRevision = editor->editCounter.load();
+        request.contentRevision = editor->getContentRevision();
         editor->worker.request (std::move (request), forceAll);
     }
 }
@@ -210,18 +218,24 @@ std::vector<SourceChoice> PluginProcessor::getSourceChoices() const
     if (routesToEditorView())
     {
         auto* view = getEditorView<wek::offline::EditorView>();
-        return choicesOf (view->processingLock, view->sourceChoiceCache, [view] { return view->collectReadableRegions(); });
+        // The readable regions follow the document, the samples (a reader that stopped reading) and
+        // the selection.
+        const auto revision = [view]
+        { return wek::offline::DocumentController::contentRevision (view->documentController.getDocumentController(), view->selectionChanges.load()); };
+        return choicesOf (view->processingLock, view->sourceChoiceCache, revision, [view] { return view->collectReadableRegions(); });
     }
 
     if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
     {
-        auto choices = choicesOf (editor->processingLock, editor->sourceChoiceCache, [editor] { return editor->collectPlaybackRegions(); });
+        auto choices = choicesOf (editor->processingLock, editor->sourceChoiceCache, [editor] { return editor->getContentRevision(); },
+                                  [editor] { return editor->collectPlaybackRegions(); });
         if (! choices.empty())
             return choices;
     }
 
     if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
-        return choicesOf (playback->processingLock, playback->sourceChoiceCache, [playback] { return playback->collectPlaybackRegions(); });
+        return choicesOf (playback->processingLock, playback->sourceChoiceCache, [playback] { return playback->getContentRevision(); },
+                          [playback] { return playback->collectPlaybackRegions(); });
 
     return {};
 }

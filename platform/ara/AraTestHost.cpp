@@ -84,6 +84,16 @@ void TestHost::trimPlaybackRegion (juce::ARAPlaybackRegion* region, double start
           });
 }
 
+void TestHost::renamePlaybackRegion (juce::ARAPlaybackRegion* region, const std::string& name)
+{
+    edit ([&]
+          {
+              controller->updatePlaybackRegionProperties (region, region->getRegionSequence(), region->getStartInAudioModificationTime(),
+                                                          region->getDurationInAudioModificationTime(), region->getStartInPlaybackTime(),
+                                                          region->getDurationInPlaybackTime(), &name);
+          });
+}
+
 void TestHost::removePlaybackRegion (juce::ARAPlaybackRegion* region)
 {
     edit ([&] { controller->destroyPlaybackRegion (region); });

@@ -75,6 +75,7 @@ public:
     /** Sets both ranges of a region (a trim or slip edit); its sequence stays. */
     void trimPlaybackRegion (juce::ARAPlaybackRegion* region, double startInModificationTime, double durationInModificationTime,
                              double startInPlaybackTime, double durationInPlaybackTime);
+    void renamePlaybackRegion (juce::ARAPlaybackRegion* region, const std::string& name);
     void removePlaybackRegion (juce::ARAPlaybackRegion* region);
     void removeAudioModification (juce::ARAAudioModification* modification);
     void removeAudioSource (juce::ARAAudioSource* source);
