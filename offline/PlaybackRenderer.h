@@ -6,6 +6,7 @@
 #include "offline/PlaybackBufferingReader.h"
 #include "offline/PlaybackReaderThread.h"
 #include "offline/PlaybackRenderPlan.h"
+#include "offline/RequestMemo.h"
 
 #include <atomic>
 #include <map>
@@ -87,6 +88,8 @@ public:
     /** [any thread] The revision of what the document analysis reads: the edit counter with every
         edit and sample change of the document (DocumentController::contentRevision). */
     std::uint64_t getContentRevision() const noexcept;
+    /** The processor's last request to the worker. */
+    RequestMemo offeredRequest;
     /** The host takes the processor publishes; read by the audio thread. */
     HostTakeSlot hostTakes;
 

@@ -111,7 +111,6 @@ AnalysisRequest PluginProcessor::makeOfflineRequest (std::uint64_t columns, bool
     request.corrOverlap = valueOr (getRawParameterValue ("corr/phase/fft-overlap"), 0.75f);
     request.corrMode = juce::jlimit (0, 2, choiceIndex (parameters.getRawParameterValue ("corr/mode"), 0));
     request.takeSlot = offlineKeepSecondTake.load() ? 2 : 1;
-    request.sources = getSourceChoices();
     request.hostFile = hasHostFileSources();
     request.peakRmsVisible = visible ("lvls/peak-rms/visible");
     request.loudnessVisible = visible ("lvls/loudness/visible");
@@ -142,12 +141,14 @@ void PluginProcessor::requestOfflineAnalysis (std::uint64_t columns, bool force,
 
     if (! request.hostFile && routesToEditorView())
     {
+        request.sources = getSourceChoices();
         requestFromEditorView (std::move (request), forceAll);
         return;
     }
 
     if (request.hostFile || (playback == nullptr && editor == nullptr))
     {
+        request.sources = getSourceChoices();
         request.hostFile = true;
         for (auto& source : request.sources)
             source.usable = false;
@@ -155,15 +156,38 @@ void PluginProcessor::requestOfflineAnalysis (std::uint64_t columns, bool force,
         return;
     }
 
+    // The renderers' choices are made from the document: while neither renderer's revision moved,
+    // a request with the settings offered last carries the choices offered last, and each worker
+    // would drop it (unless its last run failed and may be retried).
+    bool synced = false;
+    {
+        const juce::ScopedLock scope (offlineSourceLock);
+        synced = syncedSourcesValid;
+    }
+    const auto revision = (playback != nullptr ? playback->getContentRevision() : 0) + (editor != nullptr ? editor->getContentRevision() : 0);
+    const auto repeats = [&] (auto* target)
+    {
+        if (target == nullptr)
+            return true;
+        auto settings = request;
+        settings.contentRevision = target->getContentRevision();
+        return target->offeredRequest.repeats (settings, revision) && target->worker.getProgress() != wek::offline::Worker::progressFailed;
+    };
+    if (! forceAll && ! synced && repeats (playback) && repeats (editor))
+        return;
+
+    request.sources = getSourceChoices();
     if (playback != nullptr)
     {
         auto copy = request;
         copy.contentRevision = playback->getContentRevision();
+        playback->offeredRequest.remember (copy, revision);
         playback->worker.request (std::move (copy), forceAll);
     }
     if (editor != nullptr)
     {
         request.contentRevision = editor->getContentRevision();
+        editor->offeredRequest.remember (request, revision);
         editor->worker.request (std::move (request), forceAll);
     }
 }
@@ -354,9 +378,15 @@ void PluginProcessor::cancelOfflineWorkers()
     if (auto* view = getEditorView<wek::offline::EditorView>())
         view->worker.cancel();
     if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
+    {
         editor->worker.cancel();
+        editor->offeredRequest.forget();
+    }
     if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
+    {
         playback->worker.cancel();
+        playback->offeredRequest.forget();
+    }
 }
 
 wek::offline::EditorView* PluginProcessor::getClipAnalysisView() const noexcept
