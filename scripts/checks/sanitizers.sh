@@ -44,7 +44,7 @@ suite_targets() {
 # Builds the executables that hold the suites matching suffix and runs those suites.
 check() {
     local kind=$1 build=$2 suffix=$3
-    local targets exe found=0
+    local targets exe listed found=0
     targets=$(suite_targets "$build" "$suffix")
     echo "-- $kind: building $(echo $targets)"
     # shellcheck disable=SC2086
@@ -52,7 +52,9 @@ check() {
     for target in $targets; do
         exe=$(find "$build/tests" -maxdepth 2 -type f -name "$target" -perm -u+x | head -n 1)
         [ -n "$exe" ] || { echo "$target was built but its executable is not under $build/tests" >&2; return 1; }
-        if "$exe" --gtest_list_tests --gtest_filter="*$suffix.*" | grep -q '^ '; then
+        # Listed whole first: grep -q leaving early would fail the pipeline on a broken pipe.
+        listed=$("$exe" --gtest_list_tests --gtest_filter="*$suffix.*")
+        if grep -q '^ ' <<< "$listed"; then
             found=1
             echo "-- $kind: $target"
             "$exe" --gtest_filter="*$suffix.*" --gtest_brief=1
