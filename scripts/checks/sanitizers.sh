@@ -66,8 +66,9 @@ check() {
     fi
 }
 
-# Line tables only (-g1): the sanitizers' reports still name file and line, and each object
-# compiles about a quarter faster and comes out about a quarter of the size of a full -g build.
+# Line tables only (-g1): the sanitizers' reports still name file and line; an object compiles
+# about a quarter faster under ThreadSanitizer (a tenth under AddressSanitizer) and comes out at a
+# quarter to half the size of a full -g build, and so do the executables that link it.
 flags="-O2 -g1 -DNDEBUG"
 configure() {
     local build=$1 sanitizers=$2
