@@ -19,3 +19,9 @@ wek_jobs() {
     [ "$by_memory" -ge 1 ] || by_memory=1
     if [ "$by_memory" -lt "$cores" ]; then echo "$by_memory"; else echo "$cores"; fi
 }
+
+# ccache (when the build finds it) keys objects by paths relative to the checkout and leaves the
+# build folder out of the key, so a second clone of the repository, such as a CI checkout in
+# another folder, reuses what an earlier build compiled (also in the sanitizer builds' -g1 objects).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd -P)}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
