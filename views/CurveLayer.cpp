@@ -1,5 +1,6 @@
 #include "views/CurveLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wek::spec::display
@@ -7,33 +8,47 @@ namespace wek::spec::display
 void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::Rectangle<float> area,
                         std::span<const LayerCurve> curves)
 {
+    static const std::vector<float> none;
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    auto changed = curves.size() != caches.size() || scale != imageScale;
-    if (curves.size() != caches.size())
-    {
-        caches.resize (curves.size());
-        seenGenerations.assign (curves.size(), 0);
-        seenColours.assign (curves.size(), 0);
-    }
+    auto changed = curves.size() != entries.size() || scale != imageScale;
 
-    std::vector<const CurveGeometry*> geometries;
-    geometries.reserve (curves.size());
+    // Each curve takes over the entry its data had last time (if any), in the new order.
+    std::swap (entries, previous);
+    entries.clear();
+    for (std::size_t i = 0; i < curves.size(); ++i)
+    {
+        const auto* key = curves[i].decibels != nullptr ? curves[i].decibels : &none;
+        auto found = std::find_if (previous.begin(), previous.end(), [key] (const Entry& e) { return e.key == key; });
+        if (found == previous.end())
+        {
+            entries.emplace_back();
+            entries.back().key = key;
+            changed = true;
+            continue;
+        }
+        changed = changed || found - previous.begin() != (std::ptrdiff_t) i;
+        entries.push_back (std::move (*found));
+        found->key = nullptr;
+    }
+    previous.clear();
+
+    geometries.clear();
     juce::Rectangle<int> layerArea;
 
     for (std::size_t i = 0; i < curves.size(); ++i)
     {
         const auto& curve = curves[i];
-        static const std::vector<float> none;
-        const auto& geometry = caches[i].get (settings, curve.decibels != nullptr ? *curve.decibels : none, curve.fftSize,
-                                              curve.sampleRate, area, false, curve.gainDb, scale);
+        auto& entry = entries[i];
+        const auto& geometry = entry.cache.get (settings, *entry.key, curve.fftSize, curve.sampleRate, area, false,
+                                                curve.gainDb, scale);
         geometries.push_back (&geometry);
         if (geometry.drawable)
             layerArea = geometry.clip;
 
-        if (seenGenerations[i] != caches[i].getGeneration() || seenColours[i] != curve.colour.getARGB())
+        if (entry.seenGeneration != entry.cache.getGeneration() || entry.seenColour != curve.colour.getARGB())
         {
-            seenGenerations[i] = caches[i].getGeneration();
-            seenColours[i] = curve.colour.getARGB();
+            entry.seenGeneration = entry.cache.getGeneration();
+            entry.seenColour = curve.colour.getARGB();
             changed = true;
         }
     }
@@ -65,9 +80,9 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
 
 void CurveLayer::clear()
 {
-    caches.clear();
-    seenGenerations.clear();
-    seenColours.clear();
+    entries.clear();
+    previous.clear();
+    geometries.clear();
     image = {};
     imageArea = {};
     imageScale = 0.0f;

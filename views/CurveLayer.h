@@ -35,9 +35,17 @@ public:
     int getRenderCount() const noexcept { return renders; }
 
 private:
-    std::vector<CurveCache> caches;
-    std::vector<std::uint64_t> seenGenerations;
-    std::vector<juce::uint32> seenColours;
+    /** The kept geometry of one curve, found again by the address of its data, so that hiding or
+        adding a curve leaves the other curves' geometry alone. */
+    struct Entry
+    {
+        const std::vector<float>* key = nullptr;
+        CurveCache cache;
+        std::uint64_t seenGeneration = 0;
+        juce::uint32 seenColour = 0;
+    };
+    std::vector<Entry> entries, previous;
+    std::vector<const CurveGeometry*> geometries;
     juce::Image image;
     juce::Rectangle<int> imageArea;
     float imageScale = 0.0f;
