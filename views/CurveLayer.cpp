@@ -72,10 +72,47 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         imageArea = layerArea;
         imageScale = scale;
         ++renders;
+        findBands();
     }
 
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
-                                       .translated ((float) imageArea.getX(), (float) imageArea.getY()));
+    if (scale != 1.0f)
+    {
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
+                                           .translated ((float) imageArea.getX(), (float) imageArea.getY()));
+        return;
+    }
+    for (const auto& band : bands)
+        g.drawImageAt (band.pixels, imageArea.getX() + band.origin.x, imageArea.getY() + band.origin.y);
+}
+
+void CurveLayer::findBands()
+{
+    bands.clear();
+    if (imageScale != 1.0f)
+        return;
+
+    constexpr int bandRows = 16;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int top = 0; top < image.getHeight(); top += bandRows)
+    {
+        const auto rows = std::min (bandRows, image.getHeight() - top);
+        auto left = image.getWidth(), right = 0;
+        for (int y = top; y < top + rows; ++y)
+        {
+            const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+            // Cleared pixels are all zero; a drawn one has some alpha.
+            auto x = 0;
+            while (x < left && line[x] == 0)
+                ++x;
+            left = std::min (left, x);
+            auto end = image.getWidth();
+            while (end > right && line[end - 1] == 0)
+                --end;
+            right = std::max (right, end);
+        }
+        if (left < right)
+            bands.push_back ({ image.getClippedImage ({ left, top, right - left, rows }), { left, top } });
+    }
 }
 
 void CurveLayer::clear()
@@ -83,6 +120,7 @@ void CurveLayer::clear()
     entries.clear();
     previous.clear();
     geometries.clear();
+    bands.clear();
     image = {};
     imageArea = {};
     imageScale = 0.0f;

@@ -47,6 +47,15 @@ private:
     std::vector<Entry> entries, previous;
     std::vector<const CurveGeometry*> geometries;
     juce::Image image;
+    /** At a display scale of 1, the parts of the image that hold anything: one per band of rows,
+        trimmed to its drawn columns, so a paint blends no empty rows. */
+    struct Band
+    {
+        juce::Image pixels;
+        juce::Point<int> origin;
+    };
+    std::vector<Band> bands;
+    void findBands();
     juce::Rectangle<int> imageArea;
     float imageScale = 0.0f;
     int renders = 0;
