@@ -2,8 +2,7 @@
 // another DPI: the view's size follows the factor and comes back with it. Needs an X display (ctest
 // runs this suite under Xvfb); without one it is skipped.
 
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedBundle.h"
 
 #include <cstdlib>
 
@@ -29,13 +28,8 @@ TEST (HostedContentScale, TheViewFollowsTheHostsContentScaleAndComesBack)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display";
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
-    ASSERT_EQ (types.size(), 1);
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = wek::test::host::loadBundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
 
     // The host's editor is the plug-in's view in the host's window: its size is the view's size.
     std::unique_ptr<juce::AudioProcessorEditor> view (plugin->createEditorIfNeeded());
