@@ -124,9 +124,11 @@ def licence_files(folder, patterns=("LICENSE*", "LICENCE*", "COPYING*", "COPYRIG
 
 
 def files_section(title, intro, paths):
+    """A section of licence files, each named by its path below the folder they share."""
+    root = os.path.commonpath([os.path.dirname(p) for p in paths]) if paths else ""
     out = ["## " + title, "", intro, ""]
     for path in paths:
-        out += ["From %s:" % os.path.basename(path), "", fenced(read(path))]
+        out += ["From %s:" % os.path.relpath(path, root), "", fenced(read(path))]
     return out
 
 
