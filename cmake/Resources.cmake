@@ -92,8 +92,10 @@ configure_file("${CMAKE_CURRENT_SOURCE_DIR}/resources/about.md.in" "${WEK_ABOUT_
 
 # The licence notices, assembled when the plug-in is built from what its link line really holds:
 # the framework the build compiles, every library file the plug-in target links, directly or through
-# the targets it links (each traced to its distribution package's copyright file), the font's
-# licence from its package, and the notices kept in resources/notices.
+# the targets it links (each traced to its distribution package's copyright file, or for a library
+# built outside the distribution to the notice its install prefix carries), the framework's own
+# codec copies and the ARA SDK where the build compiles them, the font's licence from its package,
+# and the notices kept in resources/notices. A linked library without a notice fails the build.
 find_program(WEK_PYTHON3 python3 REQUIRED)
 set(WEK_LINKED_LIBRARIES_FILE "${WEK_RESOURCE_DIR}/linked-libraries.txt")
 
@@ -151,6 +153,15 @@ function(wek_write_linked_libraries)
             endif()
         endif()
     endwhile()
+    # MinGW links its thread library (winpthreads, behind std::thread and std::mutex) statically
+    # into the module with -static, without naming it on any target's link line.
+    if(MINGW)
+        find_library(wek_library_winpthread NAMES libwinpthread.a winpthread NO_CACHE)
+        if(NOT wek_library_winpthread)
+            message(FATAL_ERROR "MinGW's winpthread library was not found: its notice cannot be assembled")
+        endif()
+        list(APPEND files "${wek_library_winpthread}")
+    endif()
     list(REMOVE_DUPLICATES files)
     list(JOIN files "\n" text)
     file(CONFIGURE OUTPUT "${WEK_LINKED_LIBRARIES_FILE}" CONTENT "${text}\n" @ONLY)
@@ -165,12 +176,18 @@ endif()
 set(WEK_LICENCES_FILE "${WEK_RESOURCE_DIR}/licenses.md")
 set(WEK_LICENCE_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/resources/assemble_licenses.py")
 set(WEK_SHADER_NOTICE "${CMAKE_CURRENT_SOURCE_DIR}/resources/notices/background-shader.txt")
-set(wek_licence_strictness --strict)
-if(CMAKE_CROSSCOMPILING)
-    set(wek_licence_strictness)
+# What the build compiles in beside the link line: a JUCE source tree compiles its own FLAC and Ogg
+# Vorbis (Debian's JUCE links the system's, which the link line shows), and an ARA build compiles
+# the ARA SDK's library.
+set(wek_licence_extras)
+if(WEK_JUCE_SOURCE_DIR)
+    list(APPEND wek_licence_extras --framework-codecs)
+endif()
+if(WEK_ARA_SDK_DIR)
+    list(APPEND wek_licence_extras --ara-sdk "${WEK_ARA_SDK_DIR}")
 endif()
 add_custom_command(OUTPUT "${WEK_LICENCES_FILE}"
-    COMMAND "${WEK_PYTHON3}" "${WEK_LICENCE_SCRIPT}" "${WEK_LICENCES_FILE}" ${wek_licence_strictness}
+    COMMAND "${WEK_PYTHON3}" "${WEK_LICENCE_SCRIPT}" "${WEK_LICENCES_FILE}" ${wek_licence_extras}
         --framework "${wek_framework_modules}" --libraries "${WEK_LINKED_LIBRARIES_FILE}"
         --font-licence "${WEK_UI_FONT_LICENCE_FILE}"
         --notice "Background animation shader (MIT License)=${WEK_SHADER_NOTICE}"

@@ -2,6 +2,7 @@
 
 #include "editor/Animation.h"
 #include "editor/ControlHelp.h"
+#include "editor/EditorContentScale.h"
 #include "editor/EdgeResizeHandle.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorSizeConstrainer.h"
@@ -75,6 +76,10 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    /** The view hands over the host's content scale factor; the editor follows it. */
+    void setScaleFactor (float newScale) override;
+    void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
 
     //==============================================================================
     // Read by tests and the gallery.
@@ -100,6 +105,7 @@ public:
     ControlButton& getAboutButton() noexcept { return aboutButton; }
     wek::WindowDragHandle& getSettingsButtonDrag() noexcept { return settingsButtonDrag; }
     bool isSizeSavePending() const noexcept { return sizeSavePending; }
+    const EditorContentScale& getContentScale() const noexcept { return contentScale; }
 
 private:
     using AnalyzerPage = wek::AnalyzerPage;
@@ -143,6 +149,8 @@ private:
     int scopeMinimumDeferredHeight = 0;
     bool screensetRegistrationActive = false;
     wek::window_geometry::MainWindowPin mainWindowPin;
+    /** Follows the host's content scale and the DPI of the display the host's window is on. */
+    EditorContentScale contentScale { *this };
     PluginProcessor& processor;
     /** The settings window's REAPER screenset registration: its registered flag and name. */
     wek::settings::DockScreenset dockScreenset { processor, *this };

@@ -353,8 +353,33 @@ void PluginEditor::applyPageViewVisibility()
     relayoutFull (scopView.getRealtimeView());
 }
 
+void PluginEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (contentScale.factorToApply (newScale));
+}
+
+void PluginEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    contentScale.hierarchyChanged();
+}
+
+void PluginEditor::parentSizeChanged()
+{
+    juce::AudioProcessorEditor::parentSizeChanged();
+    if (const auto factor = contentScale.hostResizedView())
+    {
+        // The host's window moved to a display with another DPI: take its scale, and the size the
+        // host asked for at that scale.
+        juce::AudioProcessorEditor::setScaleFactor (*factor);
+        if (auto* parent = getParentComponent())
+            setSize (juce::roundToInt ((float) parent->getWidth() / *factor), juce::roundToInt ((float) parent->getHeight() / *factor));
+    }
+}
+
 void PluginEditor::resized()
 {
+    contentScale.editorResized();
     const int w = getWidth(), h = getHeight();
 
     if (scopeMinimumDeferred && ! restoringState && h != scopeMinimumDeferredHeight)

@@ -44,11 +44,12 @@ bool OscController::applySettings (const OscSettings& settings)
         || host.length() > maxHostLength)
         return false;
 
-    // The one name lookup for these settings; sends and the sender check use its result.
+    // The one name lookup for these settings; sends and the sender check use its result. A
+    // lookup past its deadline refuses the host, so the settings in force stay.
     juce::StringArray hostAddresses;
     if (settings.enabled)
     {
-        hostAddresses = wek::osc::resolveIPv4 (host);
+        hostAddresses = hostLookup.resolve (host);
         if (hostAddresses.isEmpty())
             return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/OscHostLookup.h"
 #include "remote/OscReceiver.h"
 #include "remote/OscSettings.h"
 
@@ -27,7 +28,8 @@ class PluginProcessor;
     port listens on every interface and only datagrams whose source address is one of the host's
     are accepted. A source address is not proof of the sender: a machine that can reach this one
     can forge it, so the check keeps out stray traffic, not an attacker on the network. The output
-    host is resolved once each time settings are applied; sending never looks a name up. */
+    host is resolved once each time settings are applied, waiting at most about a second for the
+    resolver so that the message thread never hangs on it; sending never looks a name up. */
 class OscController : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
                       private juce::Timer,
                       private juce::AsyncUpdater
@@ -39,7 +41,8 @@ public:
     ~OscController() override;
 
     /** [message thread] Validates and applies settings: ports 1..65535, output host 1..253
-        characters after trimming and, when enabled, resolvable to an IPv4 address. When enabled,
+        characters after trimming and, when enabled, resolvable to an IPv4 address within the host
+        lookup's deadline (a lookup that takes longer refuses the host). When enabled,
         binds the input port and aims the sender at the host; on success clears the last-sent
         table and, with the sender connected, starts the 30 Hz feedback and reports everything.
         False when the settings are invalid or a connection fails; the previous connections are
@@ -94,6 +97,8 @@ private:
     bool connect (const OscSettings& settings, const juce::StringArray& hostAddresses);
 
     PluginProcessor& processor;
+    /** Resolves the output host off the message thread, with a deadline. */
+    OscHostLookup hostLookup;
     OscReceiver receiver { "WEK OSC receiver" };
     juce::OSCSender sender;
 

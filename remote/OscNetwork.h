@@ -7,9 +7,10 @@
 /** The two socket services the OSC remote control needs beyond the framework's sockets. */
 namespace wek::osc
 {
-/** [message thread] The IPv4 addresses (dotted decimal) a host name or address text resolves to,
-    in the resolver's order; empty when it resolves to none. Looks the name up once per call, so
-    callers resolve once per applied setting and keep the result. */
+/** [any thread] The IPv4 addresses (dotted decimal) a host name or address text resolves to,
+    in the resolver's order; empty when it resolves to none. Looks the name up once per call and
+    may block for the system resolver's time-out, so callers resolve once per applied setting,
+    through OscHostLookup, and keep the result. */
 juce::StringArray resolveIPv4 (const juce::String& host);
 
 /** [any thread] Binds the datagram socket to the port without address sharing, so the bind fails

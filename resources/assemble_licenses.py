@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
 """Assembles the licence notices of what the plug-in links into one markdown document.
 
-usage: assemble_licenses.py OUTPUT [--strict] --framework DIR --libraries FILE --font-licence FILE
+usage: assemble_licenses.py OUTPUT --framework DIR --libraries FILE --font-licence FILE
+                            [--framework-codecs] [--ara-sdk DIR]
                             --notice TITLE=FILE [--notice TITLE=FILE ...]
 
 --framework   the framework's module folder the build compiles (its package's copyright file is
-              the framework's notice; the stanzas of the VST3 SDK it carries get their own section)
+              the framework's notice, and the stanzas of the VST3 SDK it carries get their own
+              section; a framework source tree gives its own licence and its VST3 SDK's)
+--framework-codecs  the framework compiles its own copies of FLAC and Ogg Vorbis: their licence
+              files in the framework's codec folders become sections
+--ara-sdk     the ARA SDK folder the build compiles its library from: the licences of its API and
+              library parts become a section
 --libraries   a file listing, one a line, the library files on the plug-in's link line
 --font-licence the UI font's licence text as its package ships it
 --notice      further notices kept in the source tree (title and text file)
 
 Each library file is traced to the Debian package that installed it (dpkg -S) and that package's
 copyright file (/usr/share/doc/<package>/copyright) becomes its section; libraries built from one
-source package share a section. With --strict a library no package claims stops the build: a
-notice must not be left out silently.
+source package share a section. A library built outside the package system carries its notice in
+its install prefix: PREFIX/share/doc/NAME/ beside PREFIX/lib/, where the library's name (without
+"lib" and its extensions) begins with NAME. Whatever is linked and has no notice stops the build:
+a notice must never be left out silently.
 """
 import argparse
+import glob
 import os
 import subprocess
 import sys
@@ -96,6 +105,98 @@ def fenced(text):
     return fence + "text\n" + text.rstrip("\n") + "\n" + fence + "\n"
 
 
+def fail(message):
+    sys.exit("assemble_licenses: " + message)
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def licence_files(folder, patterns=("LICENSE*", "LICENCE*", "COPYING*", "COPYRIGHT*", "*Licence*.txt",
+                                     "*License*.txt", "copyright")):
+    """The licence files directly inside a folder, sorted, each once."""
+    found = set()
+    for pattern in patterns:
+        found.update(p for p in glob.glob(os.path.join(glob.escape(folder), pattern)) if os.path.isfile(p))
+    return sorted(found)
+
+
+def files_section(title, intro, paths):
+    """A section of licence files, each named by its path below the folder they share."""
+    root = os.path.commonpath([os.path.dirname(p) for p in paths]) if paths else ""
+    out = ["## " + title, "", intro, ""]
+    for path in paths:
+        out += ["From %s:" % os.path.relpath(path, root), "", fenced(read(path))]
+    return out
+
+
+def prefix_notices(library):
+    """The licence files an unpackaged library's install prefix holds for it, or []."""
+    prefix = os.path.dirname(os.path.dirname(os.path.abspath(library)))
+    stem = os.path.basename(library)
+    if stem.startswith("lib"):
+        stem = stem[3:]
+    stem = stem.split(".")[0]
+    best = None
+    for folder in glob.glob(os.path.join(glob.escape(prefix), "share", "doc", "*")):
+        name = os.path.basename(folder)
+        if os.path.isdir(folder) and stem.startswith(name) and (best is None or len(name) > len(os.path.basename(best))):
+            best = folder
+    return (best, licence_files(best)) if best else (None, [])
+
+
+def upstream_title(folder, paths):
+    """A section title for an unpackaged library: the Upstream-Name of a machine-readable
+    copyright file among its notices, else its notice folder's name in capitals."""
+    for path in paths:
+        if os.path.basename(path) == "copyright":
+            name = upstream_name(read(path), "")
+            if name:
+                return name
+    return os.path.basename(folder).upper()
+
+
+def framework_codec_sections(framework):
+    """The framework's own FLAC and Ogg Vorbis copies: one section each, from their licence files."""
+    out = []
+    for title, folder in (("FLAC (the framework's own copy)", "flac"),
+                          ("Ogg Vorbis (the framework's own copy of libogg and libvorbis)", "oggvorbis")):
+        paths = licence_files(os.path.join(framework, "juce_audio_formats", "codecs", folder),
+                              ("*Licence*.txt", "*License*.txt", "LICENSE*", "COPYING*"))
+        if not paths:
+            fail("the framework's %s copy is compiled in but has no licence file under %s"
+                 % (folder, os.path.join(framework, "juce_audio_formats", "codecs", folder)))
+        out += files_section(title, "Compiled into the plug-in from the framework's codec folder.", paths)
+    return out
+
+
+def framework_vst3_section(framework):
+    """The VST3 SDK a framework source tree carries: its licence files, top folder first."""
+    sdk = os.path.join(framework, "juce_audio_processors", "format_types", "VST3_SDK")
+    paths = licence_files(sdk, ("LICENSE*",))
+    for part in ("base", "pluginterfaces", "public.sdk"):
+        paths += licence_files(os.path.join(sdk, part), ("LICENSE*",))
+    if not paths:
+        fail("no licence file for the VST3 SDK under " + sdk)
+    return files_section("Steinberg VST3 SDK (carried inside the framework)",
+                         "The plug-in's VST3 interface comes from the SDK files the framework carries.", paths)
+
+
+def ara_sdk_section(sdk):
+    """The ARA SDK parts the plug-in compiles (its API headers and its library code)."""
+    paths = []
+    for part in ("ARA_API", "ARA_Library"):
+        found = licence_files(os.path.join(sdk, part), ("LICENSE*", "LICENCE*", "COPYING*"))
+        if not found:
+            fail("the ARA SDK's %s part is compiled in but has no licence file under %s"
+                 % (part, os.path.join(sdk, part)))
+        paths += found
+    return files_section("ARA SDK (Audio Random Access)",
+                         "The plug-in compiles the ARA SDK's API and library parts.", paths)
+
+
 def vst3_section(text):
     """The stanzas of the framework's copyright file about the VST3 SDK, with the licence texts
     they name."""
@@ -122,8 +223,8 @@ def main():
     parser.add_argument("--libraries", required=True)
     parser.add_argument("--font-licence", required=True)
     parser.add_argument("--notice", action="append", default=[])
-    parser.add_argument("--strict", action="store_true",
-                        help="stop when a library cannot be traced to a package (native builds)")
+    parser.add_argument("--framework-codecs", action="store_true")
+    parser.add_argument("--ara-sdk")
     args = parser.parse_args()
 
     out = ["# WEK: licences of the components it contains", "",
@@ -144,26 +245,31 @@ def main():
     else:
         licence = os.path.join(os.path.dirname(os.path.abspath(args.framework)), "LICENSE.md")
         if not os.path.isfile(licence):
-            sys.exit("cannot find the framework's licence for " + args.framework)
-        with open(licence, encoding="utf-8", errors="replace") as f:
-            out += ["## JUCE (application framework)", "", fenced(f.read())]
+            fail("cannot find the framework's licence for " + args.framework)
+        out += ["## JUCE (application framework)", "", fenced(read(licence))]
+        out += framework_vst3_section(args.framework)
+
+    if args.framework_codecs:
+        out += framework_codec_sections(args.framework)
+    if args.ara_sdk:
+        out += ara_sdk_section(args.ara_sdk)
 
     with open(args.libraries, encoding="utf-8") as f:
         libraries = [line.strip() for line in f if line.strip()]
 
     # Libraries built from one source package share its notice.
     by_source = {}
+    unpackaged = {}
     for library in libraries:
         package = owning_package(library)
         if package is None:
-            if args.strict:
-                sys.exit("no installed package provides %s; its notice cannot be assembled" % library)
-            # A cross-build links libraries built outside the package system: name them, so that
-            # the gap is visible in the document and in the build log.
-            print("warning: no package provides %s" % library, file=sys.stderr)
-            out += ["## %s" % os.path.basename(library), "",
-                    "Linked into this build from outside the distribution; its licence is the one "
-                    "its own source distribution gives.", ""]
+            # Built outside the package system (a cross-build's libraries): its install prefix
+            # must carry its notice.
+            folder, paths = prefix_notices(library)
+            if not paths:
+                fail("no installed package provides %s and its prefix has no notice for it "
+                     "(expected licence files in PREFIX/share/doc/NAME/)" % library)
+            unpackaged.setdefault(folder, ([], paths))[0].append(os.path.basename(library))
             continue
         source = package_field(package, "source:Package") or package
         by_source.setdefault(source, (package, []))[1].append(os.path.basename(library))
@@ -174,6 +280,11 @@ def main():
                 "Linked as %s, from the package %s %s." % (", ".join(names), package,
                                                           package_field(package, "Version")),
                 "", fenced(text)]
+
+    for folder, (names, paths) in unpackaged.items():
+        out += files_section(upstream_title(folder, paths),
+                             "Linked as %s, built from source outside the distribution; notice from %s."
+                             % (", ".join(names), folder), paths)
 
     with open(args.font_licence, encoding="utf-8", errors="replace") as f:
         out += ["## Iosevka Charon Mono (the interface font)", "",

@@ -17,6 +17,9 @@ juce=$(realpath "$1")
 fftw=$(realpath "$2")
 [ -f "$juce/modules/juce_core/juce_core.h" ] || { echo "no JUCE source tree at $juce" >&2; exit 2; }
 [ -f "$fftw/lib/pkgconfig/fftw3f.pc" ] || { echo "no FFTW (fftw3f.pc) under $fftw" >&2; exit 2; }
+# The licence notices need FFTW's own (the README's FFTW step installs them there).
+ls "$fftw"/share/doc/fftw3/COPYING >/dev/null 2>&1 \
+    || { echo "no FFTW licence under $fftw/share/doc/fftw3 (see the README's FFTW step)" >&2; exit 2; }
 grep -q "JUCE_MAJOR_VERSION  *7" "$juce/modules/juce_core/system/juce_StandardHeader.h" \
     && grep -q 'JUCE_MINOR_VERSION  *0' "$juce/modules/juce_core/system/juce_StandardHeader.h" \
     && grep -q 'JUCE_BUILDNUMBER  *5' "$juce/modules/juce_core/system/juce_StandardHeader.h" \
