@@ -198,7 +198,7 @@ juce::Rectangle<int> SettingsWindow::storedPlacement (juce::Rectangle<int> store
 //==============================================================================
 void SettingsWindow::applyDockMode()
 {
-    panel.dismissParameterEditors();
+    content.dismissParameterEditors();
     content.closePopups();
     const bool dockOnly = isDockOnly();
     getBackgroundDrag().getDragHandle().setSnapping (dockOnly);
@@ -347,7 +347,7 @@ void SettingsWindow::refreshFor (juce::Component& editor)
 void SettingsWindow::hideWindow()
 {
     pendingEditor = nullptr;
-    panel.dismissParameterEditors();
+    content.dismissParameterEditors();
     content.closePopups();
     content.closeShownPage();
     setVisible (false);
