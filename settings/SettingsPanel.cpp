@@ -389,18 +389,31 @@ void SettingsPanel::dismissParameterEditors()
 {
     searchBox.finishEdit();
     oscPanel.finishEdit (false);
+    dismissParameterEditorsIn (*this);
+}
 
-    juce::Array<juce::Component*> controls;
-    if (animationContent != nullptr)
-        controls.addArray (animationContent->getChildren());
-    controls.addArray (settingsControls());
-    for (auto* control : controls)
-        if (control != nullptr && typeid (*control) == typeid (ParameterControl))
-        {
-            auto& box = static_cast<ParameterControl*> (control)->getValueBox();
-            box.cancelGesture();
-            box.hideEditor (true);
-        }
+void SettingsPanel::dismissParameterEditorsIn (juce::Component& root)
+{
+    // Tiles sit at different depths (rows, the animation panel's tiles one level further down), so
+    // every descendant is looked at; the boxes are gathered first because closing an editor
+    // changes the children of its box.
+    juce::Array<wek::ui::NumericValueBox*> boxes;
+    std::function<void (juce::Component&)> gather = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* control = dynamic_cast<ParameterControl*> (child))
+                boxes.add (&control->getValueBox());
+            else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (child))
+                boxes.add (box);
+            else
+                gather (*child);
+    };
+    gather (root);
+    for (auto* box : boxes)
+    {
+        box->cancelGesture();
+        box->hideEditor (true);
+    }
 }
 
 void SettingsPanel::setTrackInfo (int trackNumber, const juce::String& name)

@@ -193,6 +193,9 @@ public:
     void attachAnimationContent (AnimationSettingsPanel& content);
     /** [message thread] Ends the search and closes every open value editor without committing. */
     void dismissParameterEditors();
+    /** [message thread] Closes every open value editor of the value tiles and boxes anywhere below
+        root without committing, and cancels their running gestures. */
+    static void dismissParameterEditorsIn (juce::Component& root);
     /** [message thread] "007: Bass"; the name alone for numbers below 1. */
     void setTrackInfo (int trackNumber, const juce::String& name);
     /** [message thread] "wek.settings.alwaysOnTop" (false when absent). */

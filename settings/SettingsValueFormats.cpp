@@ -3,6 +3,7 @@
 #include "engines/SpecProcessor.h"
 #include "engines/StereoFftStream.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 
 #include <cmath>
 #include <locale>
@@ -37,8 +38,9 @@ double nearestEven (double value) noexcept
 {
     if (std::isnan (value))
         return 0.0;
-    // nearbyint honours the default rounding mode, round-half-to-even.
-    return juce::jlimit (-largestExactInteger, largestExactInteger, std::nearbyint (value));
+    // Not nearbyint: a host may run the message thread in another rounding mode, and the texts must
+    // not change with it.
+    return juce::jlimit (-largestExactInteger, largestExactInteger, ui::roundHalfToEvenExact (value));
 }
 
 juce::String formatIntegerValue (double value) { return juce::String (nearestInteger (value)); }

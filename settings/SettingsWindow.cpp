@@ -198,7 +198,7 @@ juce::Rectangle<int> SettingsWindow::storedPlacement (juce::Rectangle<int> store
 //==============================================================================
 void SettingsWindow::applyDockMode()
 {
-    panel.dismissParameterEditors();
+    content.dismissParameterEditors();
     content.closePopups();
     const bool dockOnly = isDockOnly();
     getBackgroundDrag().getDragHandle().setSnapping (dockOnly);
@@ -283,7 +283,7 @@ void SettingsWindow::placeFirstTime (juce::Component& editor)
     if (! displays.empty() && ! editor.isShowing())
     {
         pendingEditor = &editor;
-        startTimer (50);
+        startTimer (editorWatchIntervalMs);
         return;
     }
 
@@ -294,6 +294,7 @@ void SettingsWindow::placeFirstTime (juce::Component& editor)
 
 void SettingsWindow::showFor (juce::Component& editor)
 {
+    shownForEditor = &editor;
     if (! positionInitialised)
     {
         placeFirstTime (editor);
@@ -301,6 +302,13 @@ void SettingsWindow::showFor (juce::Component& editor)
             return; // shown once the editor is on screen
     }
     pendingEditor = nullptr;
+    if (! wg::nativeWindowSystem().isShowing (editor))
+    {
+        hideWithEditor();
+        return;
+    }
+    hiddenWithEditor = false;
+    startTimer (editorWatchIntervalMs);
     showWithoutFocus();
     storePositionIfPlaced();
     scheduleDockMouseRegionSync();
@@ -329,8 +337,31 @@ void SettingsWindow::timerCallback()
         positionStorePending = false;
         storePositionIfPlaced();
     }
-    if (pendingEditor == nullptr && ! positionStorePending)
+    followEditor();
+    if (pendingEditor == nullptr && ! positionStorePending && shownForEditor == nullptr)
         stopTimer();
+}
+
+void SettingsWindow::followEditor()
+{
+    if (shownForEditor == nullptr || pendingEditor != nullptr)
+        return;
+    const bool editorShown = wg::nativeWindowSystem().isShowing (*shownForEditor);
+    if (! editorShown && isVisible())
+        hideWithEditor();
+    else if (editorShown && hiddenWithEditor)
+        showFor (*shownForEditor);
+}
+
+void SettingsWindow::hideWithEditor()
+{
+    // Nothing is stored: the window comes back as it was once the editor is on screen again. Value
+    // editors and pop-ups close, so that nothing modal stays behind in a hidden window.
+    hiddenWithEditor = true;
+    content.dismissParameterEditors();
+    content.closePopups();
+    setVisible (false);
+    startTimer (editorWatchIntervalMs);
 }
 
 void SettingsWindow::refreshFor (juce::Component& editor)
@@ -347,7 +378,9 @@ void SettingsWindow::refreshFor (juce::Component& editor)
 void SettingsWindow::hideWindow()
 {
     pendingEditor = nullptr;
-    panel.dismissParameterEditors();
+    shownForEditor = nullptr;
+    hiddenWithEditor = false;
+    content.dismissParameterEditors();
     content.closePopups();
     content.closeShownPage();
     setVisible (false);

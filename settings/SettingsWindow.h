@@ -58,7 +58,9 @@ public:
     };
 
     // Driven by the editor ---------------------------------------------------------
-    /** Shows the window; its first showing places it (stored position, else beside the editor). */
+    /** Shows the window; its first showing places it (stored position, else beside the editor).
+        From then on the window follows the editor: hidden while the editor is not on screen (a
+        host that hides its plug-in window), back when it is, until hideWindow. */
     void showFor (juce::Component& editor);
     /** Closes the pop-ups, shows the window and brings it to the front asynchronously. */
     void refreshFor (juce::Component& editor);
@@ -71,6 +73,10 @@ public:
     HeightEdge& getTopEdge() noexcept { return topEdge; }
     HeightEdge& getBottomEdge() noexcept { return bottomEdge; }
     bool isPositionInitialised() const noexcept { return positionInitialised; }
+    /** Whether the window is hidden only because its editor is off screen. */
+    bool isHiddenWithEditor() const noexcept { return hiddenWithEditor; }
+    /** How often the window looks whether its editor is on screen, in ms. */
+    static constexpr int editorWatchIntervalMs = 50;
 
     // Driven by the dock screenset, and by the editor --------------------------------
     bool isWindowVisible() const override { return isOnDesktop() && isVisible(); }
@@ -116,6 +122,10 @@ public:
 private:
     void timerCallback() override;
     void storePositionIfPlaced();
+    /** Hides or shows the window as its editor left or came back on screen. */
+    void followEditor();
+    /** Hides the window for an editor off screen, writing nothing to the state. */
+    void hideWithEditor();
     /** A mouse button is held on one of the height edges. */
     bool isEdgeDragged() const;
     /** A window drag or a height-edge drag is running. */
@@ -137,4 +147,7 @@ private:
     bool positionStorePending = false;
     /** The editor a first placement waits for until the host has put it on screen. */
     juce::Component::SafePointer<juce::Component> pendingEditor;
+    /** The editor the window was last shown for, until it is hidden by hideWindow. */
+    juce::Component::SafePointer<juce::Component> shownForEditor;
+    bool hiddenWithEditor = false;
 };

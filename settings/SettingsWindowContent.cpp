@@ -89,9 +89,15 @@ void SettingsWindowContent::resized()
 }
 
 //==============================================================================
-void SettingsWindowContent::showPage (SettingsPage& page)
+void SettingsWindowContent::dismissParameterEditors()
 {
     panel.dismissParameterEditors();
+    wek::settings::SettingsPanel::dismissParameterEditorsIn (dock);
+}
+
+void SettingsWindowContent::showPage (SettingsPage& page)
+{
+    dismissParameterEditors();
     closePopups();
 
     if (currentPage != nullptr && currentPage != &page)

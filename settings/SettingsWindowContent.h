@@ -69,6 +69,9 @@ public:
     void showResetPrompt (ParameterControl& tile);
     /** [message thread] Closes the choice pop-up and the reset prompt. */
     void closePopups();
+    /** [message thread] Ends the search and closes every open value editor of the panel and of
+        the dock's clones without committing. */
+    void dismissParameterEditors();
 
     /** [message thread] Opens the slots page (building it on first use). */
     void showSlotsPopup();

@@ -246,7 +246,13 @@ void SlotsPanel::cancelDrag()
     stopDragAutoRepeat();
     dragSource = dropTarget = -1;
     for (auto& row : rows)
-        row->dragging = false;
+    {
+        // The press ends with the drag: a later movement of the still-held button must not start
+        // a new drag whose release would swap the slots after all.
+        row->pressed = row->dragging = false;
+        row->pressArea = -1;
+        row->repaint();
+    }
     repaint();
 }
 

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "views/ScopEnvelopeDrawing.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace wek::scop
 {
 namespace
 {
-int roundHalfEven (float value) { return (int) std::nearbyint (value); }
+using ui::roundHalfToEven;
 
 /** Reads an integer component property from the component or its nearest ancestor holding it. */
 int inheritedProperty (const juce::Component& start, const juce::Identifier& key, int fallback)
@@ -66,13 +67,13 @@ bool BandView::readSwitch (const char* id, bool fallback) const
 std::size_t BandView::currentBandCount() const
 {
     const auto value = readParameter ("scop/cross-count");
-    return value ? (std::size_t) std::clamp ((int) std::nearbyint (*value), 0, 5) + 1 : 6;
+    return value ? (std::size_t) std::clamp (roundHalfToEven (*value), 0, 5) + 1 : 6;
 }
 
 int BandView::bandMode (std::size_t band) const
 {
     const auto value = band < 6 ? readParameter (PluginProcessor::scopChannelModeParameterIds[band]) : std::nullopt;
-    return value ? std::clamp ((int) std::nearbyint (*value), 0, 6) : 6;
+    return value ? std::clamp (roundHalfToEven (*value), 0, 6) : 6;
 }
 
 int BandView::shownMode (std::size_t band) const
@@ -80,7 +81,7 @@ int BandView::shownMode (std::size_t band) const
     if (! fullSourceView)
         return bandMode (band);
     const auto value = readParameter ("scop/overall-monitor");
-    return value ? std::clamp ((int) std::nearbyint (*value), 0, 6) : 6;
+    return value ? std::clamp (roundHalfToEven (*value), 0, 6) : 6;
 }
 
 float BandView::bandZoom (std::size_t band) const
@@ -172,7 +173,7 @@ void BandView::paintLaneGuides (juce::Graphics& g, std::size_t count) const
     const auto line = [&] (float y, juce::Colour colour)
     {
         g.setColour (colour);
-        g.fillRect (0, (int) std::nearbyint (y), lineLength, 1);
+        g.fillRect (0, roundHalfToEven (y), lineLength, 1);
     };
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -196,7 +197,7 @@ void BandView::paintLaneGuides (juce::Graphics& g, std::size_t count) const
     {
         g.setColour (ui::white);
         for (std::size_t i = 1; i < count; ++i)
-            g.fillRect (0, (int) std::nearbyint (getBandBounds (i, count).getY()), width, 1);
+            g.fillRect (0, roundHalfToEven (getBandBounds (i, count).getY()), width, 1);
     }
 }
 
@@ -236,7 +237,7 @@ juce::Rectangle<float> BandView::getBandBounds (std::size_t band, std::size_t co
 
 float BandView::separatorY (std::size_t separator, std::size_t count) const
 {
-    return (float) roundHalfEven (getBandBounds (separator + 1, count).getY());
+    return (float) roundHalfToEven (getBandBounds (separator + 1, count).getY());
 }
 
 bool BandView::separatorsActive() const
@@ -425,7 +426,7 @@ void BandView::refreshBandModeButtons()
         if (visible)
         {
             const auto r = getBandBounds (b, count);
-            lane = { roundHalfEven (r.getX()), roundHalfEven (r.getY()), roundHalfEven (r.getWidth()), roundHalfEven (r.getHeight()) };
+            lane = { roundHalfToEven (r.getX()), roundHalfToEven (r.getY()), roundHalfToEven (r.getWidth()), roundHalfToEven (r.getHeight()) };
         }
         const auto top = lane.getY();
         const auto NW = tools ? widths.normalize : 0;

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
 #include "views/CursorReadouts.h"
@@ -110,7 +111,7 @@ bool CorrView::flag (const char* id, bool fallback) const noexcept { return valu
 
 int CorrView::currentMode() const noexcept
 {
-    return juce::jlimit (0, 2, (int) std::lrint (value ("corr/mode", 0.0f)));
+    return juce::jlimit (0, 2, wek::ui::roundHalfToEven (value ("corr/mode", 0.0f)));
 }
 
 float CorrView::coefficientMinimum() const noexcept
@@ -120,7 +121,7 @@ float CorrView::coefficientMinimum() const noexcept
 
 juce::String CorrView::getSettingsViewModeName() const
 {
-    const auto mode = (int) std::lrint (value ("corr/mode", 0.0f));
+    const auto mode = wek::ui::roundHalfToEven (value ("corr/mode", 0.0f));
     return mode == 1 ? "FREQ" : mode >= 2 ? "SIGNED" : "PHASE";
 }
 
@@ -175,7 +176,7 @@ bool CorrView::tick()
     syncRangeSliders();
     refreshControls();
 
-    if (std::lrint (value ("module", 0.0f)) != 1)
+    if (wek::ui::roundHalfToEven (value ("module", 0.0f)) != 1)
         return false;
     std::uint64_t counter = 0;
     if (offline)
@@ -240,7 +241,7 @@ void CorrView::resized()
     const auto w8 = wek::ui::textControlWidth ("00000000"), w5 = wek::ui::textControlWidth ("00000"),
                w4 = wek::ui::textControlWidth ("0000");
     const auto plot = getPlotArea();
-    const auto pw = (int) std::lrint (plot.getWidth()), ph = (int) std::lrint (plot.getHeight());
+    const auto pw = wek::ui::roundHalfToEven (plot.getWidth()), ph = wek::ui::roundHalfToEven (plot.getHeight());
 
     int overlay = 0;
     for (auto* c = static_cast<juce::Component*> (this); c != nullptr; c = c->getParentComponent())
@@ -308,9 +309,9 @@ void CorrView::paint (juce::Graphics& g)
     const auto top = std::max (value ("corr/phase/range-high", 1.0f), bottom + 0.01f);
 
     const auto colour = [this] (const char* id) {
-        return wek::ui::graphColour ((int) std::lrint (value (id, 8.0f)));
+        return wek::ui::graphColour (wek::ui::roundHalfToEven (value (id, 8.0f)));
     };
-    const auto alpha = (juce::uint8) std::lrint (255.0f * juce::jlimit (0.01f, 1.0f, value ("corr/phase/graph-opacity", 50.0f) / 100.0f));
+    const auto alpha = (juce::uint8) wek::ui::roundHalfToEven (255.0f * juce::jlimit (0.01f, 1.0f, value ("corr/phase/graph-opacity", 50.0f) / 100.0f));
     const auto stroke1 = colour ("corr/phase/graph-1-color");
     drawCorr (g, curve1, plot, low, high, bottom, top, sampleRate, fftSize, stroke1, stroke1.withAlpha (alpha));
 

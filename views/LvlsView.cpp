@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 #include "ui/UiEnvironment.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr const char* metricNames[] = { "TP",          "LRA",          "HW+",   
 int textWidth (const char* text) { return wek::ui::textControlWidth (text); }
 int columnWidth() { return std::max (textWidth ("0000000"), 108); }
 int w3() { return textWidth ("000"); }
-int roundHalfEven (double value) { return (int) std::lrint (value); }
+using wek::ui::roundHalfToEven;
 
 juce::String printf (const char* format, double value) { return juce::String::formatted (format, value); }
 
@@ -102,15 +103,15 @@ void drawScale (juce::Graphics& g, juce::Rectangle<int> area, float low, float h
         const auto v = (float) k * step;
         const auto y = (float) area.getY() + (float) area.getHeight()
                        - juce::jlimit (0.0f, 1.0f, (v - low) / span) * (float) area.getHeight();
-        const auto X = roundHalfEven (area.getX()), Y = roundHalfEven (y);
+        const auto X = roundHalfToEven (area.getX()), Y = roundHalfToEven (y);
         g.setColour (wek::ui::dark);
-        g.fillRect (X, Y, roundHalfEven (area.getWidth()), 1);
+        g.fillRect (X, Y, roundHalfToEven (area.getWidth()), 1);
         g.setColour (wek::ui::light);
         const auto label = infLabel && v <= -120.0f ? juce::String ("-inf") : juce::String::formatted ("%+03d", (int) v);
         if ((sides & leftLabels) != 0)
             g.drawText (label, X - labelWidth - 8, Y - 12, labelWidth, 24, juce::Justification::centredRight, false);
         if ((sides & rightLabels) != 0)
-            g.drawText (label, roundHalfEven (area.getX() + area.getWidth()) + 8, Y - 12, labelWidth, 24,
+            g.drawText (label, roundHalfToEven (area.getX() + area.getWidth()) + 8, Y - 12, labelWidth, 24,
                         juce::Justification::centredLeft, false);
     }
 }
@@ -301,7 +302,7 @@ std::array<juce::Rectangle<int>, 3> LvlsView::getPartBounds() const
         const auto shared = minima[0] + minima[1];
         if (shared > 0)
         {
-            widths[0] = visible[0] ? roundHalfEven ((double) minima[0] * R / shared) : 0;
+            widths[0] = visible[0] ? roundHalfToEven ((double) minima[0] * R / shared) : 0;
             widths[1] = visible[1] ? R - widths[0] : 0;
         }
     }
@@ -324,7 +325,7 @@ std::array<juce::Rectangle<int>, 3> LvlsView::getPartBounds() const
         for (int p = 0; p < 3; ++p)
             if (visible[(size_t) p] && ! fixed[(size_t) p])
             {
-                const auto share = unfixed > 1 ? roundHalfEven ((double) rest / unfixed) : rest;
+                const auto share = unfixed > 1 ? roundHalfToEven ((double) rest / unfixed) : rest;
                 widths[(size_t) p] = share;
                 rest -= share;
                 --unfixed;
@@ -434,7 +435,7 @@ bool LvlsView::update()
     if (nowOffline)
     {
         auto* module = processor.getRawParameterValue ("module");
-        if (module == nullptr || roundHalfEven (module->load()) != 2)
+        if (module == nullptr || roundHalfToEven (module->load()) != 2)
             return false;
         processor.requestOfflineAnalysis (1, false, false, 2);
         result = processor.getAnalysisResult();
@@ -451,7 +452,7 @@ bool LvlsView::update()
         lastFrameSum = forceUpdate;
     }
 
-    const auto interval = juce::jlimit (0, 3000, roundHalfEven (parameter (processor, "lvls/readout-interval", 1000.0f)));
+    const auto interval = juce::jlimit (0, 3000, roundHalfToEven (parameter (processor, "lvls/readout-interval", 1000.0f)));
     const auto now = clock();
 
     bool resetChanged = false;

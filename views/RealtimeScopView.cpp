@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
+#include "ui/Rounding.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -32,7 +33,7 @@ double RealtimeScopView::currentSpanMs() const
     if (readSwitch ("scop/time-base", false))
     {
         const auto note = readParameter ("scop/note-length");
-        const auto index = note ? std::clamp ((int) std::nearbyint (*note), 0, 8) : 4;
+        const auto index = note ? std::clamp (wek::ui::roundHalfToEven (*note), 0, 8) : 4;
         const auto bpm = std::max (processor.tempo.load(), 1.0);
         return 240000.0 / (bpm * wek::scop::wholeNoteDivisors[(std::size_t) index]);
     }

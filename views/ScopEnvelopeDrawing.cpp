@@ -1,5 +1,7 @@
 #include "views/ScopEnvelopeDrawing.h"
 
+#include "ui/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@ namespace wek::scop::display
 {
 namespace
 {
-int roundHalfEven (float value) { return (int) std::nearbyint (value); }
+using ui::roundHalfToEven;
 
 /** Walks the columns inside the window; `column (i, min, max)` reads column i. */
 template <typename ColumnAccessor>
@@ -31,8 +33,8 @@ void drawEnvelope (juce::Graphics& g, std::size_t columnCount, ColumnAccessor&& 
     const auto half = std::max (area.getHeight() * 0.5f, 0.0f);
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (roundHalfEven (area.getX()), roundHalfEven (area.getY()), roundHalfEven (area.getWidth()),
-                        roundHalfEven (area.getHeight()));
+    g.reduceClipRegion (roundHalfToEven (area.getX()), roundHalfToEven (area.getY()), roundHalfToEven (area.getWidth()),
+                        roundHalfToEven (area.getHeight()));
 
     juce::Path path;
     std::vector<juce::Point<float>> lower;

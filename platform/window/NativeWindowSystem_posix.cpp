@@ -1,5 +1,7 @@
 #include "platform/window/NativeWindowSystem.h"
 
+#include "platform/window/X11Windows.h"
+
 #if ! JUCE_WINDOWS
 namespace wek::window_geometry
 {
@@ -24,7 +26,19 @@ public:
         return nullptr;
     }
 
-    bool isShowing (juce::Component& c) override { return c.isShowing(); }
+    bool isShowing (juce::Component& c) override
+    {
+        // A host that hides its plug-in window unmaps that window (or one of its ancestors): the
+        // component still counts itself as showing, but X no longer has it on screen.
+        if (! c.isShowing())
+            return false;
+#if JUCE_LINUX || JUCE_BSD
+        auto* peer = c.getPeer();
+        return peer == nullptr || platform::x11::isViewable ((platform::x11::WindowId) peer->getNativeHandle());
+#else
+        return true;
+#endif
+    }
 
     std::optional<juce::Rectangle<int>> getWindowRect (WindowHandle h) override
     {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <set>
 
 namespace
@@ -147,6 +149,74 @@ TEST (SettingsPanelLayout, OnlyShownTilesOfTheCurrentViewTakeRoom)
     EXPECT_EQ (p.specMapSection.timeBase.getX(), 176);
     EXPECT_TRUE (p.specMapSection.time.isVisible());
     EXPECT_FALSE (p.specMapSection.noteLength.isVisible());
+}
+
+/** The captions of the tiles a row shows, left to right; tiles stacked at one x read "A|B". */
+std::vector<std::string> shownCaptions (Row& row)
+{
+    std::map<int, std::string> byX;
+    for (auto* child : row.content.getChildren())
+    {
+        if (child->getBounds().isEmpty())
+            continue;
+        juce::String caption = child->getName();
+        if (auto* button = dynamic_cast<ControlButton*> (child))
+            caption = button->getButtonText();
+        else if (auto* tile = dynamic_cast<ParameterControl*> (child))
+            caption = tile->getCaption();
+        else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (child))
+            caption = box->getCaptionText();
+        auto& entry = byX[child->getX()];
+        entry += (entry.empty() ? "" : "|") + caption.toStdString();
+    }
+    std::vector<std::string> captions;
+    for (const auto& [x, caption] : byX)
+        captions.push_back (caption);
+    return captions;
+}
+
+// The order of the tiles in the five section rows, as the rows are meant to read (default view:
+// realtime, TIME time bases; every correlation mode shows the same order from its own section).
+// A stacked pair stands in one slot.
+TEST (SettingsPanelLayout, SectionRowsShowTheirTilesInTheirOrder)
+{
+    using Captions = std::vector<std::string>;
+    const Captions tail { "CLEAR\nON PLAY", "RESET CLICK", "CURSOR\nHORIZ", "CURSOR\nVERT", "ZOOM-HORIZ",
+                          "ZOOM-VERT", "READOUT\nHORIZ", "READOUT\nVERT", "CURSOR\nNOTE" };
+    const auto withTail = [&] (Captions head)
+    {
+        head.insert (head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const auto freqOrder = withTail ({ "FREQ\nMONITOR", "SPLIT", "FREQ-SCALE", "FFT-SIZE", "FFT-OVERLAP", "AVG-TIME",
+                                       "SMOO\nTHING", "SLOPE", "FILLED-DISPLAY", "2ND-GRAPH", "1ST-TYPE", "1ST-COLOUR",
+                                       "2ND-TYPE", "2ND-COLOUR", "GRAPH-OPACITY", "ANTI-ALIAS" });
+    const auto mapOrder = withTail ({ "MAP\nMONITOR", "TIME|TIME", "TIME-BASE", "FREQ-SCALE", "COLOUR-MAP", "FFT-SIZE",
+                                      "TIME-OVERLAP", "SLOPE", "AMP-HIGH", "AMP-LOW", "HQR", "L TO R" });
+    const Captions corrOrder { "MODE", "FREQ-SCALE", "FFT-SIZE", "FFT-OVERLAP", "AVG-TIME", "SMOO\nTHING",
+                               "FILLED-DISPLAY", "2ND-GRAPH", "1ST-TYPE", "1ST-COLOUR", "2ND-TYPE", "2ND-COLOUR",
+                               "GRAPH-OPACITY", "CLEAR\nON PLAY", "RESET CLICK", "CURSOR\nHORIZ", "CURSOR\nVERT",
+                               "ZOOM-HORIZ", "ZOOM-VERT", "READOUT\nHORIZ", "READOUT\nVERT", "CURSOR\nNOTE" };
+    const Captions lvlsOrder { "RMS-WINDOW", "PEAK-HOLD", "READOUT-INTERVAL", "PEAK/RMS-HIGH", "PEAK/RMS-LOW", "LUFS-HIGH",
+                               "LUFS-LOW", "CLEAR\nON PLAY", "RESET CLICK", "PEAK/RMS", "LOUDNESS", "OTHERS" };
+    const Captions scopOrder { "TIME|TIME", "TIME-BASE", "SLOPE", "NORM\nALL", "OVERALL\nFULL", "CLEAR", "OVERALL\nMONITOR",
+                               "XOVERS", "SPLIT-1", "SPLIT-2", "SPLIT-3", "SPLIT-4", "SPLIT-5", "EQUAL-HEIGHT", "L TO R",
+                               "STYLE", "OPACITY", "ZOOM-HORIZ", "ZOOM-VERT", "READOUT\nHORIZ", "READOUT\nVERT",
+                               "BAND\nMONITOR", "TOOLS" };
+
+    for (const auto corrMode : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (corrMode);
+        LayoutRig rig (1200);
+        wek::test::setPlain (rig.processor, "corr/mode", corrMode);
+        rig.environment.advance (100.0);   // the mirroring tick lays the CORR row out again
+        ASSERT_EQ (rig.panel.shownCorrMode, (int) corrMode);
+        EXPECT_EQ (shownCaptions (rig.row (freq)), freqOrder);
+        EXPECT_EQ (shownCaptions (rig.row (map)), mapOrder);
+        EXPECT_EQ (shownCaptions (rig.row (corr)), corrOrder);
+        EXPECT_EQ (shownCaptions (rig.row (lvls)), lvlsOrder);
+        EXPECT_EQ (shownCaptions (rig.row (scop)), scopOrder);
+    }
 }
 
 TEST (SettingsPanelLayout, MainRowPlacesAdoptedButtonsAndTheOscSectionAfterASeparator)

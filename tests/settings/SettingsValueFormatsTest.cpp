@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <random>
+#include <vector>
 #include <limits>
 
 namespace
@@ -193,5 +196,60 @@ TEST (SettingsValueFormats, ChoiceTextsNameTheClampedEntry)
             const auto expected = juce::jlimit (0, table.entries.size() - 1, (int) std::nearbyint (value));
             EXPECT_EQ (table.entries.indexOf (table.format (value)), expected);
         }
+}
+
+// A host may run its message thread in any rounding mode; nearestEven and the integer texts must come
+// out the same in each (a product such as the percent's value x 100 rounds in the mode before it
+// gets here, so those texts are not compared). The references are taken in the default mode, before
+// the mode changes: fixed edges over the whole double range, then random doubles of every magnitude.
+TEST (SettingsValueFormats, NearestEvenAndTheTextsDoNotDependOnTheRoundingMode)
+{
+    constexpr double p52 = 4503599627370496.0, p53 = 9007199254740992.0;
+    std::vector<double> inputs { 0.0, -0.0, 0.3, -0.3, 0.5, -0.5, 1.5, 2.4, 2.5, -2.4, -2.5, 3.5, 0.49999999999999994,
+                                 -0.49999999999999994, 1.0e-310, -1.0e-310, p52 - 1.5, p52 - 0.5, -(p52 - 0.5), p52 + 1.0,
+                                 -(p52 + 1.0), p53 - 1.0, p53 + 2.0, -(p53 + 2.0), 1.0e300, -1.0e300,
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest() };
+    std::mt19937_64 random (51);
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto magnitude = std::ldexp (1.0, (int) (random() % 120) - 20);
+        inputs.push_back (std::uniform_real_distribution<double> (-magnitude, magnitude) (random));
+        inputs.push_back (std::floor (inputs.back()) + 0.5);   // an exact half where one exists
+    }
+
+    std::vector<double> expected;
+    std::vector<juce::String> texts;
+    for (const auto x : inputs)
+    {
+        expected.push_back (juce::jlimit (-p53, p53, std::nearbyint (x)));
+        texts.push_back (formatIntegerValue (x));
+    }
+    EXPECT_EQ (formatIntegerValue (2.4), "2");
+
+    const auto saved = std::fegetround();
+    int failures = 0;
+    for (const auto mode : { FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO })
+    {
+        std::fesetround (mode);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+        {
+            const volatile double x = inputs[i];
+            const auto rounded = nearestEven (x);
+            const auto text = formatIntegerValue (x);
+            const auto same = rounded == expected[i] && std::signbit (rounded) == std::signbit (expected[i]) && text == texts[i];
+            if (! same && ++failures <= 10)
+            {
+                std::fesetround (saved);
+                ADD_FAILURE() << "mode " << mode << ": " << juce::String (inputs[i], 17) << " gives " << rounded << " ("
+                              << text << "), expected " << expected[i] << " (" << texts[i] << ")";
+                std::fesetround (mode);
+            }
+        }
+        EXPECT_EQ (formatIntegerValue (2.4), "2") << mode;
+        EXPECT_TRUE (nearestEven (std::numeric_limits<double>::quiet_NaN()) == 0.0) << mode;
+    }
+    std::fesetround (saved);
+    EXPECT_EQ (failures, 0);
 }
 } // namespace

@@ -2,6 +2,7 @@
 // highlight, INVERT SHOW spreading, and the pop-ups closing with mode changes.
 #include "settings/SettingsWindowRig.h"
 
+#include "editor/Animation.h"
 #include "settings/SlotsPanel.h"
 #include "ui/ChoicePopup.h"
 
@@ -161,6 +162,59 @@ TEST_F (ContentRig, PopupsCloseWhenTheWindowGoesDockOnlyOrHides)
     c.showPopup ({ 10, 10, 80, 80 }, { "A", "B" }, 0, [] (int) {});
     rig.window->hideWindow();
     EXPECT_EQ (c.getChoicePopup(), nullptr);
+}
+
+// Hiding the window (and going dock-only, and opening a page) closes the type-in editor of any
+// value tile: a panel tile, an ANIM tile (a level deeper than the rows' tiles), a bare value box
+// (a row's scroll tile) and the dock's clones of the tiles; no modal editor is left behind in a
+// hidden window. (The bare boxes that can be pinned are stepped and open no editor.)
+TEST_F (ContentRig, HidingTheWindowClosesEveryValueEditorAndLeavesNothingModal)
+{
+    enum class Kind { panelTile, animationTile, valueBox, panelTileClone, animationTileClone };
+    for (const auto kind : { Kind::panelTile, Kind::animationTile, Kind::valueBox, Kind::panelTileClone, Kind::animationTileClone })
+        for (const auto how : { 0, 1, 2 })
+        {
+            SCOPED_TRACE ("kind " + juce::String ((int) kind) + ", closed by " + juce::String (how));
+            wek::test::SettingsWindowRig local;
+            auto animation = std::make_unique<AnimationSettingsPanel> (local.processor.parameters);
+            local.panel.attachAnimationContent (*animation);
+            auto& window = local.make();
+            auto& c = window.getContent();
+            c.setSize (536, 360);
+
+            auto& animationBox = animation->getControls()[1]->getValueBox();
+            wek::ui::NumericValueBox* const sources[] { &local.panel.compensationControl.getValueBox(), &animationBox,
+                                                         &local.panel.rows[2]->scrollBox };
+            auto* box = sources[(int) kind % 3];
+            if (kind >= Kind::panelTileClone)
+            {
+                // Pinned through the marking toggle the panel gave the tile or box.
+                box->onToggleMark();
+                c.dock.refresh();
+                ASSERT_EQ (c.dock.getItems().size(), 1u);
+                auto* clone = c.dock.getItems().front().clone.get();
+                auto* tile = dynamic_cast<ParameterControl*> (clone);
+                box = tile != nullptr ? &tile->getValueBox() : dynamic_cast<wek::ui::NumericValueBox*> (clone);
+                ASSERT_NE (box, nullptr);
+            }
+            box->showEditor();
+            ASSERT_NE (box->getEditor(), nullptr);
+            ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+            if (how == 0)
+                window.hideWindow();
+            else if (how == 1)
+            {
+                local.state().setProperty ("wek.dock.only", true, nullptr);
+                window.applyDockMode();
+            }
+            else
+                local.panel.onShowSlots();
+            EXPECT_EQ (box->getEditor(), nullptr);
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            while (auto* modal = juce::Component::getCurrentlyModalComponent())
+                modal->exitModalState (0);   // leaves no modal state to the next case on failure
+        }
 }
 
 TEST_F (ContentRig, TheAboutPageOpensOverTheContentAndClosesAgain)

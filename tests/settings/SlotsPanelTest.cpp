@@ -184,7 +184,13 @@ TEST (SlotsPanel, EscapeReturnAndAPanelPressCancelADrag)
         EXPECT_EQ (rig.panel.getDragSource(), -1) << cancel;
         EXPECT_EQ (rig.panel.getDropTarget(), -1) << cancel;
 
-        pointer.release (SlotsRig::onRow (2, 6));
+        // The button is still held: moving on (one pixel, then to another row) starts no new drag.
+        pointer.dragTo (SlotsRig::onRow (2, 6, 41.0f));
+        pointer.dragTo (SlotsRig::onRow (2, 7));
+        EXPECT_EQ (rig.panel.getDragSource(), -1) << cancel;
+        EXPECT_EQ (rig.panel.getDropTarget(), -1) << cancel;
+        pointer.release (SlotsRig::onRow (2, 7));
+        EXPECT_EQ (rig.slots().targetId (7), "") << cancel;
         EXPECT_EQ (rig.slots().targetId (2), "scop/time") << cancel;
         EXPECT_EQ (rig.slots().targetId (6), "") << cancel;
     }

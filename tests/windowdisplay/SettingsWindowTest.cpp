@@ -290,6 +290,10 @@ struct FocusRig
     SettingsWindowRig rig;
 };
 
+// What this can show: that the window's own record of where keys go (the focus count and the
+// key-refusing style it asks for) follows the real keyboard focus inside it. What it cannot show:
+// where a typed key actually lands. The framework reads that style only when it makes the native
+// window, and on X11 only to answer a window manager's focus offer; no key is typed here.
 TEST (SettingsWindowOnX11, KeysGoToTheHostExceptWhileATextEditorInsideHasTheFocus)
 {
     WEK_REQUIRE_DISPLAY();
