@@ -130,6 +130,7 @@ void SpecProcessor::reset() noexcept
     resetMapState();
     resetMaximums();
     dsp::fillPublishedBins (publishedMaximumBins.get(), silenceDecibels, (int) arraySize);
+    maximumPublishedInSync = true;
     std::fill (offlinePowerSums.get(), offlinePowerSums.get() + arraySize, 0.0);
     offlineFrameCount = 0;
     publishedLiveFftSize.store (0, std::memory_order_release);
@@ -158,6 +159,7 @@ void SpecProcessor::resetMapState() noexcept
 void SpecProcessor::resetMaximums() noexcept
 {
     fill (liveMaximumBins.get(), silenceDecibels, arraySize);
+    maximumPublishedInSync = false; // the published one follows at the next frame
 }
 
 int SpecProcessor::mapTimeOversamplingFactor (int index) noexcept
@@ -251,19 +253,32 @@ void SpecProcessor::runLiveFrame (float coefficient) noexcept
     const auto* l = liveStream.getFrameLeft();
     const auto* r = liveStream.getFrameRight();
 
+    // While the published maximum-hold equals the working one, only the bins it raised are stored:
+    // after the first frames a hold changes in few places.
+    const auto changedOnly = maximumPublishedInSync;
+    std::array<std::array<float, publicationBlock>, numChannelViews> previousMaximum;
+
     // In blocks, so that what is published is still in the first-level cache.
     for (int first = 0; first < bins; first += publicationBlock)
     {
         const auto count = std::min (publicationBlock, bins - first);
         auto* average = liveAverageBins.get() + first;
         auto* maximum = liveMaximumBins.get() + first;
+        if (changedOnly)
+            for (int v = 0; v < numChannelViews; ++v)
+                std::copy (maximum + offset (v), maximum + offset (v) + count, previousMaximum[(std::size_t) v].data());
         averageAndHold (l + 2 * first, r + 2 * first, count, c, coefficient, average, maximum);
         for (int v = 0; v < numChannelViews; ++v)
         {
             dsp::publishBins (publishedAverageBins.get() + offset (v) + first, average + offset (v), count);
-            dsp::publishBins (publishedMaximumBins.get() + offset (v) + first, maximum + offset (v), count);
+            auto* published = publishedMaximumBins.get() + offset (v) + first;
+            if (changedOnly)
+                dsp::publishChangedBins (published, maximum + offset (v), previousMaximum[(std::size_t) v].data(), count);
+            else
+                dsp::publishBins (published, maximum + offset (v), count);
         }
     }
+    maximumPublishedInSync = true;
     publishedLiveFftSize.store (n, std::memory_order_release);
     liveFrameCounter.fetch_add (1);
 }

@@ -153,6 +153,8 @@ private:
     int mapAccumulatedFftSize = 0;
     int mapTimeOversampling = 1;
     int liveFftSize = 0;
+    /** The published maximum-hold equals the working one in every bin of the last frame's size. */
+    bool maximumPublishedInSync = true;
 
     JUCE_DECLARE_NON_COPYABLE (SpecProcessor)
 };
