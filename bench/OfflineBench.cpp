@@ -11,7 +11,8 @@
 //
 // References in the same run: BM_OfflineReadReference, what reading the stretch costs by itself
 // (copying every block and clearing non-finite samples, as the drivers do before any engine), and
-// for the scope BM_OfflineScopeRealtimeReference, the realtime scope page on the same stretch.
+// for the scope BM_OfflineScopeRealtimeReference, the realtime scope page on the same stretch, and for
+// the spectrum BM_OfflineSpectrumFftwReference, one stereo FFTW pair per hop.
 
 #include "BenchSupport.h"
 #include "offline/OfflineAccumulation.h"
@@ -21,6 +22,7 @@
 #include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <chrono>
 #include <cmath>
@@ -126,6 +128,41 @@ void BM_OfflineSpectrum (benchmark::State& state)
     }, true, false, false);
 }
 BENCHMARK (BM_OfflineSpectrum)->Unit (benchmark::kMillisecond);
+
+/** The reference of BM_OfflineSpectrum: one stereo pair of bare forward FFTs of 16384 (FFTW single
+    precision, measured plan, out of place on aligned buffers) per hop of 819 samples over the
+    stretch, as many pairs as the mean spectrum makes frames. */
+void BM_OfflineSpectrumFftwReference (benchmark::State& state)
+{
+    constexpr int n = 16384;
+    const auto hop = wek::fft::StereoFftStream::overlapHop (n, 0.95f);
+    const auto frames = (stretch - n) / hop + 1;
+    auto* inLeft = fftwf_alloc_real ((size_t) n);
+    auto* inRight = fftwf_alloc_real ((size_t) n);
+    auto* outLeft = fftwf_alloc_complex ((size_t) n / 2 + 1);
+    auto* outRight = fftwf_alloc_complex ((size_t) n / 2 + 1);
+    auto* plan = fftwf_plan_dft_r2c_1d (n, inLeft, outLeft, FFTW_MEASURE);
+    std::copy (noise().getReadPointer (0), noise().getReadPointer (0) + n, inLeft);
+    std::copy (noise().getReadPointer (1), noise().getReadPointer (1) + n, inRight);
+
+    for (auto _ : state)
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            fftwf_execute_dft_r2c (plan, inLeft, outLeft);
+            fftwf_execute_dft_r2c (plan, inRight, outRight);
+            benchmark::DoNotOptimize (outLeft);
+            benchmark::DoNotOptimize (outRight);
+            benchmark::ClobberMemory();
+        }
+    reportRealtime (state);
+
+    fftwf_destroy_plan (plan);
+    fftwf_free (outRight);
+    fftwf_free (outLeft);
+    fftwf_free (inRight);
+    fftwf_free (inLeft);
+}
+BENCHMARK (BM_OfflineSpectrumFftwReference)->Unit (benchmark::kMillisecond);
 
 /** Both correlation passes (mean, then minimum of the moving average) at FFT 2048, overlap 0.75. */
 void BM_OfflineCorrelation (benchmark::State& state)
@@ -308,6 +345,7 @@ void BM_OfflineMapWriter (benchmark::State& state)
 BENCHMARK (BM_OfflineMapWriter)->Arg (1)->Arg (16)->Unit (benchmark::kMillisecond);
 
 WEK_BENCH_RATIO ("BM_OfflineSpectrum", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineSpectrum", "BM_OfflineSpectrumFftwReference");
 WEK_BENCH_RATIO ("BM_OfflineCorrelation", "BM_OfflineReadReference");
 WEK_BENCH_RATIO ("BM_OfflineLevels", "BM_OfflineReadReference");
 WEK_BENCH_RATIO ("BM_OfflineScope/0", "BM_OfflineReadReference");
