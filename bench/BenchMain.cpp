@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "engines/FftwPlans.h"
+#include "support/XvfbAtoms.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -85,6 +86,7 @@ bool registerRatio (const std::string& measured, const std::string& reference)
 
 int main (int argc, char** argv)
 {
+    wek::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
