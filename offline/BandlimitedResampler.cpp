@@ -27,15 +27,15 @@ using Vec16 = float __attribute__ ((vector_size (64)));
     return v;
 }
 
-/** The sum of the sixteen lanes, pairwise. */
-[[gnu::always_inline]] inline float sum16 (Vec16 v) noexcept
+using Vec8 = float __attribute__ ((vector_size (32)));
+using Vec4 = float __attribute__ ((vector_size (16)));
+
+/** The sum of the sixteen lanes, pairwise, halving in registers. */
+[[gnu::always_inline]] inline float sum16 (const Vec16& v) noexcept
 {
-    float lanes[16];
-    std::memcpy (lanes, &v, sizeof (lanes));
-    for (int width = 8; width >= 1; width /= 2)
-        for (int i = 0; i < width; ++i)
-            lanes[i] += lanes[i + width];
-    return lanes[0];
+    const Vec8 eight = __builtin_shufflevector (v, v, 0, 1, 2, 3, 4, 5, 6, 7) + __builtin_shufflevector (v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Vec4 four = __builtin_shufflevector (eight, eight, 0, 1, 2, 3) + __builtin_shufflevector (eight, eight, 4, 5, 6, 7);
+    return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
 /** 128 products of two channels' windows with one kernel in one pass over the taps, sharing the
