@@ -69,7 +69,7 @@ SnapshotRow::SnapshotRow (SpecView& page, std::uint64_t slotToEdit, int initialC
     };
 
     visibilitySlider.setRange (0.0, 1.0, 1.0);
-    visibilitySlider.onValueChange = [this] { visibilityChanged(); };
+    visibilitySlider.onValueChange = [this] { storeVisibility(); };
     visibilityTile.setSquareStyle ([] { return juce::String ("VISI\nBILITY"); });
     visibilityTile.setRangeVisible (false);
     visibilityTile.setStepCount (2);
@@ -262,7 +262,7 @@ void SnapshotRow::setColourIndex (int index)
     colourTile.repaint();
 }
 
-void SnapshotRow::visibilityChanged()
+void SnapshotRow::storeVisibility()
 {
     if (! slotExists())
         return;

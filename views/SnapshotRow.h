@@ -71,7 +71,8 @@ private:
     void installGainText();
     void gainChanged();
     void resetGain();
-    void visibilityChanged();
+    /** VISIBILITY: stores the tile's value as the slot's visibility. */
+    void storeVisibility();
     void repaintViews();
 
     JUCE_DECLARE_NON_COPYABLE (SnapshotRow)
