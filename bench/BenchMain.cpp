@@ -1,9 +1,11 @@
 #include "BenchSupport.h"
+#include "engines/FftwPlans.h"
 #include "support/XvfbAtoms.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -17,7 +19,8 @@ std::vector<std::pair<std::string, std::string>>& ratios()
     return list;
 }
 
-/** Prints as usual and remembers every benchmark's real time per iteration. */
+/** Prints as usual and remembers every benchmark's real time per iteration; a benchmark run
+    repeatedly (--benchmark_repetitions) counts with the median of its repetitions. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -25,8 +28,13 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
+        {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()].push_back (run.GetAdjustedRealTime());
+            // With --benchmark_report_aggregates_only only the aggregates arrive.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
     }
 
     void printRatios() const
@@ -36,16 +44,34 @@ public:
         std::printf ("\nRatios (measured / reference, same run):\n");
         for (const auto& [measured, reference] : ratios())
         {
-            const auto m = times.find (measured);
-            const auto r = times.find (reference);
-            if (m == times.end() || r == times.end() || r->second <= 0.0)
+            const auto m = timeOf (measured);
+            const auto r = timeOf (reference);
+            if (m <= 0.0 || r <= 0.0)
                 continue;
-            std::printf ("  %-40s / %-32s = %8.3f\n", measured.c_str(), reference.c_str(), m->second / r->second);
+            std::printf ("  %-40s / %-32s = %8.3f\n", measured.c_str(), reference.c_str(), m / r);
         }
     }
 
 private:
-    std::map<std::string, double> times;
+    /** The median of a benchmark's repetitions (the mean of the middle two for an even count). */
+    static double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    }
+
+    /** The real time per iteration of a benchmark; 0 when it did not run. */
+    double timeOf (const std::string& name) const
+    {
+        if (const auto m = medians.find (name); m != medians.end())
+            return m->second;
+        const auto t = times.find (name);
+        return t != times.end() ? median (t->second) : 0.0;
+    }
+
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> medians;
 };
 } // namespace
 
@@ -65,6 +91,9 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+    // The FFT plans are measured in the background after their first use; every benchmark times the
+    // measured plans that a running plug-in uses.
+    wek::fft::FftwPlans::shared().waitUntilMeasured();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();

@@ -129,5 +129,7 @@ void BM_OfflineAnalysisRead (benchmark::State& state)
 BENCHMARK (BM_OfflineAnalysisRead)->Unit (benchmark::kMillisecond);
 
 WEK_BENCH_RATIO ("BM_OfflineAnalysis/2", "BM_OfflineAnalysisRead");
+WEK_BENCH_RATIO ("BM_OfflineAnalysisResampled/0", "BM_OfflineAnalysis/0");
+WEK_BENCH_RATIO ("BM_OfflineAnalysisResampled/1", "BM_OfflineAnalysis/1");
 WEK_BENCH_RATIO ("BM_OfflineAnalysisResampled/2", "BM_OfflineAnalysis/2");
 } // namespace

@@ -9,18 +9,25 @@
 // 600 s / x_realtime. The scope and the map keep the column density of 1920 columns over 10
 // minutes: 32 columns over the 10 s stretch.
 //
-// Reference in the same run: BM_OfflineReadReference, what reading the stretch costs by itself
-// (copying every block and clearing non-finite samples, as the drivers do before any engine).
+// References in the same run: BM_OfflineReadReference, what reading the stretch costs by itself
+// (copying every block and clearing non-finite samples, as the drivers do before any engine), and
+// for the scope BM_OfflineScopeRealtimeReference, the realtime scope page on the same stretch, and for
+// the spectrum BM_OfflineSpectrumFftwReference, one stereo FFTW pair per hop.
 
 #include "BenchSupport.h"
 #include "offline/OfflineAccumulation.h"
 #include "offline/ScopAccumulation.h"
 #include "offline/SpectrogramMapWriter.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -122,6 +129,41 @@ void BM_OfflineSpectrum (benchmark::State& state)
 }
 BENCHMARK (BM_OfflineSpectrum)->Unit (benchmark::kMillisecond);
 
+/** The reference of BM_OfflineSpectrum: one stereo pair of bare forward FFTs of 16384 (FFTW single
+    precision, measured plan, out of place on aligned buffers) per hop of 819 samples over the
+    stretch, as many pairs as the mean spectrum makes frames. */
+void BM_OfflineSpectrumFftwReference (benchmark::State& state)
+{
+    constexpr int n = 16384;
+    const auto hop = wek::fft::StereoFftStream::overlapHop (n, 0.95f);
+    const auto frames = (stretch - n) / hop + 1;
+    auto* inLeft = fftwf_alloc_real ((size_t) n);
+    auto* inRight = fftwf_alloc_real ((size_t) n);
+    auto* outLeft = fftwf_alloc_complex ((size_t) n / 2 + 1);
+    auto* outRight = fftwf_alloc_complex ((size_t) n / 2 + 1);
+    auto* plan = fftwf_plan_dft_r2c_1d (n, inLeft, outLeft, FFTW_MEASURE);
+    std::copy (noise().getReadPointer (0), noise().getReadPointer (0) + n, inLeft);
+    std::copy (noise().getReadPointer (1), noise().getReadPointer (1) + n, inRight);
+
+    for (auto _ : state)
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            fftwf_execute_dft_r2c (plan, inLeft, outLeft);
+            fftwf_execute_dft_r2c (plan, inRight, outRight);
+            benchmark::DoNotOptimize (outLeft);
+            benchmark::DoNotOptimize (outRight);
+            benchmark::ClobberMemory();
+        }
+    reportRealtime (state);
+
+    fftwf_destroy_plan (plan);
+    fftwf_free (outRight);
+    fftwf_free (outLeft);
+    fftwf_free (inRight);
+    fftwf_free (inLeft);
+}
+BENCHMARK (BM_OfflineSpectrumFftwReference)->Unit (benchmark::kMillisecond);
+
 /** Both correlation passes (mean, then minimum of the moving average) at FFT 2048, overlap 0.75. */
 void BM_OfflineCorrelation (benchmark::State& state)
 {
@@ -190,6 +232,7 @@ BENCHMARK (BM_OfflineSetUp)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 void BM_OfflineScope (benchmark::State& state)
 {
     juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<std::uint64_t> columns ((std::size_t) blockSize);
     const auto slope = (float) state.range (0);
     for (auto _ : state)
     {
@@ -203,11 +246,10 @@ void BM_OfflineScope (benchmark::State& state)
         state.ResumeTiming();
         readStretch (block, [&] (const juce::AudioBuffer<float>& b, int start)
         {
-            const auto* left = b.getReadPointer (0);
-            const auto* right = b.getReadPointer (1);
             for (int i = 0; i < b.getNumSamples(); ++i)
-                wek::offline::accumulateScopSample (result, crossover, compensator, (std::uint64_t) (start + i) * stretchColumns / (std::uint64_t) stretch,
-                                                    left[i], right[i]);
+                columns[(std::size_t) i] = (std::uint64_t) (start + i) * stretchColumns / (std::uint64_t) stretch;
+            wek::offline::accumulateScopBlock (result, crossover, compensator, columns.data(), b.getReadPointer (0), b.getReadPointer (1),
+                                               b.getNumSamples());
         });
         wek::offline::finishEnvelopes (result);
         benchmark::DoNotOptimize (result.bandEnvelopes[5][0].maxima[3]);
@@ -215,6 +257,52 @@ void BM_OfflineScope (benchmark::State& state)
     reportRealtime (state);
 }
 BENCHMARK (BM_OfflineScope)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
+
+/** The reference of BM_OfflineScope: the realtime scope page with the same settings (six bands, the
+    same tilt) running the same stretch through the processor's audio callback in blocks of 512, so
+    that the two costs per second of audio compare directly. */
+void BM_OfflineScopeRealtimeReference (benchmark::State& state)
+{
+    constexpr int hostBlock = 512;
+    PluginProcessor processor;
+    wek::test::setPlainValue (processor, "module", 3.0f);
+    wek::test::setPlainValue (processor, "scop/cross-count", 5.0f);
+    wek::test::setPlainValue (processor, "scop/slope", (float) state.range (0));
+    processor.prepareToPlay (rate, hostBlock);
+    juce::AudioBuffer<float> block (2, hostBlock);
+    juce::MidiBuffer midi;
+    const auto feedStretch = [&]
+    {
+        const auto& source = noise();
+        for (int start = 0; start < stretch; start += hostBlock)
+        {
+            const auto count = std::min (hostBlock, stretch - start);
+            block.setSize (2, count, false, false, true);
+            block.copyFrom (0, 0, source, 0, start, count);
+            block.copyFrom (1, 0, source, 1, start, count);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    // The designer thread hands the tilt kernel over at a block boundary: time the page with it.
+    const auto generation = processor.scopeStore.getKernelGeneration();
+    for (int attempt = 0; state.range (0) != 0 && processor.scopeStore.getKernelGeneration() == generation && attempt < 200; ++attempt)
+    {
+        feedStretch();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    if (state.range (0) != 0 && processor.scopeStore.getKernelGeneration() == generation)
+        state.SkipWithError ("the tilt kernel never arrived");
+
+    for (auto _ : state)
+    {
+        feedStretch();
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    processor.releaseResources();
+    reportRealtime (state);
+}
+BENCHMARK (BM_OfflineScopeRealtimeReference)->Arg (0)->Arg (3)->Unit (benchmark::kMillisecond);
 
 /** The map pass at 1920 x 1080 (FFT 2048): the Gaussian map stream, frames placed by their
     centre into columns, the writer, and its finish; argument: time-oversampling factor (1 or 16). */
@@ -257,10 +345,13 @@ void BM_OfflineMapWriter (benchmark::State& state)
 BENCHMARK (BM_OfflineMapWriter)->Arg (1)->Arg (16)->Unit (benchmark::kMillisecond);
 
 WEK_BENCH_RATIO ("BM_OfflineSpectrum", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineSpectrum", "BM_OfflineSpectrumFftwReference");
 WEK_BENCH_RATIO ("BM_OfflineCorrelation", "BM_OfflineReadReference");
 WEK_BENCH_RATIO ("BM_OfflineLevels", "BM_OfflineReadReference");
 WEK_BENCH_RATIO ("BM_OfflineScope/0", "BM_OfflineReadReference");
 WEK_BENCH_RATIO ("BM_OfflineScope/3", "BM_OfflineReadReference");
+WEK_BENCH_RATIO ("BM_OfflineScope/0", "BM_OfflineScopeRealtimeReference/0");
+WEK_BENCH_RATIO ("BM_OfflineScope/3", "BM_OfflineScopeRealtimeReference/3");
 WEK_BENCH_RATIO ("BM_OfflineMapWriter/1", "BM_OfflineReadReference");
 WEK_BENCH_RATIO ("BM_OfflineMapWriter/16", "BM_OfflineReadReference");
 } // namespace

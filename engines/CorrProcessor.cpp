@@ -88,7 +88,8 @@ CorrProcessor::CorrProcessor()
       averageBins (fft::allocateAlignedFloats (arraySize)),
       minimumBins (fft::allocateAlignedFloats (arraySize)),
       publishedAverageBins (Bins::makePublished()),
-      publishedMinimumBins (Bins::makePublished())
+      publishedMinimumBins (Bins::makePublished()),
+      previousMinimum (fft::allocateAlignedFloats (maxBins))
 {
     reset();
 }
@@ -110,6 +111,7 @@ void CorrProcessor::reset() noexcept
     clearOfflinePasses();
     dsp::fillPublishedBins (publishedAverageBins.get(), 1.0f, (int) arraySize);
     dsp::fillPublishedBins (publishedMinimumBins.get(), 1.0f, (int) arraySize);
+    minimumPublishedInSync.fill (true);
     publishedFftSize.store (0, std::memory_order_release);
     accumulatedFftSize = 0;
     frameCounter.fetch_add (1);
@@ -175,6 +177,7 @@ void CorrProcessor::runRealtimeFrame (int mode, float coefficient) noexcept
         // The published arrays keep their values until overwritten; publishedFftSize tells how many are valid.
         std::fill (averageBins.get(), averageBins.get() + arraySize, 1.0f);
         std::fill (minimumBins.get(), minimumBins.get() + arraySize, 1.0f);
+        minimumPublishedInSync.fill (false);
         accumulatedFftSize = n;
     }
 
@@ -184,6 +187,12 @@ void CorrProcessor::runRealtimeFrame (int mode, float coefficient) noexcept
     const auto* l = stream.getFrameLeft();
     const auto* r = stream.getFrameRight();
 
+    // While the published minimum equals the working one, only the bins it lowered are stored: after
+    // the first frames a running minimum changes in few places.
+    auto& inSync = minimumPublishedInSync[(std::size_t) mode];
+    if (inSync)
+        std::copy (minimum, minimum + bins, previousMinimum.get());
+
     switch (mode)
     {
         case FREQ: smoothFrequency (l, r, bins, coefficient, average, minimum); break;
@@ -192,7 +201,11 @@ void CorrProcessor::runRealtimeFrame (int mode, float coefficient) noexcept
     }
 
     dsp::publishBins (publishedAverageBins.get() + offset (mode), average, bins);
-    dsp::publishBins (publishedMinimumBins.get() + offset (mode), minimum, bins);
+    if (inSync)
+        dsp::publishChangedBins (publishedMinimumBins.get() + offset (mode), minimum, previousMinimum.get(), bins);
+    else
+        dsp::publishBins (publishedMinimumBins.get() + offset (mode), minimum, bins);
+    inSync = true;
     publishFrame (n);
 }
 
@@ -210,6 +223,7 @@ void CorrProcessor::processOfflineBlock (const juce::AudioBuffer<float>& buffer,
         return;
 
     const auto clampedMode = std::clamp ((int) mode, 0, numModes - 1);
+    minimumPublishedInSync.fill (false); // the offline passes publish from their own arrays
     stream.configure (sizeIndex, hop, StereoFftStream::hann);
     stream.push (buffer, [this, clampedMode, n] (int)
                  {
@@ -268,6 +282,7 @@ void CorrProcessor::beginOfflineMinimumPass() noexcept
     stream.clear();
     clearMovingWindow();
     minimumPass = true;
+    minimumPublishedInSync.fill (false);
     for (std::size_t i = 0; i < arraySize; ++i)
     {
         const auto mean = publishedAverageBins[i].load (std::memory_order_relaxed);

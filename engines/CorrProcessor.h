@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -126,6 +127,10 @@ private:
     fft::AlignedFloats averageBins, minimumBins;
     std::unique_ptr<std::atomic<float>[]> publishedAverageBins, publishedMinimumBins;
     int accumulatedFftSize = 0;
+    /** Per mode: the published minimum equals the working one in every bin of the last frame's size. */
+    std::array<bool, numModes> minimumPublishedInSync { true, true, true };
+    /** The working minimum of one mode before a frame, to find the bins the frame lowered. */
+    fft::AlignedFloats previousMinimum;
 
     JUCE_DECLARE_NON_COPYABLE (CorrProcessor)
 };

@@ -17,7 +17,15 @@ const bool plannerIsThreadSafe = []
     return true;
 }();
 
-constexpr double planningSecondsPerSize = 0.05;
+/** A plan of size index i on scratch buffers of the allocator's alignment (every buffer later run
+    through the plan has the same alignment); FFTW_MEASURE overwrites them. Null when FFTW cannot plan. */
+fftwf_plan planSize (int sizeIndex, unsigned flags)
+{
+    const auto n = 1 << (FftwPlans::smallestOrder + sizeIndex);
+    auto input = allocateAlignedFloats ((std::size_t) n);
+    auto output = allocateAlignedFloats ((std::size_t) n + 2);
+    return fftwf_plan_dft_r2c_1d (n, input.get(), reinterpret_cast<fftwf_complex*> (output.get()), flags);
+}
 } // namespace
 
 void FftwFree::operator() (float* data) const noexcept { fftwf_free (data); }
@@ -34,27 +42,39 @@ AlignedFloats allocateAlignedFloats (std::size_t count)
 FftwPlans::FftwPlans()
 {
     static_cast<void> (plannerIsThreadSafe);
-
-    // A measured plan runs noticeably faster than an estimated one, but measuring all six sizes
-    // without a bound takes over a second, which the first plug-in instance of a process would wait
-    // for. Bounded per size, FFTW keeps the best plan found within the time.
-    fftwf_set_timelimit (planningSecondsPerSize);
     for (int i = 0; i < numSizes; ++i)
+        estimated[(std::size_t) i] = planSize (i, FFTW_ESTIMATE);
+    measurer = std::thread ([this] { measureAll(); });
+}
+
+void FftwPlans::measureAll()
+{
+    for (int i = 0; i < numSizes && ! stopMeasuring.load(); ++i)
+        if (estimated[(std::size_t) i] != nullptr)
+            measured[(std::size_t) i].store (planSize (i, FFTW_MEASURE));
+
     {
-        const auto n = 1 << (smallestOrder + i);
-        // Measured on scratch buffers of the allocator's alignment: FFTW_MEASURE overwrites them,
-        // and every buffer later run through the plan has the same alignment.
-        auto input = allocateAlignedFloats ((std::size_t) n);
-        auto output = allocateAlignedFloats ((std::size_t) n + 2);
-        plans[(std::size_t) i] = fftwf_plan_dft_r2c_1d (n, input.get(), reinterpret_cast<fftwf_complex*> (output.get()),
-                                                        FFTW_MEASURE);
+        const std::lock_guard<std::mutex> lock (doneMutex);
+        measuringDone.store (true);
     }
-    fftwf_set_timelimit (FFTW_NO_TIMELIMIT);
+    doneCondition.notify_all();
+}
+
+void FftwPlans::waitUntilMeasured() const
+{
+    std::unique_lock<std::mutex> lock (doneMutex);
+    doneCondition.wait (lock, [this] { return measuringDone.load(); });
 }
 
 FftwPlans::~FftwPlans()
 {
-    for (auto* plan : plans)
+    stopMeasuring.store (true);
+    if (measurer.joinable())
+        measurer.join();
+    for (auto& plan : measured)
+        if (auto* p = plan.exchange (nullptr))
+            fftwf_destroy_plan (p);
+    for (auto* plan : estimated)
         if (plan != nullptr)
             fftwf_destroy_plan (plan);
 }
@@ -67,7 +87,7 @@ const FftwPlans& FftwPlans::shared()
 
 bool FftwPlans::hasPlan (int sizeIndex) const noexcept
 {
-    return sizeIndex >= 0 && sizeIndex < numSizes && plans[(std::size_t) sizeIndex] != nullptr;
+    return sizeIndex >= 0 && sizeIndex < numSizes && estimated[(std::size_t) sizeIndex] != nullptr;
 }
 
 bool FftwPlans::forward (int sizeIndex, const float* input, float* output) const noexcept
@@ -75,10 +95,13 @@ bool FftwPlans::forward (int sizeIndex, const float* input, float* output) const
     if (! hasPlan (sizeIndex))
         return false;
 
+    // Acquire: a plan swapped in by the measuring thread is seen whole.
+    auto* plan = measured[(std::size_t) sizeIndex].load (std::memory_order_acquire);
+    if (plan == nullptr)
+        plan = estimated[(std::size_t) sizeIndex];
     // The new-array interface runs the shared plan on the caller's buffers; FFTW only reads the input
     // of an out-of-place real-to-complex transform.
-    fftwf_execute_dft_r2c (plans[(std::size_t) sizeIndex], const_cast<float*> (input),
-                           reinterpret_cast<fftwf_complex*> (output));
+    fftwf_execute_dft_r2c (plan, const_cast<float*> (input), reinterpret_cast<fftwf_complex*> (output));
     return true;
 }
 } // namespace wek::fft

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 struct fftwf_plan_s;
 
@@ -21,8 +25,15 @@ using AlignedFloats = std::unique_ptr<float[], FftwFree>;
 AlignedFloats allocateAlignedFloats (std::size_t count);
 
 /** The single-precision real-to-complex forward plans of the six analysis sizes (512 to 16384),
-    measured once per process (FFTW_MEASURE) and shared by every stream. A plan is immutable after
-    planning, so any number of threads may run it at once on their own buffers.
+    shared by every stream of the process. A plan is immutable after planning, so any number of
+    threads may run it at once on their own buffers.
+
+    The first use plans all six sizes by FFTW's estimate at once (milliseconds), then a background
+    thread measures the best plan of each size (FFTW_MEASURE, without a time limit: about a second
+    and a half in all) and swaps it in; until then a size runs on its estimated plan. Measuring in
+    the background keeps the first plug-in instance from waiting, and measuring without a time limit
+    keeps a busy machine from leaving a size on a slow plan: a bounded measurement there often timed
+    only part of the candidates and kept plans up to three times slower than the best.
 
     The first use also makes FFTW's planner thread-safe, so that other code planning through FFTW
     (juce::dsp::FFT among them) at the same time cannot corrupt the planner. */
@@ -32,8 +43,8 @@ public:
     static constexpr int numSizes = 6;
     static constexpr int smallestOrder = 9;
 
-    /** [any thread but the audio thread] The process-wide plans; the first call plans all six sizes
-        (a fraction of a second) and later calls return at once. */
+    /** [any thread but the audio thread] The process-wide plans; the first call makes the estimated
+        plans and starts measuring, later calls return at once. */
     static const FftwPlans& shared();
 
     /** [any thread] Whether the size index has a plan (FFTW could plan it). */
@@ -41,9 +52,17 @@ public:
 
     /** [any thread] Forward real transform of N = 512 << sizeIndex samples, out of place: `input`
         holds N samples, `output` receives the interleaved real and imaginary parts of bins 0 to N/2
-        (N + 2 floats). Both must come from allocateAlignedFloats. Returns false (and writes nothing)
-        when the size has no plan. Allocates nothing and takes no lock. */
+        (N + 2 floats). Both must come from allocateAlignedFloats. Runs the measured plan once it is
+        there, else the estimated one. Returns false (and writes nothing) when the size has no plan.
+        Allocates nothing and takes no lock. */
     bool forward (int sizeIndex, const float* input, float* output) const noexcept;
+
+    /** [any thread] Whether measuring has ended (every size measured, or given up). */
+    bool isMeasured() const noexcept { return measuringDone.load(); }
+
+    /** [any thread but the audio thread] Waits until measuring has ended; benchmarks time the plans
+        a running plug-in uses. */
+    void waitUntilMeasured() const;
 
     ~FftwPlans();
     FftwPlans (const FftwPlans&) = delete;
@@ -51,7 +70,14 @@ public:
 
 private:
     FftwPlans();
+    void measureAll();
 
-    std::array<fftwf_plan_s*, numSizes> plans {};
+    std::array<fftwf_plan_s*, numSizes> estimated {};
+    std::array<std::atomic<fftwf_plan_s*>, numSizes> measured {};
+    std::atomic<bool> stopMeasuring { false };
+    std::atomic<bool> measuringDone { false };
+    mutable std::mutex doneMutex;
+    mutable std::condition_variable doneCondition;
+    std::thread measurer;
 };
 } // namespace wek::fft

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 namespace wek::dsp
 {
@@ -22,6 +24,28 @@ inline void publishBins (std::atomic<float>* destination, const float* source, i
     }
     for (; i < count; ++i)
         destination[i].store (source[i], std::memory_order_relaxed);
+}
+
+/** [writer's thread] Stores the values of `source` that differ (bit for bit) from `previous`, the
+    values the published array already holds; equal values stay as they are. For arrays that change
+    in few places per frame (maximum- and minimum-hold): the comparison runs in vector registers,
+    sixteen values at a time, and only a group with a change is stored. */
+inline void publishChangedBins (std::atomic<float>* destination, const float* source, const float* previous, int count) noexcept
+{
+    constexpr int group = 16;
+    const auto differs = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) != std::bit_cast<std::uint32_t> (b); };
+    int i = 0;
+    for (; i + group <= count; i += group)
+    {
+        bool changed = false;
+        for (int j = 0; j < group; ++j)
+            changed |= differs (source[i + j], previous[i + j]);
+        if (changed)
+            publishBins (destination + i, source + i, group);
+    }
+    for (; i < count; ++i)
+        if (differs (source[i], previous[i]))
+            destination[i].store (source[i], std::memory_order_relaxed);
 }
 
 /** [writer's thread] Sets count values of a published array to one value. */

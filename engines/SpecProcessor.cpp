@@ -88,6 +88,34 @@ void accumulateMaximum (const float* __restrict l, const float* __restrict r, in
     }
 }
 
+/** One offline mean frame: the views' powers added to `sums` (in double) and their levels held in
+    `maximum`; both hold the five views at multiples of `stride`. */
+WEK_VECTOR_CLONES
+void sumAndHold (const float* __restrict l, const float* __restrict r, int bins, float scaleSquared, double* __restrict sums,
+                 float* __restrict maximum) noexcept
+{
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto p = viewPowers (l, r, k, scaleSquared);
+        const std::array<float, numChannelViews> powers { p.st, p.left, p.right, p.mid, p.side };
+        for (std::size_t v = 0; v < numChannelViews; ++v)
+        {
+            const auto index = v * stride + (std::size_t) k;
+            sums[index] += (double) powers[v];
+            maximum[index] = std::max (dsp::powerToDecibels (powers[v]), maximum[index]);
+        }
+    }
+}
+
+/** The dB of the RMS amplitudes of `count` bins from their power sums over `frames` frames; a mean
+    power that rounds to 0 as a float reads -300. */
+WEK_VECTOR_CLONES
+void meanLevels (const double* __restrict sums, double frames, int count, float* __restrict levels) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        levels[k] = dsp::powerToDecibels ((float) std::max (sums[k] / frames, 0.0));
+}
+
 /** Squared amplitude scale of a frame: (factor / (max (g, 1e-12) N))^2 with factor 2 for the live
     and mean spectra and 1 for the spectrogram. */
 float scaleSquared (float factor, float windowGain, int fftSize) noexcept
@@ -109,7 +137,8 @@ SpecProcessor::SpecProcessor()
       publishedAverageBins (Bins::makePublished()),
       publishedMaximumBins (Bins::makePublished()),
       mapRowBins (Bins::makePublished()),
-      offlinePowerSums (new double[arraySize]())
+      offlinePowerSums (new double[arraySize]()),
+      offlineLevels (fft::allocateAlignedFloats (maxBins))
 {
     reset();
 }
@@ -130,6 +159,7 @@ void SpecProcessor::reset() noexcept
     resetMapState();
     resetMaximums();
     dsp::fillPublishedBins (publishedMaximumBins.get(), silenceDecibels, (int) arraySize);
+    maximumPublishedInSync = true;
     std::fill (offlinePowerSums.get(), offlinePowerSums.get() + arraySize, 0.0);
     offlineFrameCount = 0;
     publishedLiveFftSize.store (0, std::memory_order_release);
@@ -158,6 +188,7 @@ void SpecProcessor::resetMapState() noexcept
 void SpecProcessor::resetMaximums() noexcept
 {
     fill (liveMaximumBins.get(), silenceDecibels, arraySize);
+    maximumPublishedInSync = false; // the published one follows at the next frame
 }
 
 int SpecProcessor::mapTimeOversamplingFactor (int index) noexcept
@@ -251,19 +282,32 @@ void SpecProcessor::runLiveFrame (float coefficient) noexcept
     const auto* l = liveStream.getFrameLeft();
     const auto* r = liveStream.getFrameRight();
 
+    // While the published maximum-hold equals the working one, only the bins it raised are stored:
+    // after the first frames a hold changes in few places.
+    const auto changedOnly = maximumPublishedInSync;
+    std::array<std::array<float, publicationBlock>, numChannelViews> previousMaximum;
+
     // In blocks, so that what is published is still in the first-level cache.
     for (int first = 0; first < bins; first += publicationBlock)
     {
         const auto count = std::min (publicationBlock, bins - first);
         auto* average = liveAverageBins.get() + first;
         auto* maximum = liveMaximumBins.get() + first;
+        if (changedOnly)
+            for (int v = 0; v < numChannelViews; ++v)
+                std::copy (maximum + offset (v), maximum + offset (v) + count, previousMaximum[(std::size_t) v].data());
         averageAndHold (l + 2 * first, r + 2 * first, count, c, coefficient, average, maximum);
         for (int v = 0; v < numChannelViews; ++v)
         {
             dsp::publishBins (publishedAverageBins.get() + offset (v) + first, average + offset (v), count);
-            dsp::publishBins (publishedMaximumBins.get() + offset (v) + first, maximum + offset (v), count);
+            auto* published = publishedMaximumBins.get() + offset (v) + first;
+            if (changedOnly)
+                dsp::publishChangedBins (published, maximum + offset (v), previousMaximum[(std::size_t) v].data(), count);
+            else
+                dsp::publishBins (published, maximum + offset (v), count);
         }
     }
+    maximumPublishedInSync = true;
     publishedLiveFftSize.store (n, std::memory_order_release);
     liveFrameCounter.fetch_add (1);
 }
@@ -305,7 +349,17 @@ void SpecProcessor::processOfflineMeanBlock (const juce::AudioBuffer<float>& buf
     const auto sizeIndex = StereoFftStream::sizeIndexForFftSize (fftSize);
     const auto n = StereoFftStream::supportedFftSizes[(std::size_t) sizeIndex];
     liveStream.configure (sizeIndex, StereoFftStream::overlapHop (n, overlap), StereoFftStream::hann);
-    liveStream.push (buffer, [this] (int) { runOfflineMeanFrame(); });
+    std::uint64_t frames = 0;
+    liveStream.push (buffer, [this, &frames] (int)
+                     {
+                         runOfflineMeanFrame();
+                         ++frames;
+                     });
+
+    // Nobody reads an offline processor while its analysis runs, so the mean is published once per
+    // block, after its last frame, instead of after every frame.
+    if (frames > 0)
+        publishOfflineMean (frames);
 }
 
 void SpecProcessor::runOfflineMeanFrame() noexcept
@@ -319,31 +373,27 @@ void SpecProcessor::runOfflineMeanFrame() noexcept
         liveFftSize = n;
     }
 
-    const auto frames = (double) ++offlineFrameCount;
-    const auto bins = n / 2 + 1;
+    ++offlineFrameCount;
+    maximumPublishedInSync = false; // published once per block
     const auto c = scaleSquared (2.0f, liveStream.getWindowGain (liveStream.getSizeIndex(), StereoFftStream::hann), n);
-    const auto* l = liveStream.getFrameLeft();
-    const auto* r = liveStream.getFrameRight();
-    auto* maximum = liveMaximumBins.get();
+    sumAndHold (liveStream.getFrameLeft(), liveStream.getFrameRight(), n / 2 + 1, c, offlinePowerSums.get(), liveMaximumBins.get());
+}
 
-    for (int k = 0; k < bins; ++k)
+void SpecProcessor::publishOfflineMean (std::uint64_t frames) noexcept
+{
+    const auto n = liveFftSize;
+    const auto bins = n / 2 + 1;
+    const auto count = (double) offlineFrameCount;
+    auto* levels = offlineLevels.get();
+    for (int v = 0; v < numChannelViews; ++v)
     {
-        const auto p = viewPowers (l, r, k, c);
-        const std::array<float, numChannelViews> powers { p.st, p.left, p.right, p.mid, p.side };
-        for (int v = 0; v < numChannelViews; ++v)
-        {
-            const auto index = offset (v) + (std::size_t) k;
-            offlinePowerSums[index] += (double) powers[(std::size_t) v];
-            maximum[index] = std::max (dsp::powerToDecibels (powers[(std::size_t) v]), maximum[index]);
-            // The dB of the RMS amplitude; a mean power that rounds to 0 as a float reads -300.
-            const auto meanPower = (float) std::max (offlinePowerSums[index] / frames, 0.0);
-            publishedAverageBins[index].store (dsp::powerToDecibels (meanPower), std::memory_order_relaxed);
-            publishedMaximumBins[index].store (maximum[index], std::memory_order_relaxed);
-        }
+        meanLevels (offlinePowerSums.get() + offset (v), count, bins, levels);
+        dsp::publishBins (publishedAverageBins.get() + offset (v), levels, bins);
+        dsp::publishBins (publishedMaximumBins.get() + offset (v), liveMaximumBins.get() + offset (v), bins);
     }
-
+    maximumPublishedInSync = true;
     publishedLiveFftSize.store (n, std::memory_order_release);
-    liveFrameCounter.fetch_add (1);
+    liveFrameCounter.fetch_add (frames);
 }
 
 void SpecProcessor::restartOfflineStreams() noexcept

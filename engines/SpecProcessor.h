@@ -81,7 +81,9 @@ public:
 
     /** [analysis thread] Adds one block to the offline mean spectrum (Hann, the live scale): the
         published average becomes the dB of the RMS amplitude over all frames, the published maximum
-        the maximum-hold. fftSize is rounded up to a supported size; overlap as in the live path. */
+        the maximum-hold. Both are published once per block, after its last frame, and the live
+        frame counter then advances by the block's frames. fftSize is rounded up to a supported
+        size; overlap as in the live path. */
     void processOfflineMeanBlock (const juce::AudioBuffer<float>& buffer, int fftSize, float overlap) noexcept;
 
     /** [analysis thread] Runs one block through the spectrogram stream (Gaussian window, hop at least
@@ -141,10 +143,12 @@ private:
     void runLiveFrame (float coefficient) noexcept;
     void runMapSubFrame() noexcept;
     void runOfflineMeanFrame() noexcept;
+    void publishOfflineMean (std::uint64_t frames) noexcept;
 
     fft::AlignedFloats liveAverageBins, liveMaximumBins, mapAccumulatorBins;
     std::unique_ptr<std::atomic<float>[]> publishedAverageBins, publishedMaximumBins, mapRowBins;
     std::unique_ptr<double[]> offlinePowerSums;
+    fft::AlignedFloats offlineLevels; // one view's mean levels, published per block
     std::uint64_t offlineFrameCount = 0;
 
     bool lastMapView = false;
@@ -153,6 +157,8 @@ private:
     int mapAccumulatedFftSize = 0;
     int mapTimeOversampling = 1;
     int liveFftSize = 0;
+    /** The published maximum-hold equals the working one in every bin of the last frame's size. */
+    bool maximumPublishedInSync = true;
 
     JUCE_DECLARE_NON_COPYABLE (SpecProcessor)
 };

@@ -1,5 +1,7 @@
 #include "engines/StereoFftStream.h"
 
+#include "engines/VectorClones.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +12,8 @@ namespace
 constexpr int ringMask = StereoFftStream::ringSize - 1;
 constexpr int frameCapacity = 2 * StereoFftStream::ringSize;
 
-void multiply (float* destination, const float* source, const float* window, int count) noexcept
+WEK_VECTOR_CLONES void multiply (float* __restrict destination, const float* __restrict source, const float* __restrict window,
+                                  int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         destination[i] = source[i] * window[i];

@@ -1,5 +1,7 @@
 #include "engines/TruePeakUpsampler.h"
 
+#include "engines/VectorClones.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -8,6 +10,76 @@
 
 namespace wek::lvls
 {
+namespace
+{
+/** One half-band stage over `count` input samples: writes the doubled input after the history at
+    `x`, then 2 count outputs. Each output sums its taps in ascending order, as the framework's
+    stage does, so the results match it; looping over the samples innermost lets the compiler
+    vectorise, and the vector variants use the widest registers the processor has. */
+WEK_VECTOR_CLONES
+void runHalfBand (const float* __restrict taps, const int* __restrict far, const int* __restrict near, std::size_t tapCount, float centre,
+                  int centreDelay, const float* __restrict input, float* __restrict x, int count, float* __restrict even,
+                  float* __restrict output) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        x[i] = 2.0f * input[i];
+
+    // Four taps per sweep keep the running sum in a register; the additions stay in tap order.
+    std::fill (even, even + count, 0.0f);
+    std::size_t t = 0;
+    for (; t + 4 <= tapCount; t += 4)
+    {
+        const float h0 = taps[t], h1 = taps[t + 1], h2 = taps[t + 2], h3 = taps[t + 3];
+        const auto *a0 = x - far[t], *b0 = x - near[t];
+        const auto *a1 = x - far[t + 1], *b1 = x - near[t + 1];
+        const auto *a2 = x - far[t + 2], *b2 = x - near[t + 2];
+        const auto *a3 = x - far[t + 3], *b3 = x - near[t + 3];
+        for (int i = 0; i < count; ++i)
+        {
+            auto sum = even[i];
+            sum += (a0[i] + b0[i]) * h0;
+            sum += (a1[i] + b1[i]) * h1;
+            sum += (a2[i] + b2[i]) * h2;
+            sum += (a3[i] + b3[i]) * h3;
+            even[i] = sum;
+        }
+    }
+    for (; t < tapCount; ++t)
+    {
+        const auto tap = taps[t];
+        const auto* a = x - far[t];
+        const auto* b = x - near[t];
+        for (int i = 0; i < count; ++i)
+            even[i] += (a[i] + b[i]) * tap;
+    }
+
+    // With the centre tap off the input's places the framework's odd outputs are 0 (centre 0).
+    const auto* delayed = x - centreDelay;
+    for (int i = 0; i < count; ++i)
+    {
+        output[2 * i] = even[i];
+        output[2 * i + 1] = delayed[i] * centre;
+    }
+}
+
+/** Raises the peaks of left, right, mid and side (l, r, m, s) to the largest magnitudes of `count`
+    upsampled sample pairs. */
+WEK_VECTOR_CLONES
+void raisePeaks (const float* u0, const float* u1, int count, std::array<float, 4>& peaks) noexcept
+{
+    float l = peaks[0], r = peaks[1], m = peaks[2], s = peaks[3];
+    for (int i = 0; i < count; ++i)
+    {
+        const auto a = u0[i], b = u1[i];
+        l = std::max (l, std::abs (a));
+        r = std::max (r, std::abs (b));
+        m = std::max (m, std::abs ((a + b) * 0.5f));
+        s = std::max (s, std::abs ((a - b) * 0.5f));
+    }
+    peaks = { l, r, m, s };
+}
+} // namespace
+
 TruePeakUpsampler::TruePeakUpsampler (double sampleRate)
 {
     if (sampleRate < 192000.0)
@@ -74,51 +146,9 @@ void TruePeakUpsampler::run (Stage& stage, int channel, const float* input, int 
 {
     auto* line = stage.line[(size_t) channel].data();
     auto* x = line + stage.history; // x[i - d] is the doubled input d samples before sample i
-    for (int i = 0; i < count; ++i)
-        x[i] = 2.0f * input[i];
-
-    // Each output sums its taps in ascending order, as the framework's stage does, so the
-    // results match it; looping over the samples innermost lets the compiler vectorise.
-    auto* even = stage.even.data();
-    std::fill (even, even + count, 0.0f);
-    const auto taps = stage.taps.size();
-    size_t t = 0;
-    // Four taps per sweep keep the running sum in a register; the additions stay in tap order.
-    for (; t + 4 <= taps; t += 4)
-    {
-        const float h0 = stage.taps[t], h1 = stage.taps[t + 1], h2 = stage.taps[t + 2], h3 = stage.taps[t + 3];
-        const auto *a0 = x - stage.far[t], *b0 = x - stage.near[t];
-        const auto *a1 = x - stage.far[t + 1], *b1 = x - stage.near[t + 1];
-        const auto *a2 = x - stage.far[t + 2], *b2 = x - stage.near[t + 2];
-        const auto *a3 = x - stage.far[t + 3], *b3 = x - stage.near[t + 3];
-        for (int i = 0; i < count; ++i)
-        {
-            auto sum = even[i];
-            sum += (a0[i] + b0[i]) * h0;
-            sum += (a1[i] + b1[i]) * h1;
-            sum += (a2[i] + b2[i]) * h2;
-            sum += (a3[i] + b3[i]) * h3;
-            even[i] = sum;
-        }
-    }
-    for (; t < taps; ++t)
-    {
-        const auto tap = stage.taps[t];
-        const auto* a = x - stage.far[t];
-        const auto* b = x - stage.near[t];
-        for (int i = 0; i < count; ++i)
-            even[i] += (a[i] + b[i]) * tap;
-    }
-
-    // With the centre tap off the input's places the framework's odd outputs are 0.
     const auto centre = stage.centreDelay >= 0 ? stage.centre : 0.0f;
-    const auto* delayed = x - std::max (stage.centreDelay, 0);
-    for (int i = 0; i < count; ++i)
-    {
-        output[2 * i] = even[i];
-        output[2 * i + 1] = delayed[i] * centre;
-    }
-
+    runHalfBand (stage.taps.data(), stage.far.data(), stage.near.data(), stage.taps.size(), centre, std::max (stage.centreDelay, 0),
+                 input, x, count, stage.even.data(), output);
     std::memmove (line, line + count, sizeof (float) * (size_t) stage.history);
 }
 
@@ -173,17 +203,7 @@ void TruePeakUpsampler::measurePeaks (const float* left, const float* right, int
         }
 
         const auto* u0 = upsampled[0].data();
-        const auto* u1 = ownRight ? upsampled[1].data() : u0;
-        float l = peaks[0], r = peaks[1], m = peaks[2], s = peaks[3];
-        for (int i = 0; i < n * factor; ++i)
-        {
-            const auto a = u0[i], b = u1[i];
-            l = std::max (l, std::abs (a));
-            r = std::max (r, std::abs (b));
-            m = std::max (m, std::abs ((a + b) * 0.5f));
-            s = std::max (s, std::abs ((a - b) * 0.5f));
-        }
-        peaks = { l, r, m, s };
+        raisePeaks (u0, ownRight ? upsampled[1].data() : u0, n * factor, peaks);
     }
 }
 } // namespace wek::lvls

@@ -1,5 +1,7 @@
 #include "offline/BandlimitedResampler.h"
 
+#include "engines/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,58 +12,83 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-#if defined(__GNUC__)
-using Vec4 = float __attribute__ ((vector_size (16)));
-inline Vec4 load4 (const float* p) noexcept
+// The helpers below are always inlined into the one vectorised loop, so the ABI of a 64-byte vector
+// argument on targets without AVX-512 never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/** Sixteen floats: one AVX-512 register, two AVX ones, four SSE ones, as the variant the loader
+    picks has them. */
+using Vec16 = float __attribute__ ((vector_size (64)));
+
+[[gnu::always_inline]] inline Vec16 load16 (const float* p) noexcept
 {
-    Vec4 v;
+    Vec16 v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
-inline float sum4 (Vec4 v) noexcept { return (v[0] + v[2]) + (v[1] + v[3]); }
 
-/** 128 products of two channels' windows with one kernel, sharing the kernel loads. */
-inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+using Vec8 = float __attribute__ ((vector_size (32)));
+using Vec4 = float __attribute__ ((vector_size (16)));
+
+/** The sum of the sixteen lanes, pairwise, halving in registers. */
+[[gnu::always_inline]] inline float sum16 (const Vec16& v) noexcept
 {
-    Vec4 a0 {}, a1 {}, b0 {}, b1 {};
-    for (int i = 0; i < BandlimitedResampler::numTaps; i += 8)
+    const Vec8 eight = __builtin_shufflevector (v, v, 0, 1, 2, 3, 4, 5, 6, 7) + __builtin_shufflevector (v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Vec4 four = __builtin_shufflevector (eight, eight, 0, 1, 2, 3) + __builtin_shufflevector (eight, eight, 4, 5, 6, 7);
+    return (four[0] + four[2]) + (four[1] + four[3]);
+}
+
+/** 128 products of two channels' windows with one kernel in one pass over the taps, sharing the
+    kernel loads; two partial sums per channel keep two multiply-adds in flight. */
+[[gnu::always_inline]] inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+{
+    Vec16 a0 {}, a1 {}, b0 {}, b1 {};
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
     {
-        const auto k0 = load4 (kernel + i), k1 = load4 (kernel + i + 4);
-        a0 += load4 (a + i) * k0;
-        a1 += load4 (a + i + 4) * k1;
-        b0 += load4 (b + i) * k0;
-        b1 += load4 (b + i + 4) * k1;
+        const auto k0 = load16 (kernel + i), k1 = load16 (kernel + i + 16);
+        a0 += load16 (a + i) * k0;
+        a1 += load16 (a + i + 16) * k1;
+        b0 += load16 (b + i) * k0;
+        b1 += load16 (b + i + 16) * k1;
     }
-    outA = sum4 (a0 + a1);
-    outB = sum4 (b0 + b1);
+    outA = sum16 (a0 + a1);
+    outB = sum16 (b0 + b1);
 }
 
-inline float dot128 (const float* a, const float* kernel) noexcept
+[[gnu::always_inline]] inline float dot128 (const float* a, const float* kernel) noexcept
 {
-    Vec4 a0 {}, a1 {};
-    for (int i = 0; i < BandlimitedResampler::numTaps; i += 8)
+    Vec16 a0 {}, a1 {};
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
     {
-        a0 += load4 (a + i) * load4 (kernel + i);
-        a1 += load4 (a + i + 4) * load4 (kernel + i + 4);
+        a0 += load16 (a + i) * load16 (kernel + i);
+        a1 += load16 (a + i + 16) * load16 (kernel + i + 16);
     }
-    return sum4 (a0 + a1);
-}
-#else
-inline float dot128 (const float* samples, const float* kernel) noexcept
-{
-    float lanes[8] {};
-    for (int i = 0; i < BandlimitedResampler::numTaps; i += 8)
-        for (int k = 0; k < 8; ++k)
-            lanes[k] += samples[i + k] * kernel[i + k];
-    return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+    return sum16 (a0 + a1);
 }
 
-inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+/** BandlimitedResampler::interpolate for the outputs first..count-1 whose 128 window positions all
+    lie inside the window; returns the first output that does not (or count). */
+WEK_VECTOR_CLONES
+int interpolateInside (const BandlimitedResampler::KernelTable& table, int level, const float* const* windows, int numChannels,
+                       int windowLength, double offset, double step, float* const* destinations, int first, int count) noexcept
 {
-    outA = dot128 (a, kernel);
-    outB = dot128 (b, kernel);
+    for (int i = first; i < count; ++i)
+    {
+        const auto c = offset + (double) i * step;
+        const auto d = std::floor (c);
+        const auto start = (std::int64_t) d - BandlimitedResampler::tapsBefore;
+        if (start < 0 || start + BandlimitedResampler::numTaps > windowLength)
+            return i;
+
+        const auto* kernel = table.kernel (level, BandlimitedResampler::phaseForFraction (c - d));
+        int ch = 0;
+        for (; ch + 1 < numChannels; ch += 2)
+            dot128x2 (windows[ch] + start, windows[ch + 1] + start, kernel, destinations[ch][i], destinations[ch + 1][i]);
+        if (ch < numChannels)
+            destinations[ch][i] = dot128 (windows[ch] + start, kernel);
+    }
+    return count;
 }
-#endif
 } // namespace
 
 double BandlimitedResampler::KernelTable::rawTap (int level, int phase, int tap) noexcept
@@ -118,22 +145,15 @@ void BandlimitedResampler::interpolate (const KernelTable& table, int level, con
 {
     for (int i = 0; i < count; ++i)
     {
+        i = interpolateInside (table, level, windows, numChannels, windowLength, offset, step, destinations, i, count);
+        if (i >= count)
+            break;
+
+        // Near the window's edges: positions outside it are silence.
         const auto c = offset + (double) i * step;
         const auto d = std::floor (c);
         const auto* kernel = table.kernel (level, phaseForFraction (c - d));
         const auto first = (std::int64_t) d - tapsBefore;
-
-        if (first >= 0 && first + numTaps <= windowLength)
-        {
-            int ch = 0;
-            for (; ch + 1 < numChannels; ch += 2)
-                dot128x2 (windows[ch] + first, windows[ch + 1] + first, kernel, destinations[ch][i], destinations[ch + 1][i]);
-            if (ch < numChannels)
-                destinations[ch][i] = dot128 (windows[ch] + first, kernel);
-            continue;
-        }
-
-        // Near the window's edges: positions outside it are silence.
         for (int ch = 0; ch < numChannels; ++ch)
         {
             float sum = 0.0f;

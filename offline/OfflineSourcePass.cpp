@@ -120,6 +120,7 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         compensator = std::make_unique<wek::scop::SlopeCompensator>();
         prepareScopFilters (*crossover, *compensator, analysisRate, scopSettings->frequencies, scopSettings->crossoverCount,
                             scopSettings->slope);
+        scopColumns.assign (offlineReadBlockSize, 0);
     }
 
     for (std::int64_t offset = 0; offset < outputLength; offset += offlineReadBlockSize)
@@ -138,15 +139,14 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         if (crossover != nullptr)
         {
             const auto duration = result.timelineDuration;
-            const auto* left = block.getReadPointer (0);
-            const auto* right = block.getReadPointer (1);
             for (int y = 0; y < length; ++y)
             {
                 const auto position = (double) offset * ratio + (double) segment.startSample + (double) y * ratio;
                 const auto f = duration > 0.0 ? (segment.timeOf (position) - result.timelineStart) / duration : 0.0;
-                const auto column = std::min<std::uint64_t> (columns - 1, (std::uint64_t) (std::max (f, 0.0) * (double) columns));
-                accumulateScopSample (result, *crossover, *compensator, column, left[y], right[y]);
+                scopColumns[(std::size_t) y] = std::min<std::uint64_t> (columns - 1, (std::uint64_t) (std::max (f, 0.0) * (double) columns));
             }
+            accumulateScopBlock (result, *crossover, *compensator, scopColumns.data(), block.getReadPointer (0), block.getReadPointer (1),
+                                 length);
         }
         progress ((double) (offset + length) / (double) outputLength);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace wek::offline
 {
@@ -131,6 +132,8 @@ private:
     std::int64_t outputLength = 0;
     juce::AudioBuffer<float> block;
     juce::AudioBuffer<float> scratch;
+    /** The scope column of each sample of the block (scope page only). */
+    std::vector<std::uint64_t> scopColumns;
 };
 
 /** [worker thread] The rate the main pass of a source runs at: the first engine rate of the result

@@ -25,4 +25,11 @@ void prepareScopFilters (wek::dsp::LinkwitzRileyCrossover& crossover, wek::scop:
     beyond the envelopes' length is ignored. Allocates nothing. */
 void accumulateScopSample (AnalysisResult& result, wek::dsp::LinkwitzRileyCrossover& crossover,
                            wek::scop::SlopeCompensator& compensator, std::uint64_t column, float left, float right) noexcept;
+
+/** [worker thread] accumulateScopSample for `count` stereo samples in turn, with the same results
+    to the bit: sample i goes to column columns[i]. The crossover runs over pieces of samples
+    (LinkwitzRileyCrossover::processBlock), and each run of samples that share a column widens the
+    envelopes once with its extremes. Allocates nothing. */
+void accumulateScopBlock (AnalysisResult& result, wek::dsp::LinkwitzRileyCrossover& crossover, wek::scop::SlopeCompensator& compensator,
+                          const std::uint64_t* columns, const float* left, const float* right, int count) noexcept;
 } // namespace wek::offline

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
 
 using wek::offline::BandlimitedResampler;
 
@@ -82,4 +86,63 @@ TEST (BandlimitedResamplerConcurrency, FirstUseFromSeveralThreadsBuildsOneTable)
     for (const auto* t : seen)
         EXPECT_EQ (t, &table());
     EXPECT_FLOAT_EQ (table().kernel (0, 0)[63], 1.0f);
+}
+
+// interpolate against the sum it stands for, in double: for one, two and three channels (pairs share
+// the kernel loads, an odd channel runs alone), steps up, down and across, and outputs whose 128
+// taps reach past either end of the window (those positions count as silence). The kernel's sums
+// run in float in another order, so they agree within float rounding (128 roundings) of the sum of the magnitudes.
+TEST (BandlimitedResampler, InterpolationEqualsTheKernelSumInsideAndAtTheEdges)
+{
+    constexpr int windowLength = 700;
+    std::mt19937 engine (3);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::array<std::vector<float>, 3> windows;
+    for (auto& w : windows)
+    {
+        w.resize (windowLength);
+        for (auto& x : w)
+            x = sample (engine);
+    }
+    const float* sources[] { windows[0].data(), windows[1].data(), windows[2].data() };
+
+    struct Case
+    {
+        int channels;
+        double offset, step;
+        int count;
+    };
+    const Case cases[] { { 2, 63.0, 48000.0 / 44100.0, 500 }, { 1, 70.3, 0.73, 600 }, { 3, -20.0, 1.5, 480 }, { 2, 0.25, 2.0, 360 },
+                         { 3, 100.0, 0.1, 900 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.channels << " channels, offset " << c.offset << ", step " << c.step);
+        const auto level = BandlimitedResampler::levelForStep (c.step);
+        std::array<std::vector<float>, 3> outputs;
+        float* destinations[3];
+        for (int ch = 0; ch < 3; ++ch)
+            outputs[(size_t) ch].assign ((size_t) c.count, 99.0f), destinations[ch] = outputs[(size_t) ch].data();
+        BandlimitedResampler::interpolate (table(), level, sources, c.channels, windowLength, c.offset, c.step, destinations, c.count);
+
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < c.count; ++i)
+            {
+                if (ch >= c.channels)
+                {
+                    ASSERT_EQ (outputs[(size_t) ch][(size_t) i], 99.0f) << "channel " << ch << " is not one of the outputs";
+                    continue;
+                }
+                const auto position = c.offset + (double) i * c.step;
+                const auto d = std::floor (position);
+                const auto* kernel = table().kernel (level, BandlimitedResampler::phaseForFraction (position - d));
+                double expected = 0.0, magnitude = 0.0;
+                for (int l = 0; l < BandlimitedResampler::numTaps; ++l)
+                    if (const auto at = (std::int64_t) d - BandlimitedResampler::tapsBefore + l; at >= 0 && at < windowLength)
+                    {
+                        expected += (double) windows[(size_t) ch][(size_t) at] * (double) kernel[l];
+                        magnitude += std::abs ((double) windows[(size_t) ch][(size_t) at] * (double) kernel[l]);
+                    }
+                ASSERT_NEAR (outputs[(size_t) ch][(size_t) i], expected, 1e-5 * magnitude + 1e-30) << "channel " << ch << ", output " << i;
+            }
+    }
 }

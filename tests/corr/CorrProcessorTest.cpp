@@ -207,3 +207,60 @@ TEST (CorrProcessorFixtures, OfflinePassesAgreeWithTheModelOnIndependentNoise)
         }
 }
 } // namespace
+
+// The realtime frame stores only the minimum bins a frame lowered, as long as the published minimum
+// of the mode equals the working one; an FFT size change, a reset and the offline passes part the
+// two, and the next realtime frame must publish the minimum in full again. After every published
+// frame of a run through those paths, both published arrays of the mode equal the working ones.
+TEST (CorrProcessorRealtime, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
+{
+    auto processor = makeProcessor();
+    const auto alike = wek::test::makeStereo (12000, wek::test::whiteNoise (3), wek::test::whiteNoise (3));
+    const auto apart = wek::test::makeStereo (12000, wek::test::whiteNoise (4), wek::test::whiteNoise (5));
+
+    struct Step
+    {
+        const char* what;
+        int sizeIndex, mode;
+        const juce::AudioBuffer<float>* buffer;
+        bool resetFirst, offlineFirst;
+    };
+    const Step steps[] {
+        { "alike at 512", 0, CorrProcessor::PHASE, &alike, false, false },
+        { "apart, the minimum falls", 0, CorrProcessor::PHASE, &apart, false, false },
+        { "alike again, the minimum stays", 0, CorrProcessor::PHASE, &alike, false, false },
+        { "size up to 2048", 2, CorrProcessor::PHASE, &apart, false, false },
+        { "another mode without a reset", 2, CorrProcessor::SIGNED, &apart, false, false },
+        { "back to the first mode", 2, CorrProcessor::PHASE, &alike, false, false },
+        { "reset", 1, CorrProcessor::FREQ, &apart, true, false },
+        { "after offline passes", 1, CorrProcessor::FREQ, &alike, false, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.resetFirst)
+            processor->resetRequested.store (true);
+        if (step.offlineFirst)
+        {
+            processor->processOfflineBlock (apart, 1024, 0.5f, CorrProcessor::FREQ);
+            processor->beginOfflineMinimumPass();
+            processor->processOfflineBlock (apart, 1024, 0.5f, CorrProcessor::FREQ);
+        }
+        Settings settings;
+        settings.sizeIndex = step.sizeIndex;
+        settings.mode = step.mode;
+        wek::test::forEachChunk (*step.buffer, 700, [&] (const auto& chunk)
+        {
+            const auto framesBefore = processor->frameCounter.load();
+            processor->processRealtimeChunk (chunk, settings, false);
+            if (processor->frameCounter.load() == framesBefore || processor->publishedFftSize.load() == 0)
+                return;
+            const auto bins = processor->publishedFftSize.load() / 2 + 1;
+            for (int bin = 0; bin < bins; ++bin)
+            {
+                ASSERT_EQ (processor->publishedMinimum (step.mode)[bin].load(), processor->minimum (step.mode)[bin]) << "bin " << bin;
+                ASSERT_EQ (processor->publishedAverage (step.mode)[bin].load(), processor->average (step.mode)[bin]) << "bin " << bin;
+            }
+        });
+    }
+}

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using wek::offline::AnalysisResult;
@@ -260,4 +261,74 @@ TEST (ScopAccumulation, FiltersAreSetUpForTheSourceAndSamplesAllocateNothing)
     auto result = makeScopResult (3, 16);
     EXPECT_REALTIME_SAFE (for (int i = 0; i < 5000; ++i) wek::offline::accumulateScopSample (result, crossover, compensator,
                                                                                                (std::uint64_t) (i / 400), 0.1f * (float) (i % 7), -0.2f));
+}
+
+// The drivers hand whole blocks to accumulateScopBlock, which runs the crossover over pieces of
+// samples and widens each column once per run of samples; it must leave the same envelopes, to the
+// bit, as the same samples handed one at a time to accumulateScopSample: over counts, tilts, block
+// lengths that split pieces and runs anywhere, columns that go back (overlapping sources) or lie
+// beyond the envelopes, and non-finite samples.
+TEST (ScopAccumulation, BlocksGiveTheSameEnvelopesAsSingleSamples)
+{
+    constexpr std::uint64_t columns = 40;
+    constexpr int samples = 9000;
+    struct Case
+    {
+        std::uint64_t crossoverCount;
+        float slope;
+        int blockLength;
+    };
+    const Case cases[] { { 5, 0.0f, 4096 }, { 5, 3.0f, 4096 }, { 5, -4.5f, 63 }, { 2, 1.5f, 1 }, { 0, 3.0f, 1000 }, { 1, 0.0f, 65 } };
+
+    auto s = squareWave (samples, 310.0);
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    std::vector<std::uint64_t> columnOfSample (samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        s.left[(size_t) i] += noise (engine);
+        s.right[(size_t) i] -= noise (engine);
+        // Forward through the columns, then back over the first ones, with a stretch past the end.
+        const auto column = i < 6000 ? (std::uint64_t) i * columns / 6000 : (std::uint64_t) (i - 6000) * 10 / 3000;
+        columnOfSample[(size_t) i] = i >= 3000 && i < 3300 ? columns + 2 : column;
+    }
+    s.left[100] = std::numeric_limits<float>::quiet_NaN();
+    s.right[4000] = std::numeric_limits<float>::infinity();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.crossoverCount << " crossovers, slope " << c.slope << ", blocks of " << c.blockLength);
+        auto single = makeScopResult (c.crossoverCount, columns);
+        auto blocked = makeScopResult (c.crossoverCount, columns);
+        wek::dsp::LinkwitzRileyCrossover singleCrossover, blockCrossover;
+        wek::scop::SlopeCompensator singleCompensator, blockCompensator;
+        wek::offline::prepareScopFilters (singleCrossover, singleCompensator, rate, frequencies, c.crossoverCount, c.slope);
+        wek::offline::prepareScopFilters (blockCrossover, blockCompensator, rate, frequencies, c.crossoverCount, c.slope);
+
+        for (int i = 0; i < samples; ++i)
+            wek::offline::accumulateScopSample (single, singleCrossover, singleCompensator, columnOfSample[(size_t) i], s.left[(size_t) i],
+                                                s.right[(size_t) i]);
+        for (int start = 0; start < samples; start += c.blockLength)
+            wek::offline::accumulateScopBlock (blocked, blockCrossover, blockCompensator, columnOfSample.data() + start, s.left.data() + start,
+                                               s.right.data() + start, std::min (c.blockLength, samples - start));
+
+        for (std::size_t band = 0; band <= AnalysisResult::maximumBands; ++band)
+        {
+            SCOPED_TRACE (band == AnalysisResult::maximumBands ? testing::Message() << "wideband" : testing::Message() << "band " << band);
+            const auto& ours = band == AnalysisResult::maximumBands ? blocked.widebandEnvelopes : blocked.bandEnvelopes[band];
+            const auto& expected = band == AnalysisResult::maximumBands ? single.widebandEnvelopes : single.bandEnvelopes[band];
+            for (std::size_t j = 0; j < 4; ++j)
+            {
+                EXPECT_EQ (ours[j].minima, expected[j].minima) << "trace " << j;
+                EXPECT_EQ (ours[j].maxima, expected[j].maxima) << "trace " << j;
+            }
+        }
+    }
+
+    auto result = makeScopResult (5, columns);
+    wek::dsp::LinkwitzRileyCrossover crossover;
+    wek::scop::SlopeCompensator compensator;
+    wek::offline::prepareScopFilters (crossover, compensator, rate, frequencies, 5, 3.0f);
+    EXPECT_REALTIME_SAFE (wek::offline::accumulateScopBlock (result, crossover, compensator, columnOfSample.data(), s.left.data(),
+                                                             s.right.data(), samples));
 }

@@ -393,3 +393,60 @@ TEST (SpecProcessorOffline, MapBlocksHandFramesToTheCallbackAndChangeNothingElse
     EXPECT_EQ (published (processor->mapRows (wek::spec::left), 10), -300.0f);
 }
 } // namespace
+
+// The realtime frame stores only the maximum-hold bins a frame raised, as long as the published
+// hold equals the working one; every path that lets the two part (an FFT size change, a new pass, a
+// view switch, a reset) must publish it in full again. After every chunk of a
+// run through those paths, both published arrays equal the working ones in every bin of N.
+TEST (SpecProcessorLive, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
+{
+    auto processor = makeProcessor();
+    const auto noise = wek::test::makeStereo (20000, wek::test::whiteNoise (3), wek::test::whiteNoise (4, 0.3));
+    const auto loud = wek::test::makeStereo (20000, wek::test::whiteNoise (5, 4.0), wek::test::whiteNoise (6, 4.0));
+
+    struct Step
+    {
+        const char* what;
+        int sizeIndex;
+        const juce::AudioBuffer<float>* buffer;
+        bool resetFirst, newPassFirst, mapView;
+    };
+    const Step steps[] {
+        { "noise at 512", 0, &noise, false, false, false },
+        { "louder noise, the hold rises", 0, &loud, false, false, false },
+        { "quiet again, the hold stays", 0, &noise, false, false, false },
+        { "size up to 2048", 2, &noise, false, false, false },
+        { "size down to 1024", 1, &loud, false, false, false },
+        { "new pass", 1, &noise, false, true, false },
+        { "reset", 1, &noise, true, false, false },
+        { "to the map and back", 1, &noise, false, false, true },
+        { "back to the curves", 1, &loud, false, false, false },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.resetFirst)
+            processor->resetRequested.store (true);
+        if (step.newPassFirst)
+            processor->newPassRequested.store (true);
+        Settings settings;
+        settings.sizeIndex = step.sizeIndex;
+        settings.mapView = step.mapView;
+        wek::test::forEachChunk (*step.buffer, 700, [&] (const auto& chunk)
+        {
+            // Until the first frame of a new size the published hold keeps the old values, as readers
+            // are told by the published size; from every published frame on the two agree.
+            const auto framesBefore = processor->liveFrameCounter.load();
+            processor->processRealtimeChunk (chunk, settings, false);
+            if (step.mapView || processor->liveFrameCounter.load() == framesBefore)
+                return;
+            const auto bins = processor->getLiveFftSize() / 2 + 1;
+            for (int v = 0; v < 5; ++v)
+                for (int bin = 0; bin < bins; ++bin)
+                {
+                    ASSERT_EQ (published (processor->publishedMaximum (v), bin), processor->liveMaximum (v)[bin]) << "view " << v << ", bin " << bin;
+                    ASSERT_EQ (published (processor->publishedAverage (v), bin), processor->liveAverage (v)[bin]) << "view " << v << ", bin " << bin;
+                }
+        });
+    }
+}
