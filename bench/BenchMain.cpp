@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "support/XvfbAtoms.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -59,6 +60,7 @@ bool registerRatio (const std::string& measured, const std::string& reference)
 
 int main (int argc, char** argv)
 {
+    wek::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -1,29 +1,14 @@
 #pragma once
 
+#include "processor/AnimationParameterDefinitions.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <vector>
 
 namespace wek
 {
-/** One setting of the background animation, as the parameter table turns it into a parameter. */
-struct AnimationParameterDefinition
-{
-    juce::String id;
-    juce::String label;
-    double minimum = 0.0;
-    double maximum = 1.0;
-    double defaultValue = 0.0;
-    double step = 0.0;
-    juce::StringArray choices;
-    bool toggle = false;
-};
-
-/** [any thread] The seven animation settings in parameter order; built once, never changed. */
-const std::vector<AnimationParameterDefinition>& animationParameterDefinitions();
-
 /** [any thread] The tile text of a row's value: "ON"/"OFF" for the toggle, the upper-cased choice
     name (nearest index, clamped) for the colour, two decimals for fine-stepped rows ("2.00"), and
     the plain number otherwise ("1000"). */

@@ -33,6 +33,9 @@ juce::ComponentBoundsConstrainer* constrainerOf (juce::Component& c)
     size it gives lies within [sizeMin, sizeMax]. */
 struct EdgeSnap
 {
+    /** Starts at the moving edge itself: no candidate offered yet, so it stays where it is. */
+    explicit EdgeSnap (int movingEdge) : edge (movingEdge), snapped (movingEdge) {}
+
     int edge;
     int best = wg::snapDistance + 1;
     int snapped;
@@ -116,8 +119,7 @@ juce::Rectangle<int> EdgeResizeHandle::getProposedBounds (juce::Point<int> mouse
 int EdgeResizeHandle::snapMovingEdge (bool horizontal, int nearSide, int farSide, int crossNear, int crossFar, int sizeMin, int sizeMax) const
 {
     // A work area only holds the window inside; another window can be met from either side.
-    EdgeSnap snap { leadingEdge ? nearSide : farSide };
-    snap.snapped = snap.edge;
+    EdgeSnap snap (leadingEdge ? nearSide : farSide);
     for (auto& t : snapTargets)
     {
         const int start = horizontal ? t.x : t.y, end = start + (horizontal ? t.width : t.height);

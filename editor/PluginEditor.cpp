@@ -2,7 +2,6 @@
 
 #include "offline/EditorView.h"
 #include "platform/host/HostKind.h"
-#include "ui/EditorWidths.h"
 
 namespace
 {

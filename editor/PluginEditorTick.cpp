@@ -5,7 +5,7 @@
 #include "offline/PlaybackRenderer.h"
 #include "platform/host/HostKind.h"
 #include "platform/window/NativeWindowSystem.h"
-#include "ui/EditorWidths.h"
+#include "editor/EditorWidths.h"
 #include "ui/NumericValueBox.h"
 #include "ui/Palette.h"
 
@@ -305,7 +305,7 @@ void PluginEditor::followFreezeAndScopeTiles()
 //==============================================================================
 wek::editor::ResizeLimits PluginEditor::currentLimits() const
 {
-    return wek::editor::resizeLimits (squareResize, wek::ui::minimumMainEditorWidth(), minimumHeightForCurrentPage());
+    return wek::editor::resizeLimits (squareResize, wek::editor::minimumMainEditorWidth(), minimumHeightForCurrentPage());
 }
 
 int PluginEditor::minimumHeightForCurrentPage() const

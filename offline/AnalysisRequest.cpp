@@ -1,6 +1,6 @@
 #include "offline/AnalysisRequest.h"
 
-#include "offline/NearlyEqual.h"
+#include "engines/ApproximatelyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace wek::offline
 {
 bool AnalysisRequest::nearlyEqual (float x, float y) noexcept
 {
-    return wek::offline::nearlyEqual<float> (x, y);
+    return wek::dsp::approximatelyEqual (x, y);
 }
 
 bool AnalysisRequest::isPureRegionRequest() const noexcept

@@ -1,7 +1,7 @@
 #include "offline/OfflineSourcePass.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "offline/BandlimitedResampler.h"
-#include "offline/NearlyEqual.h"
 #include "offline/OfflineAccumulation.h"
 #include "offline/ScopAccumulation.h"
 
@@ -11,7 +11,7 @@
 
 namespace wek::offline
 {
-bool sampleRatesMatch (double a, double b) noexcept { return nearlyEqual (a, b); }
+bool sampleRatesMatch (double a, double b) noexcept { return wek::dsp::approximatelyEqual (a, b); }
 
 bool readStereo (juce::AudioFormatReader& reader, float* const* destinations, std::int64_t startSample, int numSamples)
 {

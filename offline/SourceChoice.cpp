@@ -1,6 +1,6 @@
 #include "offline/SourceChoice.h"
 
-#include "offline/NearlyEqual.h"
+#include "engines/ApproximatelyEqual.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +20,7 @@ bool sameBytes (const juce::String& a, const juce::String& b) noexcept
 
 bool SourceChoice::nearlyEqual (double a, double b) noexcept
 {
-    return wek::offline::nearlyEqual<double> (a, b);
+    return wek::dsp::approximatelyEqual (a, b);
 }
 
 bool SourceChoice::operator== (const SourceChoice& other) const noexcept

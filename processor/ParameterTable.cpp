@@ -1,6 +1,6 @@
 #include "processor/ParameterTable.h"
 
-#include "editor/AnimationSettings.h"
+#include "processor/AnimationParameterDefinitions.h"
 #include "processor/HostSlots.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SubmoduleParameters.h"

@@ -1,4 +1,6 @@
 #include "ui/ValueRange.h"
+
+#include "engines/ApproximatelyEqual.h"
 #include "ui/Rounding.h"
 
 #include <cmath>
@@ -10,15 +12,6 @@ namespace
 bool isLogarithmic (const juce::NormalisableRange<double>& range)
 {
     return range.start > 0.0 && range.skew < 1.0 && ! range.symmetricSkew;
-}
-
-/** The library's approximate equality with its default tolerances. */
-bool approximatelyEqual (double a, double b)
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-    const auto difference = std::abs (a - b);
-    return difference <= 2.2250738585072014e-308 || difference <= 2.220446049250313e-16 * std::max (std::abs (a), std::abs (b));
 }
 
 /** The slider's normalisable range (this framework version has no getter for it). */
@@ -91,7 +84,7 @@ void ValueRange::applyWheel (juce::Slider& slider, const juce::MouseEvent& event
     if (range.start >= range.end)
         return;
 
-    if (! approximatelyEqual (lastValue, slider.getValue()))
+    if (! wek::dsp::approximatelyEqual (lastValue, slider.getValue()))
         residual = 0.0;
 
     const auto factor = event.mods.isShiftDown() ? 0.1 : 1.0;

@@ -1,12 +1,12 @@
 #include "views/LvlsView.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "engines/LvlsProcessor.h"
 #include "offline/AnalysisResult.h"
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
 #include "ui/UiEnvironment.h"
-#include "views/ApproximatelyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +259,7 @@ void LvlsView::setPersistentParameter (const char* parameterId, float plainValue
     if (target == nullptr)
         return;
     const auto normalised = target->convertTo0to1 (plainValue);
-    if (wek::views::approximatelyEqual (normalised, target->getValue()))
+    if (wek::dsp::approximatelyEqual (normalised, target->getValue()))
         return;
     target->beginChangeGesture();
     target->setValueNotifyingHost (normalised);

@@ -1,10 +1,10 @@
 #include "views/OfflineScopView.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
 #include "ui/UiEnvironment.h"
-#include "views/ApproximatelyEqual.h"
 #include "views/OfflineTimeText.h"
 #include "views/SpecDisplay.h"
 
@@ -187,7 +187,7 @@ void OfflineScopView::writeRange (const char* id, float value)
     if (parameter == nullptr || ! std::isfinite (value))
         return;
     const auto normalised = parameter->convertTo0to1 (value);
-    if (wek::views::approximatelyEqual (normalised, parameter->getValue()))
+    if (wek::dsp::approximatelyEqual (normalised, parameter->getValue()))
         return;
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);

@@ -1,12 +1,12 @@
 #include "views/OfflineSpecView.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "offline/AnalysisResult.h"
 #include "processor/PluginProcessor.h"
-#include "ui/Palette.h"
 #include "ui/Font.h"
+#include "ui/Palette.h"
 #include "ui/Text.h"
 #include "ui/UiEnvironment.h"
-#include "views/ApproximatelyEqual.h"
 #include "views/CursorReadouts.h"
 #include "views/OfflineSpectrogramImage.h"
 #include "views/OfflineTimeText.h"
@@ -170,8 +170,8 @@ void OfflineSpecView::tick()
         const auto scale = (std::int32_t) frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
         const std::int32_t palette = std::lround (read ("spec/map/palette", 0.0f)) == 1 ? 1 : 0;
         auto& kept = renderedSettings;
-        if (! views::approximatelyEqual (levelLow, kept.levelLow) || ! views::approximatelyEqual (levelHigh, kept.levelHigh)
-            || ! views::approximatelyEqual (slope, kept.slope) || highQuality != kept.highQuality
+        if (! dsp::approximatelyEqual (levelLow, kept.levelLow) || ! dsp::approximatelyEqual (levelHigh, kept.levelHigh)
+            || ! dsp::approximatelyEqual (slope, kept.slope) || highQuality != kept.highQuality
             || leftToRight != kept.leftToRight || scale != kept.frequencyScale || palette != kept.palette)
         {
             imageDirty = true;
@@ -301,7 +301,7 @@ void OfflineSpecView::writeTimeRange (const char* id, float value)
     if (parameter == nullptr || ! std::isfinite (value))
         return;
     const auto normalised = parameter->convertTo0to1 (value);
-    if (views::approximatelyEqual (normalised, parameter->getValue()))
+    if (dsp::approximatelyEqual (normalised, parameter->getValue()))
         return;
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);

@@ -1,7 +1,7 @@
 #include "views/OfflineSpectrogramImage.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "ui/Palette.h"
-#include "views/ApproximatelyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +267,7 @@ void drawRow (const SpectrogramMap& map, const FrequencyLookup& r, bool useSpect
 
 bool takesDirectCopy (const SpectrogramMap& map, const OfflineMapSettings& s, int width, int height) noexcept
 {
-    using views::approximatelyEqual;
+    using dsp::approximatelyEqual;
     const Halves halves (s.channels.pair, height);
     if (std::any_of (map.columnFrameCounts.begin(), map.columnFrameCounts.end(), [] (auto n) { return n == 0; }))
         return false;

@@ -2,9 +2,9 @@
 // scrolling and wrapping placement, recolouring and the time readout.
 #include "views/RealtimeSpecView.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
-#include "views/ApproximatelyEqual.h"
 #include "views/NoteLengths.h"
 
 #include <algorithm>
@@ -222,10 +222,10 @@ void RealtimeSpecView::checkSpectrogramSettings()
     const auto leftToRight = read ("spec/map/left-to-right", 0.0f) >= 0.5f ? 1 : 0;
     const auto scale = (std::int32_t) s.scale, palette = (std::int32_t) s.palette;
 
-    const auto coloursChanged = ! views::approximatelyEqual (s.rangeLow, keptRangeLow)
-                             || ! views::approximatelyEqual (s.rangeTop, keptRangeTop)
-                             || ! views::approximatelyEqual (s.slope, keptSlope) || palette != keptPalette;
-    const auto layoutChanged = ! views::approximatelyEqual (span, keptTimeSpan) || highQuality != keptHighQuality
+    const auto coloursChanged = ! dsp::approximatelyEqual (s.rangeLow, keptRangeLow)
+                             || ! dsp::approximatelyEqual (s.rangeTop, keptRangeTop)
+                             || ! dsp::approximatelyEqual (s.slope, keptSlope) || palette != keptPalette;
+    const auto layoutChanged = ! dsp::approximatelyEqual (span, keptTimeSpan) || highQuality != keptHighQuality
                             || leftToRight != keptLeftToRight || scale != keptScale;
 
     if (coloursChanged || layoutChanged)

@@ -1,8 +1,8 @@
 #include "views/SpecDisplay.h"
 
+#include "engines/ApproximatelyEqual.h"
 #include "processor/PluginProcessor.h"
 #include "ui/RangeSlider.h"
-#include "views/ApproximatelyEqual.h"
 #include "views/FrequencySmoothing.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ CurveSettings CurveSettings::fromProcessor (const PluginProcessor& processor)
 
 bool CurveSettings::approximatelyEquals (const CurveSettings& o) const noexcept
 {
-    using views::approximatelyEqual;
+    using dsp::approximatelyEqual;
     return approximatelyEqual (low, o.low) && approximatelyEqual (high, o.high)
         && approximatelyEqual (rangeLow, o.rangeLow) && approximatelyEqual (rangeHigh, o.rangeHigh)
         && approximatelyEqual (slope, o.slope) && approximatelyEqual (smoothing, o.smoothing) && scale == o.scale
@@ -301,7 +301,7 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
                                       double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
                                       float strokeScale)
 {
-    using views::approximatelyEqual;
+    using dsp::approximatelyEqual;
     const auto sameData = keyDecibels.size() == decibels.size()
                        && (decibels.empty()
                            || std::memcmp (keyDecibels.data(), decibels.data(), decibels.size() * sizeof (float)) == 0);

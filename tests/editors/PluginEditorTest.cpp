@@ -1,7 +1,7 @@
 #include "DisplayTestSupport.h"
 
+#include "editor/EditorWidths.h"
 #include "editor/PluginEditor.h"
-#include "ui/EditorWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST (PluginEditor, OpensOnTheModulePageWithTheSavedSize)
 TEST (PluginEditor, NoSavedSizeOpensAtTheMinimumWidthAnd272)
 {
     EditorRig rig;
-    EXPECT_EQ (rig.editor->getWidth(), wek::ui::minimumMainEditorWidth());
+    EXPECT_EQ (rig.editor->getWidth(), wek::editor::minimumMainEditorWidth());
     EXPECT_EQ (rig.editor->getHeight(), 272);
 }
 
@@ -183,7 +183,7 @@ TEST (PluginEditor, SquareModeShortcutLimitsTheSizeAndToggles)
     EXPECT_TRUE (rig.editor->isSquareResize());
     EXPECT_TRUE ((bool) rig.processor.parameters.state["ui.square-resize"]);
     // At most 1000 px wide, unless the editor's minimum width is larger.
-    const int squareWidth = std::max (1000, wek::ui::minimumMainEditorWidth());
+    const int squareWidth = std::max (1000, wek::editor::minimumMainEditorWidth());
     EXPECT_EQ (rig.editor->getWidth(), squareWidth);
     EXPECT_EQ (rig.editor->getHeight(), 900);
     EXPECT_EQ (rig.editor->getConstrainer()->getFixedAspectRatio(), 1.0);

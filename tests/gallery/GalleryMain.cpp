@@ -1,5 +1,6 @@
 #include "Gallery.h"
 
+#include "support/XvfbAtoms.h"
 #include "ui/Palette.h"
 
 #include <iostream>
@@ -46,6 +47,7 @@ juce::Image snapshot (juce::Component& component)
 
 int main (int argc, char** argv)
 {
+    wek::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder (argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                       : juce::File::getCurrentWorkingDirectory().getChildFile ("gallery"));

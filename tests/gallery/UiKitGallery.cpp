@@ -2,7 +2,7 @@
 // the real value tile hovered.
 #include "Gallery.h"
 
-#include "ui/EditorWidths.h"
+#include "editor/EditorWidths.h"
 #include "ui/Font.h"
 #include "ui/Marquee.h"
 #include "ui/NumericValueBox.h"
@@ -78,7 +78,7 @@ WEK_GALLERY_PAGE ("ui-font-and-text")
     g.drawText ("-0.25", box.translated (0, ui::readoutVerticalOffset()), juce::Justification::centred, false);
     g.setColour (ui::light);
     g.drawText ("PEAK: " + juce::String (ui::textControlWidth ("PEAK")) + " PX, EDITOR MIN: "
-                    + juce::String (ui::minimumMainEditorWidth()),
+                    + juce::String (editor::minimumMainEditorWidth()),
                 230, y + 10, 460, 40, juce::Justification::centredLeft, false);
     return image;
 }

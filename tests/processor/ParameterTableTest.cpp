@@ -1,4 +1,4 @@
-#include "editor/AnimationSettings.h"
+#include "processor/AnimationParameterDefinitions.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterTable.h"
 #include "processor/SubmoduleParameters.h"

@@ -1,4 +1,3 @@
-#include "ui/EditorWidths.h"
 #include "ui/Font.h"
 
 #include "UiTestSupport.h"
@@ -14,18 +13,8 @@
 
 namespace
 {
-/** The advance of one character in the UI font, from the framework's string width (a different
-    path from the glyph boxes the measure uses). */
-float advance()
-{
-    return wek::ui::makeFont().getStringWidthFloat ("0");
-}
-
-/** The text width of n characters by the monospace rule. */
-int widthOfCharacters (int n)
-{
-    return static_cast<int> (std::ceil (static_cast<float> (n) * advance() - 1.0e-3f)) + 18;
-}
+using wek::test::characterAdvance;
+using wek::test::widthOfCharacters;
 
 /** The character map of the embedded font file, read with FreeType: whether the font itself has
     a glyph for a character (a missing one would draw the missing-glyph box, which has an outline
@@ -117,7 +106,7 @@ TEST (UiFont, IsTheEmbeddedBoldFaceAtHeight22)
     for (const auto* text : { "W", "i", "0", "\xd0\x96", "\xd2\x91", "\xce\xa9", "\xc2\xb1" })
     {
         const auto s = juce::String::fromUTF8 (text);
-        EXPECT_NEAR (font.getStringWidthFloat (s), advance(), 1.0e-3f) << text;
+        EXPECT_NEAR (font.getStringWidthFloat (s), characterAdvance(), 1.0e-3f) << text;
         EXPECT_FALSE (wek::ui::textOutline (s, font).isEmpty()) << text;
     }
 }
@@ -168,29 +157,5 @@ TEST (ReadoutVerticalOffset, CentresTheInkOfRenderedDigits)
     EXPECT_NEAR (static_cast<float> (wek::ui::readoutVerticalOffset()), lineCentre - inkCentre, 1.0f);
     EXPECT_EQ (wek::ui::readoutVerticalOffset(), wek::ui::computeReadoutVerticalOffset (font));
     EXPECT_EQ (wek::ui::computeReadoutVerticalOffset (font.withHeight (0.0f)), 0);   // no outline, no offset
-}
-
-TEST (MinimumMainEditorWidth, IsTheWidestOfHeaderRowsAndLevelView)
-{
-    auto w = [] (int characters) { return widthOfCharacters (characters); };
-    // The header rows' caption lengths, by the monospace rule.
-    const auto a = w (3) + w (3) + w (4) + w (6) + w (2) + w (4) + w (4) + w (7) + w (3) + w (2) + 153;
-    const auto b = w (3) + w (4) + w (6) + w (3) + w (3) + w (5) + w (2) + 110;
-    // The level view: columns of 7 digits (at least 108), its three captions, the widest metric
-    // label ("PEAK-LR-DIFF" and "PEAK-MS-DIFF", 12 characters).
-    const auto column = std::max (w (7), 108);
-    const auto peakRms = std::max (2 * column + 8, 32 + w (4) + w (3) + w (2) + 16);
-    const auto loudness = 3 * column + 16;
-    const auto metrics = 2 * (w (12) + w (7)) + 24;
-    const auto c = peakRms + loudness + metrics + 32;
-
-    EXPECT_EQ (wek::ui::levelsMetricsLabelWidth(), w (12));
-    const auto parts = wek::ui::levelsMinimumPartWidths (32);
-    EXPECT_EQ (parts[0], peakRms);
-    EXPECT_EQ (parts[1], loudness);
-    EXPECT_EQ (parts[2], metrics);
-    EXPECT_EQ (wek::ui::minimumMainEditorWidth(), std::max ({ a, b, c }));
-    // A wide reserved header width makes the captions decide the first part.
-    EXPECT_EQ (wek::ui::levelsMinimumPartWidths (1000)[0], 1000 + w (4) + w (3) + w (2) + 16);
 }
 } // namespace

@@ -1,11 +1,27 @@
 #pragma once
 
+#include "ui/Font.h"
 #include "ui/SimulatedUiEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace wek::test
 {
+/** The advance of one character in the UI font, from the framework's string width (a different
+    path from the glyph boxes the text measure uses). */
+inline float characterAdvance()
+{
+    return wek::ui::makeFont().getStringWidthFloat ("0");
+}
+
+/** The text-control width of n characters of the UI font by the monospace rule. */
+inline int widthOfCharacters (int n)
+{
+    return static_cast<int> (std::ceil (static_cast<float> (n) * characterAdvance() - 1.0e-3f)) + 18;
+}
+
 /** A mouse event on a component at a local position, as the framework would deliver it. */
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> local,
                                       juce::ModifierKeys modifiers = {}, int clicks = 1, bool dragged = false,

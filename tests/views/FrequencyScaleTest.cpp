@@ -1,4 +1,4 @@
-#include "views/ApproximatelyEqual.h"
+#include "engines/ApproximatelyEqual.h"
 #include "views/FrequencyScale.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ TEST (FrequencyScale, ParameterValuesRoundAndClampToTheFourScales)
 
 TEST (ApproximatelyEqual, UsesTheSmallestNormalAndOneEpsilonOfTheLargerMagnitude)
 {
-    using wek::views::approximatelyEqual;
+    using wek::dsp::approximatelyEqual;
     constexpr auto eps = std::numeric_limits<float>::epsilon();
     constexpr auto tiny = std::numeric_limits<float>::min();
     constexpr auto inf = std::numeric_limits<float>::infinity();

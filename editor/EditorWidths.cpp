@@ -1,21 +1,16 @@
-#include "ui/EditorWidths.h"
+#include "editor/EditorWidths.h"
 
 #include "ui/Font.h"
 #include "views/LvlsView.h"
 
 #include <algorithm>
 
-namespace wek::ui
+namespace wek::editor
 {
 namespace
 {
-int w (const char* text) { return textControlWidth (text); }
+int w (const char* text) { return wek::ui::textControlWidth (text); }
 } // namespace
-
-// The level view owns its part widths; these names stay for callers of the UI kit.
-int levelsMetricsLabelWidth() { return wek::lvls::display::metricsLabelWidth(); }
-
-std::array<int, 3> levelsMinimumPartWidths (int reservedWidth) { return LvlsView::getMinimumPartWidths (reservedWidth); }
 
 int minimumMainEditorWidth()
 {
@@ -29,4 +24,4 @@ int minimumMainEditorWidth()
     const auto c = parts[0] + parts[1] + parts[2] + 32;
     return std::max ({ a, b, c });
 }
-} // namespace wek::ui
+} // namespace wek::editor

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
-namespace wek::views
+namespace wek::dsp
 {
-/** [any thread] The comparison the views use for settings held as floating-point numbers: two finite
+/** [any thread] The one comparison for numbers held as floating-point values: the views' kept
+    settings, offline requests and source choices, and the value sliders' change check. Two finite
     values are equal when their difference is at most the smallest normal value of the type or at
     most one epsilon of the type times the larger magnitude; a non-finite value equals only itself
-    (NaN equals nothing). Unlike the library's approximatelyEqual it is symmetric, uses magnitudes
-    (so negative values compare like positive ones) and treats infinities and NaN exactly. */
+    (NaN equals nothing). Unlike this framework version's approximatelyEqual it is symmetric, uses
+    magnitudes (so negative values compare like positive ones) and treats infinities and NaN
+    exactly. */
 template <typename Float>
 constexpr bool approximatelyEqual (Float a, Float b) noexcept
 {
@@ -23,4 +26,4 @@ constexpr bool approximatelyEqual (Float a, Float b) noexcept
     return difference <= std::numeric_limits<Float>::min()
         || difference <= std::max (std::abs (a), std::abs (b)) * std::numeric_limits<Float>::epsilon();
 }
-} // namespace wek::views
+} // namespace wek::dsp

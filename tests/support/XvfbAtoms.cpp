@@ -1,22 +1,22 @@
-// Xvfb runs no window manager, so the window-manager atoms that JUCE 7.0.5 only looks up (never
-// creates) do not exist there, and it then reads and sets window properties with atom 0, which X
-// rejects fatally. Interning them before any window is made gives them the values a desktop's
-// window manager would have created. The connection stays open for the whole run: Xvfb resets
-// (and forgets its atoms) when its last client leaves.
+#include "support/XvfbAtoms.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 
+namespace wek::test
+{
 namespace
 {
-struct WindowManagerAtoms
+class WindowManagerAtoms
 {
+public:
     WindowManagerAtoms()
     {
         if (std::getenv ("DISPLAY") == nullptr)
             return;
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
+        connection = XOpenDisplay (nullptr);
+        if (connection == nullptr)
             return;
         const char* names[] = {
             "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
@@ -27,17 +27,26 @@ struct WindowManagerAtoms
             "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
         };
         for (const auto* name : names)
-            XInternAtom (display, name, False);
-        XSync (display, False);
-        connection = display;
+            XInternAtom (connection, name, False);
+        XSync (connection, False);
     }
+
     ~WindowManagerAtoms()
     {
         if (connection != nullptr)
             XCloseDisplay (connection);
     }
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+private:
     Display* connection = nullptr;
 };
-
-const WindowManagerAtoms windowManagerAtoms;
 } // namespace
+
+void internWindowManagerAtoms()
+{
+    static const WindowManagerAtoms atoms;
+}
+} // namespace wek::test

@@ -1,4 +1,4 @@
-#include "editor/AnimationSettings.h"
+#include "processor/AnimationParameterDefinitions.h"
 
 namespace wek
 {
