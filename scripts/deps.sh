@@ -5,7 +5,10 @@ set -euo pipefail
 packages=(juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-dev googletest libbenchmark-dev
           libfftw3-dev libflac-dev libvorbis-dev libogg-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(xvfb xauth libgl1-mesa-dri libebur128-dev liblo-tools clang libclang-rt-14-dev python3-fonttools python3-brotli)
+    # liblo-tools, iproute2 and util-linux: the liblo peer test (oscsend, oscdump; ip and unshare for
+    # its private network namespace).
+    packages+=(xvfb xauth libgl1-mesa-dri libebur128-dev liblo-tools iproute2 util-linux clang libclang-rt-14-dev
+               python3-fonttools python3-brotli)
 else
     packages+=(python3-fonttools python3-brotli)
 fi

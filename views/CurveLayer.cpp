@@ -1,5 +1,6 @@
 #include "views/CurveLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wek::spec::display
@@ -7,33 +8,47 @@ namespace wek::spec::display
 void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::Rectangle<float> area,
                         std::span<const LayerCurve> curves)
 {
+    static const std::vector<float> none;
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    auto changed = curves.size() != caches.size() || scale != imageScale;
-    if (curves.size() != caches.size())
-    {
-        caches.resize (curves.size());
-        seenGenerations.assign (curves.size(), 0);
-        seenColours.assign (curves.size(), 0);
-    }
+    auto changed = curves.size() != entries.size() || scale != imageScale;
 
-    std::vector<const CurveGeometry*> geometries;
-    geometries.reserve (curves.size());
+    // Each curve takes over the entry its data had last time (if any), in the new order.
+    std::swap (entries, previous);
+    entries.clear();
+    for (std::size_t i = 0; i < curves.size(); ++i)
+    {
+        const auto* key = curves[i].decibels != nullptr ? curves[i].decibels : &none;
+        auto found = std::find_if (previous.begin(), previous.end(), [key] (const Entry& e) { return e.key == key; });
+        if (found == previous.end())
+        {
+            entries.emplace_back();
+            entries.back().key = key;
+            changed = true;
+            continue;
+        }
+        changed = changed || found - previous.begin() != (std::ptrdiff_t) i;
+        entries.push_back (std::move (*found));
+        found->key = nullptr;
+    }
+    previous.clear();
+
+    geometries.clear();
     juce::Rectangle<int> layerArea;
 
     for (std::size_t i = 0; i < curves.size(); ++i)
     {
         const auto& curve = curves[i];
-        static const std::vector<float> none;
-        const auto& geometry = caches[i].get (settings, curve.decibels != nullptr ? *curve.decibels : none, curve.fftSize,
-                                              curve.sampleRate, area, false, curve.gainDb, scale);
+        auto& entry = entries[i];
+        const auto& geometry = entry.cache.get (settings, *entry.key, curve.fftSize, curve.sampleRate, area, false,
+                                                curve.gainDb, scale);
         geometries.push_back (&geometry);
         if (geometry.drawable)
             layerArea = geometry.clip;
 
-        if (seenGenerations[i] != caches[i].getGeneration() || seenColours[i] != curve.colour.getARGB())
+        if (entry.seenGeneration != entry.cache.getGeneration() || entry.seenColour != curve.colour.getARGB())
         {
-            seenGenerations[i] = caches[i].getGeneration();
-            seenColours[i] = curve.colour.getARGB();
+            entry.seenGeneration = entry.cache.getGeneration();
+            entry.seenColour = curve.colour.getARGB();
             changed = true;
         }
     }
@@ -57,17 +72,55 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         imageArea = layerArea;
         imageScale = scale;
         ++renders;
+        findBands();
     }
 
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
-                                       .translated ((float) imageArea.getX(), (float) imageArea.getY()));
+    if (scale != 1.0f)
+    {
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
+                                           .translated ((float) imageArea.getX(), (float) imageArea.getY()));
+        return;
+    }
+    for (const auto& band : bands)
+        g.drawImageAt (band.pixels, imageArea.getX() + band.origin.x, imageArea.getY() + band.origin.y);
+}
+
+void CurveLayer::findBands()
+{
+    bands.clear();
+    if (imageScale != 1.0f)
+        return;
+
+    constexpr int bandRows = 16;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int top = 0; top < image.getHeight(); top += bandRows)
+    {
+        const auto rows = std::min (bandRows, image.getHeight() - top);
+        auto left = image.getWidth(), right = 0;
+        for (int y = top; y < top + rows; ++y)
+        {
+            const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+            // Cleared pixels are all zero; a drawn one has some alpha.
+            auto x = 0;
+            while (x < left && line[x] == 0)
+                ++x;
+            left = std::min (left, x);
+            auto end = image.getWidth();
+            while (end > right && line[end - 1] == 0)
+                --end;
+            right = std::max (right, end);
+        }
+        if (left < right)
+            bands.push_back ({ image.getClippedImage ({ left, top, right - left, rows }), { left, top } });
+    }
 }
 
 void CurveLayer::clear()
 {
-    caches.clear();
-    seenGenerations.clear();
-    seenColours.clear();
+    entries.clear();
+    previous.clear();
+    geometries.clear();
+    bands.clear();
     image = {};
     imageArea = {};
     imageScale = 0.0f;

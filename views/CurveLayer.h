@@ -35,10 +35,27 @@ public:
     int getRenderCount() const noexcept { return renders; }
 
 private:
-    std::vector<CurveCache> caches;
-    std::vector<std::uint64_t> seenGenerations;
-    std::vector<juce::uint32> seenColours;
+    /** The kept geometry of one curve, found again by the address of its data, so that hiding or
+        adding a curve leaves the other curves' geometry alone. */
+    struct Entry
+    {
+        const std::vector<float>* key = nullptr;
+        CurveCache cache;
+        std::uint64_t seenGeneration = 0;
+        juce::uint32 seenColour = 0;
+    };
+    std::vector<Entry> entries, previous;
+    std::vector<const CurveGeometry*> geometries;
     juce::Image image;
+    /** At a display scale of 1, the parts of the image that hold anything: one per band of rows,
+        trimmed to its drawn columns, so a paint blends no empty rows. */
+    struct Band
+    {
+        juce::Image pixels;
+        juce::Point<int> origin;
+    };
+    std::vector<Band> bands;
+    void findBands();
     juce::Rectangle<int> imageArea;
     float imageScale = 0.0f;
     int renders = 0;

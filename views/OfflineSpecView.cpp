@@ -468,7 +468,7 @@ void OfflineSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> plo
     const auto upper = channels.pair ? plot.withHeight ((plot.getHeight() - 1.0f) * 0.5f) : plot;
     const auto lower = channels.pair ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
 
-    parts::paintSnapshotCurves (g, settings, snapshots, snapshotCaches, upper, lower);
+    parts::paintSnapshotCurves (g, settings, snapshots, snapshotLayers, upper, lower);
 
     if (channels.pair)
     {

@@ -125,8 +125,8 @@ private:
     std::int32_t renderedMonitorMode = -1;
     bool renderedTwoChannel = false;
 
-    /** Geometry of the snapshot curves, two per slot, kept while they do not change. */
-    std::vector<display::CurveCache> snapshotCaches;
+    /** The snapshot curves, kept as images while they do not change. */
+    parts::SnapshotLayers snapshotLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineSpecView)
 };

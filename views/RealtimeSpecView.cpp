@@ -286,7 +286,7 @@ void RealtimeSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> pl
     const auto upper = halves ? juce::Rectangle<float> { plot.getX(), plot.getY(), plot.getWidth(), (plot.getHeight() - 1.0f) / 2.0f } : plot;
     const auto lower = halves ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
 
-    parts::paintSnapshotCurves (g, settings, snapshots, snapshotCaches, upper, lower);
+    parts::paintSnapshotCurves (g, settings, snapshots, snapshotLayers, upper, lower);
 
     if (halves)
         g.setColour (ui::white), g.fillRect (plot.getX(), plot.getY() + upper.getHeight(), plot.getWidth(), 1.0f);

@@ -145,8 +145,8 @@ private:
 
     /** The engine rows of one step, kept between steps so a step allocates nothing once sized. */
     std::vector<float> firstRow, secondRow;
-    /** Geometry of the snapshot curves, two per slot, kept while they do not change. */
-    std::vector<display::CurveCache> snapshotCaches;
+    /** The snapshot curves, kept as images while they do not change. */
+    parts::SnapshotLayers snapshotLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeSpecView)
 };

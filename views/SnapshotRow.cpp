@@ -70,7 +70,7 @@ SnapshotRow::SnapshotRow (SpecView& page, std::uint64_t slotToEdit, int initialC
     };
 
     visibilitySlider.setRange (0.0, 1.0, 1.0);
-    visibilitySlider.onValueChange = [this] { visibilityChanged(); };
+    visibilitySlider.onValueChange = [this] { storeVisibility(); };
     visibilityTile.setSquareStyle ([] { return juce::String ("VISI\nBILITY"); });
     visibilityTile.setRangeVisible (false);
     visibilityTile.setStepCount (2);
@@ -271,7 +271,7 @@ void SnapshotRow::setColourIndex (int index)
     colourTile.repaint();
 }
 
-void SnapshotRow::visibilityChanged()
+void SnapshotRow::storeVisibility()
 {
     if (! slotExists())
         return;

@@ -73,7 +73,8 @@ private:
     void setGainSlider (double gainDb);
     void gainChanged();
     void resetGain();
-    void visibilityChanged();
+    /** VISIBILITY: stores the tile's value as the slot's visibility. */
+    void storeVisibility();
     void repaintViews();
 
     JUCE_DECLARE_NON_COPYABLE (SnapshotRow)

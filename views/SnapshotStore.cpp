@@ -56,7 +56,25 @@ bool isValidSlotTree (const juce::ValueTree& child)
 }
 } // namespace
 
-SnapshotStore::SnapshotStore (juce::ValueTree& tree) : stateTree (&tree) { synchroniseState(); }
+SnapshotStore::SnapshotStore (juce::ValueTree& tree) : stateTree (&tree)
+{
+    stateTree->addListener (this);
+    synchroniseState();
+}
+
+SnapshotStore::~SnapshotStore()
+{
+    if (stateTree != nullptr)
+        stateTree->removeListener (this);
+}
+
+void SnapshotStore::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (! writingProperty && property == stateProperty && tree == *stateTree)
+        propertyIsLastBlob.store (false);
+}
+
+void SnapshotStore::valueTreeRedirected (juce::ValueTree&) { propertyIsLastBlob.store (false); }
 
 SnapshotStore::SnapshotStore (PluginProcessor& processor) : SnapshotStore (processor.parameters.state) {}
 
@@ -114,13 +132,16 @@ bool SnapshotStore::parseProperty (const juce::var& property, std::vector<Spectr
 
 bool SnapshotStore::synchroniseState()
 {
-    if (stateTree == nullptr)
+    if (stateTree == nullptr || propertyIsLastBlob.load())
         return false;
 
     // A reference: copying a binary var would copy all its bytes.
     const auto& property = stateTree->getProperty (stateProperty);
     if (property == lastBlob)
+    {
+        propertyIsLastBlob.store (true);
         return false;
+    }
 
     std::vector<SpectrumSnapshot> loaded;
     if (! parseProperty (property, loaded))
@@ -128,7 +149,34 @@ bool SnapshotStore::synchroniseState()
 
     snapshots = std::move (loaded);
     lastBlob = property;
+    writer.forget();
+    propertyIsLastBlob.store (true);
     return true;
+}
+
+juce::MemoryBlock SnapshotStore::serialiseSlot (std::size_t index, bool& recordStored) const
+{
+    const auto& slot = snapshots[index];
+    juce::ValueTree child (slotType);
+    child.setProperty (nameKey, slot.name, nullptr);
+    child.setProperty (colourKey, colourToText (slot.colour), nullptr);
+    child.setProperty (gainKey, (double) storableGain (slot.gainDb), nullptr);
+    child.setProperty (visibleKey, slot.visible, nullptr);
+
+    if (slot.hasData)
+    {
+        juce::MemoryOutputStream record (initialStreamBlock);
+        recordStored = writeSnapshot ((std::uint64_t) index, record);
+        if (recordStored)
+            child.setProperty (dataKey, record.getMemoryBlock(), nullptr);
+    }
+
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream stream (bytes, false);
+        child.writeToStream (stream);
+    }
+    return bytes;
 }
 
 void SnapshotStore::persistState()
@@ -141,29 +189,10 @@ void SnapshotStore::persistState()
         return;
     }
 
-    juce::ValueTree root (rootType);
-    for (std::size_t i = 0; i < snapshots.size(); ++i)
-    {
-        const auto& slot = snapshots[i];
-        juce::ValueTree child (slotType);
-        child.setProperty (nameKey, slot.name, nullptr);
-        child.setProperty (colourKey, colourToText (slot.colour), nullptr);
-        child.setProperty (gainKey, (double) storableGain (slot.gainDb), nullptr);
-        child.setProperty (visibleKey, slot.visible, nullptr);
-
-        if (slot.hasData)
-        {
-            juce::MemoryOutputStream record (initialStreamBlock);
-            if (writeSnapshot ((std::uint64_t) i, record))
-                child.setProperty (dataKey, record.getMemoryBlock(), nullptr);
-        }
-        root.appendChild (child, nullptr);
-    }
-
-    juce::MemoryOutputStream stream (initialStreamBlock);
-    root.writeToStream (stream);
-    lastBlob = juce::var (stream.getMemoryBlock());
-    stateTree->setProperty (stateProperty, lastBlob, nullptr);
+    const juce::ScopedValueSetter<bool> own (writingProperty, true);
+    writer.write (snapshots, [this] (std::size_t i, bool& recordStored) { return serialiseSlot (i, recordStored); }, *stateTree, stateProperty, rootType,
+                  lastBlob, propertyIsLastBlob.load());
+    propertyIsLastBlob.store (true);
 }
 
 void SnapshotStore::setName (std::uint64_t index, const juce::String& name)

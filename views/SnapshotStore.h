@@ -1,9 +1,11 @@
 #pragma once
 
+#include "views/SnapshotStateWriter.h"
 #include "views/SpectrumSnapshot.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,14 +23,17 @@ namespace wek::spec
 
     Every edit runs synchroniseState first (so it applies to the state's current slots) and
     persistState after a change. A property from outside that fails any check is ignored as a whole:
-    the slots stay as they were. Message thread only; takes no lock.
+    the slots stay as they were. An edit costs what it changes: the store watches the tree for
+    changes of the property it did not make, so synchroniseState compares nothing while there was
+    none, and persistState serialises only the slots that changed and patches their bytes in the
+    property when their size stayed (SnapshotStateWriter). Message thread only; takes no lock.
 
     The snapshot record, little-endian: FFT size (int32, a power of two 512..16384), sample rate
     (double, finite, > 0), hasSecondCurve (byte 0/1), colour (uint32 ARGB), visible (byte 0/1), gain
     (float, finite, |gain| <= 48), then curve A and curve B, each a count (int32) and that many
     finite floats; A holds FFT size/2 + 1 values, B as many when hasSecondCurve is 1, else none.
     Nothing follows curve B. */
-class SnapshotStore
+class SnapshotStore : private juce::ValueTree::Listener
 {
 public:
     /** The state property that holds the slots. */
@@ -46,7 +51,7 @@ public:
     /** [message thread] A store on the processor's parameter-state tree; loads its slots from it. */
     explicit SnapshotStore (PluginProcessor& processor);
     /** [message thread] Releases the slots; writes nothing (the slots are already in the state). */
-    ~SnapshotStore() = default;
+    ~SnapshotStore() override;
 
     /** The slots in display order. */
     std::vector<SpectrumSnapshot> snapshots;
@@ -58,6 +63,8 @@ public:
 
     /** [message thread] Writes every slot into the state property (the tree tells its listeners
         only when the bytes changed). A slot whose record cannot be written is stored without data.
+        Only slots that changed since the last write are serialised again; when they kept their
+        places and sizes their bytes are patched into the property in place (listeners are told).
         Inside a PersistBatch the write waits for the batch's end. */
     void persistState();
 
@@ -109,6 +116,9 @@ public:
     /** [any thread] The colour as the state writes it: lower-case hex without leading zeros. */
     static juce::String colourToText (std::uint32_t argb);
 
+    /** [message thread] What the last persistState did (for tests and benchmarks). */
+    const SnapshotStateWriter& getWriter() const noexcept { return writer; }
+
 private:
     juce::ValueTree* stateTree = nullptr;
     /** The property value last written or accepted (void at first). */
@@ -116,6 +126,20 @@ private:
     /** Open PersistBatch scopes, and whether a persist waits for the last one to close. */
     int batchDepth = 0;
     bool batchPending = false;
+
+    /** Serialises the writer's patches and whole writes of the property. */
+    SnapshotStateWriter writer;
+    /** Whether the property is known to hold lastBlob: set by a write or a comparison, cleared
+        when the tree reports a change of the property (or a new tree) that this store did not make. */
+    std::atomic<bool> propertyIsLastBlob { false };
+    bool writingProperty = false;
+
+    /** The child tree of slot i in the framework's binary form; recordStored tells whether it
+        holds the slot's record. */
+    juce::MemoryBlock serialiseSlot (std::size_t index, bool& recordStored) const;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
 
     /** Parses a property into slots; false for anything malformed. */
     static bool parseProperty (const juce::var& property, std::vector<SpectrumSnapshot>& slots);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace wek::spec::display
 {
@@ -113,19 +114,10 @@ AxisRange displayAxisRange (float end1, float end2) noexcept
     return { low, std::min (high, 20000.0f) };
 }
 
-CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
-                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
-                                  float strokeScale)
+CurveStages::Powers curvePowers (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                                 double sampleRate, float gainDb)
 {
-    CurveGeometry geometry;
-    geometry.antiAlias = settings.antiAlias;
-
-    if (fftSize < 1 || ! (sampleRate > 0.0) || decibels.empty() || ! (area.getWidth() > 0.0f)
-        || ! (area.getHeight() > 0.0f))
-        return geometry;
-
     const auto smoothing = spectrum_processing::FrequencySmoothing::isSmoothingPercent (settings.smoothing);
-    const auto columns = std::max (1, (int) std::ceil (area.getWidth()));
     const auto binHz = (float) (sampleRate / fftSize);
 
     // Per-bin powers; without smoothing the tilt and gain apply here, bin by bin.
@@ -140,41 +132,83 @@ CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vect
         if (level > silenceDb)
             power[k] = std::exp (level * decibelsToLogPower);
     }
+    return { spectrum_processing::FrequencySmoothing (std::move (power), settings.smoothing), binHz };
+}
 
-    const spectrum_processing::FrequencySmoothing smoother (std::move (power), settings.smoothing);
+std::vector<float> curveColumnLevels (const CurveSettings& settings, const CurveStages::Powers& powers, int columns,
+                                      float gainDb)
+{
+    const auto smoothing = spectrum_processing::FrequencySmoothing::isSmoothingPercent (settings.smoothing);
     const auto axis = displayAxisRange (settings.low, settings.high);
-    const auto values = smoother.displayColumns (settings.scale, axis.low, axis.high, binHz, columns);
+    const auto values = powers.smoother.displayColumns (settings.scale, axis.low, axis.high, powers.binHz, columns);
 
-    const auto rangeLow = settings.rangeLow;
-    const auto top = std::max (settings.rangeHigh, rangeLow + 1.0f);
-
-    std::vector<CurvePoint> points;
-    points.reserve ((std::size_t) columns);
-    auto anyAboveFloor = false;
-
+    std::vector<float> levels ((std::size_t) columns, std::numeric_limits<float>::quiet_NaN());
     for (int j = 0; j < columns; ++j)
     {
         const auto value = values[(std::size_t) j];
         if (std::isnan (value))
             continue;
-
-        auto level = rangeLow;
-        if (value > 0.0 && std::isfinite (value))
+        if (! (value > 0.0 && std::isfinite (value)))
         {
-            auto db = 10.0 * std::log10 (value);
-            if (smoothing)
-            {
-                const auto fc = frequency_scale::frequencyAt (settings.scale, axis.low, axis.high,
-                                                              (float) ((j + 0.5) / columns));
-                db += settings.slope * std::log2 ((double) fc / tiltPivotHz) + gainDb;
-            }
-            level = (float) db;
+            levels[(std::size_t) j] = -std::numeric_limits<float>::infinity(); // on the floor, whatever it is
+            continue;
         }
+        auto db = 10.0 * std::log10 (value);
+        if (smoothing)
+        {
+            const auto fc = frequency_scale::frequencyAt (settings.scale, axis.low, axis.high, (float) ((j + 0.5) / columns));
+            db += settings.slope * std::log2 ((double) fc / tiltPivotHz) + gainDb;
+        }
+        levels[(std::size_t) j] = (float) db;
+    }
+    return levels;
+}
+
+bool curveDrawable (int fftSize, double sampleRate, const std::vector<float>& decibels, juce::Rectangle<float> area) noexcept
+{
+    return fftSize >= 1 && sampleRate > 0.0 && ! decibels.empty() && area.getWidth() > 0.0f && area.getHeight() > 0.0f;
+}
+
+int curveColumns (juce::Rectangle<float> area) noexcept { return std::max (1, (int) std::ceil (area.getWidth())); }
+
+CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
+                                  float strokeScale)
+{
+    if (! curveDrawable (fftSize, sampleRate, decibels, area))
+    {
+        CurveGeometry geometry;
+        geometry.antiAlias = settings.antiAlias;
+        return geometry;
+    }
+    const auto powers = curvePowers (settings, decibels, fftSize, sampleRate, gainDb);
+    return curveGeometryFromLevels (settings, curveColumnLevels (settings, powers, curveColumns (area), gainDb), area,
+                                    fillAllowed, strokeScale);
+}
+
+CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std::vector<float>& levels,
+                                       juce::Rectangle<float> area, bool fillAllowed, float strokeScale)
+{
+    CurveGeometry geometry;
+    geometry.antiAlias = settings.antiAlias;
+
+    const auto rangeLow = settings.rangeLow;
+    const auto top = std::max (settings.rangeHigh, rangeLow + 1.0f);
+
+    std::vector<CurvePoint> points;
+    points.reserve (levels.size());
+    auto anyAboveFloor = false;
+
+    for (std::size_t j = 0; j < levels.size(); ++j)
+    {
+        if (std::isnan (levels[j]))
+            continue;
+        const auto level = std::isinf (levels[j]) ? rangeLow : levels[j];
         anyAboveFloor = anyAboveFloor || level > rangeLow + drawThresholdDb;
 
         const auto proportion = std::clamp ((level - rangeLow) / (top - rangeLow), 0.0f, 1.0f);
         const auto x = points.empty() ? area.getX() : area.getX() + (float) j + 0.5f;
-        points.push_back ({ x, area.getBottom() - proportion * area.getHeight(), level, j });
+        points.push_back ({ x, area.getBottom() - proportion * area.getHeight(), level, (int) j });
     }
 
     if (! anyAboveFloor)
@@ -312,9 +346,14 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
     if (same)
         return geometry;
 
-    geometry = buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale);
+    if (! sameData || keyFftSize != fftSize || keySampleRate != sampleRate)
+    {
+        powers.reset();
+        levelsValid = false;
+    }
     keySettings = settings;
-    keyDecibels = decibels;
+    if (! sameData)
+        keyDecibels = decibels;
     keyFftSize = fftSize;
     keySampleRate = sampleRate;
     keyArea = area;
@@ -323,6 +362,41 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
     keyStrokeScale = strokeScale;
     valid = true;
     ++generation;
+
+    if (! curveDrawable (fftSize, sampleRate, decibels, area))
+    {
+        geometry = buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale);
+        return geometry;
+    }
+
+    // Without smoothing the tilt and gain are part of the bin powers; with it, of the column levels.
+    const auto smoothing = spectrum_processing::FrequencySmoothing::isSmoothingPercent (settings.smoothing);
+    const auto perBin = smoothing ? 0.0f : 1.0f;
+    if (! powers.has_value() || powersSmoothing != settings.smoothing || powersSlope != perBin * settings.slope
+        || powersGain != perBin * gainDb)
+    {
+        powers.emplace (curvePowers (settings, decibels, fftSize, sampleRate, gainDb));
+        powersSmoothing = settings.smoothing;
+        powersSlope = perBin * settings.slope;
+        powersGain = perBin * gainDb;
+        levelsValid = false;
+    }
+
+    const auto columns = curveColumns (area);
+    if (! levelsValid || levelsScale != settings.scale || levelsLow != settings.low || levelsHigh != settings.high
+        || levelsSlope != settings.slope || levelsGain != gainDb || levelsColumns != columns)
+    {
+        levels = curveColumnLevels (settings, *powers, columns, gainDb);
+        levelsValid = true;
+        levelsScale = settings.scale;
+        levelsLow = settings.low;
+        levelsHigh = settings.high;
+        levelsSlope = settings.slope;
+        levelsGain = gainDb;
+        levelsColumns = columns;
+    }
+
+    geometry = curveGeometryFromLevels (settings, levels, area, fillAllowed, strokeScale);
     return geometry;
 }
 
@@ -332,6 +406,8 @@ void CurveCache::clear()
     ++generation;
     keyDecibels.clear();
     geometry = {};
+    powers.reset();
+    levelsValid = false;
 }
 
 void drawSpec (const CurveSettings& settings, juce::Graphics& g, const std::vector<float>& decibels, int fftSize,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "views/FrequencyScale.h"
+#include "views/FrequencySmoothing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class PluginProcessor;
@@ -90,14 +92,44 @@ CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vect
                                   double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
                                   float strokeScale = 1.0f);
 
+/** The stages a curve's geometry is built in, so that a kept curve redoes only the stages a
+    change reaches: the bin powers and their smoothing (data, smoothing, and without smoothing tilt
+    and gain), the level of every pixel column (axis, column count, tilt, gain), and last the
+    points and paths (dB range, area, drawing mode). */
+namespace CurveStages
+{
+struct Powers
+{
+    spectrum_processing::FrequencySmoothing smoother;
+    float binHz;
+};
+} // namespace CurveStages
+
+/** [message thread] The first stage: the curve's bin powers (tilt and gain applied per bin when
+    smoothing is off) and their smoothing. The data must be drawable (curveDrawable). */
+CurveStages::Powers curvePowers (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
+                                 double sampleRate, float gainDb);
+/** [message thread] The second stage: the level (dB) of each of `columns` pixel columns over the
+    axis; NaN for a column without a value, minus infinity for a silent one (drawn on the floor). */
+std::vector<float> curveColumnLevels (const CurveSettings& settings, const CurveStages::Powers& powers, int columns,
+                                      float gainDb);
+/** [message thread] The last stage: the geometry of the column levels in an area. */
+CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std::vector<float>& levels,
+                                       juce::Rectangle<float> area, bool fillAllowed, float strokeScale);
+/** Whether a curve has anything to draw from: FFT size and sample rate positive, data, an area. */
+bool curveDrawable (int fftSize, double sampleRate, const std::vector<float>& decibels, juce::Rectangle<float> area) noexcept;
+/** The number of pixel columns a curve has in an area: its width rounded up, at least 1. */
+int curveColumns (juce::Rectangle<float> area) noexcept;
+
 /** [message thread] Paints a built curve: the fill in the fill colour, then the outline in the
     stroke colour, clipped to the curve's area; the graphics state is restored afterwards. */
 void paintCurveGeometry (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill);
 
 /** Keeps the geometry of one curve between paints: reused while the data, the settings (compared
     with approximate equality), the area, the gain, the fill decision and the display scale are the
-    same. Meant for curves that rarely change, such as snapshots; one cache per curve, owned by the
-    view. Message thread only. */
+    same. A change rebuilds only the stages it reaches (CurveStages): a new dB range keeps the
+    column levels, a new axis keeps the smoothed powers. Meant for curves that rarely change, such
+    as snapshots; one cache per curve, owned by the view. Message thread only. */
 class CurveCache
 {
 public:
@@ -121,6 +153,15 @@ private:
     bool keyFillAllowed = false;
     float keyGain = 0.0f, keyStrokeScale = 1.0f;
     CurveGeometry geometry;
+
+    /** The first two stages and what they were built from (exact values). */
+    std::optional<CurveStages::Powers> powers;
+    float powersSmoothing = 0.0f, powersSlope = 0.0f, powersGain = 0.0f;
+    std::vector<float> levels;
+    bool levelsValid = false;
+    frequency_scale::Scale levelsScale = frequency_scale::Scale::hybrid;
+    float levelsLow = 0.0f, levelsHigh = 0.0f, levelsSlope = 0.0f, levelsGain = 0.0f;
+    int levelsColumns = 0;
 };
 
 /** [message thread] Draws one spectrum curve of per-bin dB values (bin k at k · sampleRate / fftSize

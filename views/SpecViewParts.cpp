@@ -146,23 +146,32 @@ float writeMapReadouts (CornerControls& c, frequency_scale::Scale scale, display
 }
 
 void paintSnapshotCurves (juce::Graphics& g, const display::CurveSettings& settings,
-                          const std::vector<SpectrumSnapshot>& snapshots, std::vector<display::CurveCache>& caches,
+                          const std::vector<SpectrumSnapshot>& snapshots, SnapshotLayers& layers,
                           juce::Rectangle<float> upper, juce::Rectangle<float> lower)
 {
-    caches.resize (snapshots.size() * 2);
-    for (std::size_t i = 0; i < snapshots.size(); ++i)
+    // One layer keeps the order of the curves (each slot's second curve under its first); in halves
+    // the two areas do not overlap, so a layer per half draws the same.
+    const auto split = upper != lower;
+    layers.upperCurves.clear();
+    layers.lowerCurves.clear();
+    for (const auto& slot : snapshots)
     {
-        const auto& slot = snapshots[i];
         if (! slot.visible || ! slot.hasData)
             continue;
         const juce::Colour stroke (slot.colour);
         if (slot.hasSecondCurve)
-            display::drawSpec (settings, g, slot.curveB, slot.fftSize, slot.sampleRate, lower, stroke, ui::dark, false,
-                               slot.gainDb, &caches[2 * i + 1]);
-        display::drawSpec (settings, g, slot.curveA, slot.fftSize, slot.sampleRate, upper, stroke, ui::dark, false,
-                           slot.gainDb, &caches[2 * i]);
+            (split ? layers.lowerCurves : layers.upperCurves)
+                .push_back ({ &slot.curveB, slot.fftSize, slot.sampleRate, stroke, slot.gainDb });
+        layers.upperCurves.push_back ({ &slot.curveA, slot.fftSize, slot.sampleRate, stroke, slot.gainDb });
     }
+
+    layers.upper.paint (g, settings, upper, layers.upperCurves);
+    if (split)
+        layers.lower.paint (g, settings, lower, layers.lowerCurves);
+    else
+        layers.lower.clear();
 }
+
 bool cursorOutsideEditor (const juce::Component& view)
 {
     const juce::Component* editor = view.findParentComponentOfClass<juce::AudioProcessorEditor>();

@@ -3,6 +3,7 @@
 #include "ui/EllipsisLabel.h"
 #include "ui/ParameterControl.h"
 #include "ui/RangeSlider.h"
+#include "views/CurveLayer.h"
 #include "views/SpecDisplay.h"
 #include "views/SpectrumSnapshot.h"
 
@@ -83,10 +84,21 @@ float writeCurveReadouts (CornerControls& controls, frequency_scale::Scale scale
 float writeMapReadouts (CornerControls& controls, frequency_scale::Scale scale, display::AxisRange axis, CursorSpan span,
                         float y);
 
+/** The snapshot curves of a view, kept as images between paints: one layer over the whole plot, or
+    in halves one per half. Message thread only. */
+struct SnapshotLayers
+{
+    display::CurveLayer upper, lower;
+    /** The curves of the last paint, kept so a paint allocates nothing once sized. */
+    std::vector<display::LayerCurve> upperCurves, lowerCurves;
+};
+
 /** [message thread] Draws every visible snapshot with data, unfilled in its colour with its gain:
-    the second curve (if any) in `lower`, then the first in `upper`. caches grows to two per slot. */
+    the second curve (if any) in `lower`, then the first in `upper`, through the view's layers, so
+    the curves are drawn anew only when a snapshot, the settings, the areas or the display scale
+    changed. */
 void paintSnapshotCurves (juce::Graphics& g, const display::CurveSettings& settings,
-                          const std::vector<SpectrumSnapshot>& snapshots, std::vector<display::CurveCache>& caches,
+                          const std::vector<SpectrumSnapshot>& snapshots, SnapshotLayers& layers,
                           juce::Rectangle<float> upper, juce::Rectangle<float> lower);
 /** [message thread] Whether the mouse is outside the screen bounds of the view's nearest
     juce::AudioProcessorEditor ancestor (the view's own without one). */

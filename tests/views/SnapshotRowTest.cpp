@@ -177,6 +177,35 @@ TEST_F (SnapshotRowTest, VisibilityTogglesAndWritesTheStoreEachTime)
     }
 }
 
+TEST_F (SnapshotRowTest, ShowingAndHidingTheRowWritesNothingToTheState)
+{
+    struct StateWrites : juce::ValueTree::Listener
+    {
+        int count = 0;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++count; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++count; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
+    };
+
+    addSlots ({ 0.0f });
+    SnapshotRow row (page, 0, 8);
+    ASSERT_EQ (row.visibilityTile.valueText(), "VISIBLE");
+    // The slot is hidden behind the row's back (a restored state, another view): the row's tile
+    // still shows it visible.
+    auto elsewhere = reloaded();
+    elsewhere.snapshots[0].visible = false;
+    elsewhere.persistState();
+
+    StateWrites writes;
+    processor.parameters.state.addListener (&writes);
+    for (const auto shown : { true, false, true, false })
+        row.setVisible (shown);
+    processor.parameters.state.removeListener (&writes);
+
+    EXPECT_EQ (writes.count, 0);
+    EXPECT_FALSE (reloaded().snapshots[0].visible);
+}
+
 TEST_F (SnapshotRowTest, CaptureEnablesExportOneAndShowsTheSlot)
 {
     addSlots ({ -2.0f });

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
+#include "views/SnapshotRow.h"
 #include "views/SnapshotStore.h"
+#include "views/SpecView.h"
 
 #include <gtest/gtest.h>
 
@@ -339,5 +341,149 @@ TEST (SnapshotState, SlotsTravelWithTheProcessorsSavedState)
         for (size_t i = 0; i < written.size(); ++i)
             expectSameSlot (store->snapshots[i], written[i]);
     }
+}
+
+/** The property as the slots should make it, built through the tree API alone. */
+juce::var expectedProperty (const SnapshotStore& store)
+{
+    juce::ValueTree root ("WEK_SNAPSHOTS");
+    for (std::size_t i = 0; i < store.snapshots.size(); ++i)
+    {
+        const auto& slot = store.snapshots[i];
+        juce::ValueTree child ("SNAPSHOT");
+        child.setProperty ("name", slot.name, nullptr);
+        child.setProperty ("colour", juce::String::toHexString ((int) slot.colour), nullptr);
+        child.setProperty ("gain", (double) slot.gainDb, nullptr);
+        child.setProperty ("visible", slot.visible, nullptr);
+        juce::MemoryOutputStream record;
+        if (slot.hasData && store.writeSnapshot (i, record))
+            child.setProperty ("data", record.getMemoryBlock(), nullptr);
+        root.appendChild (child, nullptr);
+    }
+    return treeBlob (root);
+}
+
+TEST (SnapshotState, AnEditWritesOnlyItsSlotAndTheBytesStayTheFrameworks)
+{
+    juce::ValueTree state ("WEK_PARAMETERS");
+    SnapshotStore store (state);
+    for (const auto* name : { "A", "B", "C" })
+        store.snapshots.push_back (makeSlot (name, true));
+    store.persistState();
+    ASSERT_EQ (state.getProperty (SnapshotStore::stateProperty), expectedProperty (store));
+
+    Counter counter;
+    state.addListener (&counter);
+    const struct
+    {
+        const char* what;
+        std::function<void (std::vector<SpectrumSnapshot>&)> edit;
+        bool inPlace;
+    } edits[] = {
+        { "gain", [] (auto& s) { s[1].gainDb = 3.5f; }, true },
+        { "visibility", [] (auto& s) { s[2].visible = false; }, true },
+        { "colour of the same length", [] (auto& s) { s[0].colour = 0xff9999ffu; }, true },
+        { "colour with leading zeros", [] (auto& s) { s[0].colour = 0x00001234u; }, false },
+        { "longer name", [] (auto& s) { s[1].name = "A LONGER NAME"; }, false },
+        { "new curves", [] (auto& s) { s[2] = makeSlot ("C", false); }, false },
+    };
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE (e.what);
+        const auto before = counter.changes;
+        store.synchroniseState();
+        e.edit (store.snapshots);
+        store.persistState();
+        EXPECT_EQ (store.getWriter().getLastSerialisedCount(), 1u);
+        EXPECT_EQ (store.getWriter().lastWriteWasInPlace(), e.inPlace);
+        EXPECT_EQ (counter.changes, before + 1); // the processor learns of every change
+        EXPECT_EQ (state.getProperty (SnapshotStore::stateProperty), expectedProperty (store));
+
+        juce::ValueTree copy ("WEK_PARAMETERS");
+        copy.setProperty (SnapshotStore::stateProperty, state.getProperty (SnapshotStore::stateProperty), nullptr);
+        SnapshotStore reloaded (copy);
+        ASSERT_EQ (reloaded.snapshots.size(), store.snapshots.size());
+        for (std::size_t i = 0; i < store.snapshots.size(); ++i)
+            expectSameSlot (reloaded.snapshots[i], store.snapshots[i]);
+    }
+
+    // Nothing changed: nothing serialised, nothing told.
+    const auto before = counter.changes;
+    store.persistState();
+    EXPECT_EQ (store.getWriter().getLastSerialisedCount(), 0u);
+    EXPECT_EQ (counter.changes, before);
+
+    // A reorder keeps every serialised slot but moves them: one whole write.
+    ASSERT_TRUE (store.moveSnapshotSlot (0, 2));
+    EXPECT_EQ (store.getWriter().getLastSerialisedCount(), 0u);
+    EXPECT_FALSE (store.getWriter().lastWriteWasInPlace());
+    EXPECT_EQ (state.getProperty (SnapshotStore::stateProperty), expectedProperty (store));
+    state.removeListener (&counter);
+}
+
+TEST (SnapshotState, AStateRestoredAfterAWriteWinsAndLaterEditsWriteOnIt)
+{
+    juce::ValueTree state ("WEK_PARAMETERS");
+    SnapshotStore store (state);
+    store.snapshots.push_back (makeSlot ("A", true));
+    store.snapshots.push_back (makeSlot ("B", true));
+    store.persistState();
+
+    // A restore brings bytes of the same layout: only a gain differs.
+    SnapshotStore other;
+    other.snapshots.push_back (makeSlot ("A", true, 0xff99ff99, -7.0f));
+    other.snapshots.push_back (makeSlot ("B", true));
+    state.setProperty (SnapshotStore::stateProperty, expectedProperty (other), nullptr);
+    ASSERT_TRUE (store.synchroniseState());
+    EXPECT_EQ (store.snapshots[0].gainDb, -7.0f);
+
+    store.snapshots[1].gainDb = 2.0f;
+    store.persistState();
+    EXPECT_EQ (state.getProperty (SnapshotStore::stateProperty), expectedProperty (store));
+    EXPECT_EQ (store.snapshots[0].gainDb, -7.0f);
+
+    // A restore that replaces the whole tree (as the processor's does) is seen as well.
+    juce::ValueTree restored ("WEK_PARAMETERS");
+    other.snapshots[0].gainDb = 9.0f;
+    restored.setProperty (SnapshotStore::stateProperty, expectedProperty (other), nullptr);
+    state = restored;
+    ASSERT_TRUE (store.synchroniseState());
+    EXPECT_EQ (store.snapshots[0].gainDb, 9.0f);
+    EXPECT_EQ (store.snapshots[1].gainDb, 0.0f);
+}
+
+TEST (SnapshotState, EveryEditOfTheSnapshotRowReachesTheNextSave)
+{
+    PluginProcessor processor;
+    SpecView page (processor);
+    page.snapshotStore.snapshots.push_back (makeSlot ("A", true));
+    page.snapshotStore.snapshots.push_back (makeSlot ("B", false));
+    page.snapshotStore.persistState();
+    wek::spec::SnapshotRow row (page, 0, 8);
+    auto* gain = processor.parameters.getParameter ("snapshot_gain_1");
+
+    const auto saved = [&processor]
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        PluginProcessor restored;
+        restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        SnapshotStore store (restored);
+        return store.snapshots;
+    };
+
+    for (const auto dB : { 1.5f, 1.75f, -12.0f })
+    {
+        gain->setValueNotifyingHost (gain->convertTo0to1 (dB)); // host automation
+        const auto slots = saved();
+        ASSERT_EQ (slots.size(), 2u);
+        EXPECT_NEAR (slots[0].gainDb, dB, 1.0e-3f);
+    }
+    row.colourTile.onStep (1);
+    EXPECT_EQ (saved()[0].colour, page.snapshotStore.snapshots[0].colour);
+    row.visibilitySlider.setValue (0.0, juce::sendNotificationSync);
+    ASSERT_FALSE (page.snapshotStore.snapshots[0].visible);
+    EXPECT_FALSE (saved()[0].visible);
+    expectSameSlot (saved()[1], page.snapshotStore.snapshots[1]);
 }
 } // namespace

@@ -133,6 +133,99 @@ TEST_F (SpecViewCurves, SnapshotsLieBehindTheLiveCurvesAndSplitIntoHalves)
     EXPECT_TRUE (std::isnan (levelOfColour (image, plot, 0xff0000ff))) << "an invisible slot draws nothing";
 }
 
+TEST_F (SpecViewCurves, KeptSnapshotCurvesMatchADirectDrawingAndFollowEveryEdit)
+{
+    set ("spec/freq/anti-alias", 1.0f);
+    set ("spec/freq/smoothing", 30.0f);
+    set ("spec/freq/graph-opacity", 0.0f);
+    publishLive ([] (int, bool, int) { return -200.0f; }); // no live curve over the snapshots
+    for (int i = 0; i < 3; ++i)
+    {
+        SpectrumSnapshot slot;
+        slot.hasData = true;
+        slot.hasSecondCurve = true;
+        slot.fftSize = fftSize;
+        slot.sampleRate = sampleRate;
+        slot.colour = wek::ui::graphColourOptions[(size_t) (2 * i)].argb;
+        for (int k = 0; k < bins; ++k)
+        {
+            slot.curveA.push_back (-40.0f + 20.0f * std::sin ((float) k / (9.0f + (float) i)));
+            slot.curveB.push_back (-60.0f + 15.0f * std::cos ((float) k / (5.0f + (float) i)));
+        }
+        slots.push_back (slot);
+    }
+
+    for (const auto split : { false, true })
+    {
+        SCOPED_TRACE (split ? "halves" : "whole plot");
+        set ("spec/freq/monitor-mode", split ? 1.0f : 0.0f);
+        set ("spec/freq/split-view", split ? 1.0f : 0.0f);
+        auto view = makeView (420, 242);
+        const auto plot = view->getPlotBounds();
+        const auto upper = split ? plot.withHeight ((plot.getHeight() - 1.0f) / 2.0f) : plot;
+        const auto lower = split ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
+
+        const auto paintView = [&]
+        {
+            juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            view->paint (g);
+            return image;
+        };
+        // What the view drew before it kept its snapshots: every curve straight onto the plot.
+        const auto paintDirect = [&]
+        {
+            auto image = paintView();
+            juce::Graphics g (image);
+            g.setColour (wek::ui::windowBackground);
+            g.fillRect (plot);
+            const auto settings = display::CurveSettings::fromProcessor (processor);
+            for (const auto& slot : slots)
+                if (slot.visible)
+                {
+                    display::drawSpec (settings, g, slot.curveB, fftSize, sampleRate, lower, juce::Colour (slot.colour),
+                                       {}, false, slot.gainDb);
+                    display::drawSpec (settings, g, slot.curveA, fftSize, sampleRate, upper, juce::Colour (slot.colour),
+                                       {}, false, slot.gainDb);
+                }
+            if (split)
+                g.setColour (wek::ui::white), g.fillRect (plot.getX(), plot.getY() + upper.getHeight(), plot.getWidth(), 1.0f);
+            return image;
+        };
+        const auto largestDifference = [&] (const juce::Image& a, const juce::Image& b)
+        {
+            int worst = 0;
+            for (int y = (int) plot.getY(); y < (int) plot.getBottom(); ++y)
+                for (int x = (int) plot.getX(); x < (int) plot.getRight(); ++x)
+                {
+                    const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                        std::abs (p.getBlue() - q.getBlue()) });
+                }
+            return worst;
+        };
+
+        const std::vector<std::pair<const char*, std::function<void()>>> edits {
+            { "first paint", [] {} },
+            { "gain", [&] { slots[1].gainDb = -9.0f; } },
+            { "colour", [&] { slots[0].colour = wek::ui::graphColourOptions[9].argb; } },
+            { "hidden", [&] { slots[1].visible = false; } },
+            { "curve rewritten in place", [&] { slots[2].curveA[40] = -5.0f; } },
+            { "range", [&] { set ("spec/freq/range-low", -80.0f); } },
+        };
+        for (const auto& [what, edit] : edits)
+        {
+            SCOPED_TRACE (what);
+            edit();
+            const auto direct = paintDirect(), viewed = paintView();
+            EXPECT_LE (largestDifference (viewed, direct), 2);
+        }
+        set ("spec/freq/range-low", -100.0f);
+        slots[1].visible = true;
+        slots[1].gainDb = 0.0f;
+    }
+}
+
 TEST_F (SpecViewCurves, ReadoutsShowFrequencyNoteLevelAndTimeAtKnownCursorPoints)
 {
     set ("spec/freq/range-low", -96.0f);
