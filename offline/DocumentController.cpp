@@ -101,10 +101,15 @@ void DocumentController::didEndEditing (juce::ARADocument* document)
     processingLock.exitWrite();
 }
 
-void DocumentController::willRemoveAudioSourceFromDocument (juce::ARADocument*, juce::ARAAudioSource* source) { clipReaders.erase (source); }
+void DocumentController::willRemoveAudioSourceFromDocument (juce::ARADocument*, juce::ARAAudioSource* source)
+{
+    countEdit();
+    clipReaders.erase (source);
+}
 
 void DocumentController::willEnableAudioSourceSamplesAccess (juce::ARAAudioSource* source, bool enable)
 {
+    countEdit(); // which regions can be read changes
     if (enable)
         return;
     const ScopedProcessingWriteLock scope (processingLock);
@@ -113,6 +118,7 @@ void DocumentController::willEnableAudioSourceSamplesAccess (juce::ARAAudioSourc
 
 void DocumentController::didEnableAudioSourceSamplesAccess (juce::ARAAudioSource* source, bool enable)
 {
+    countEdit();
     if (! enable)
         return;
     const ScopedProcessingWriteLock scope (processingLock);
@@ -143,6 +149,7 @@ std::vector<juce::String> DocumentController::getClipStateKeys() const
 
 void DocumentController::willDestroyAudioModification (juce::ARAAudioModification* modification)
 {
+    countEdit();
     const auto key = juce::String (juce::CharPointer_UTF8 (modification->getPersistentID().c_str()));
     const auto views = getEditorViews();
     const juce::ScopedLock scope (clipStateLock);
@@ -153,6 +160,13 @@ void DocumentController::willDestroyAudioModification (juce::ARAAudioModificatio
             view->reloadRequested = false;
         }
     clipStates.erase (key);
+}
+
+std::uint64_t DocumentController::contentRevision (ARA::PlugIn::DocumentController* araController, std::uint64_t ownChanges) noexcept
+{
+    // Each term only grows, so the sum changes whenever any of them does.
+    const auto* controller = getSpecialisedDocumentController<DocumentController> (araController);
+    return ownChanges + (controller != nullptr ? controller->getDocumentEditCounter() + controller->getContentCounter() : 0);
 }
 
 void DocumentController::doUpdateAudioSourceContent (juce::ARAAudioSource*, juce::ARAContentUpdateScopes scopeFlags)

@@ -62,6 +62,17 @@ public:
     /** [any thread] Incremented by every content update that affects an audio source's samples. */
     std::uint64_t getContentCounter() const noexcept { return contentCounter.load(); }
 
+    /** [any thread] The content revision of what a renderer analyses: its own count of changes
+        to what the host assigned to it, plus every edit of the document and every change of
+        samples, so that a trim or new samples anywhere re-analyse as an assignment does. */
+    static std::uint64_t contentRevision (ARA::PlugIn::DocumentController* araController, std::uint64_t ownChanges) noexcept;
+
+    /** [any thread] Incremented by every edit of the document's model on any track: regions added,
+        removed, moved, trimmed or renamed, tracks and sources and modifications added or removed,
+        track properties, and sample access switched. What is made from the model (source choices,
+        track names, analyses) stays valid while it and the content counter stay the same. */
+    std::uint64_t getDocumentEditCounter() const noexcept { return documentEditCounter.load(); }
+
     /** [read lock held] The valid clip reader of a source with sample access, or null. */
     ClipReader* getClipReader (const juce::ARAAudioSource* source) const noexcept;
 
@@ -99,6 +110,19 @@ public:
     void willDestroyAudioModification (juce::ARAAudioModification* modification) override;
     void doUpdateAudioSourceContent (juce::ARAAudioSource* source, juce::ARAContentUpdateScopes scopeFlags) override;
 
+    // Model edits, counted by the document edit counter.
+    void didAddRegionSequenceToDocument (juce::ARADocument*, juce::ARARegionSequence*) override { countEdit(); }
+    void willRemoveRegionSequenceFromDocument (juce::ARADocument*, juce::ARARegionSequence*) override { countEdit(); }
+    void didAddAudioSourceToDocument (juce::ARADocument*, juce::ARAAudioSource*) override { countEdit(); }
+    void didUpdateRegionSequenceProperties (juce::ARARegionSequence*) override { countEdit(); }
+    void didAddPlaybackRegionToRegionSequence (juce::ARARegionSequence*, juce::ARAPlaybackRegion*) override { countEdit(); }
+    void willRemovePlaybackRegionFromRegionSequence (juce::ARARegionSequence*, juce::ARAPlaybackRegion*) override { countEdit(); }
+    void didAddAudioModificationToAudioSource (juce::ARAAudioSource*, juce::ARAAudioModification*) override { countEdit(); }
+    void willRemoveAudioModificationFromAudioSource (juce::ARAAudioSource*, juce::ARAAudioModification*) override { countEdit(); }
+    void didAddPlaybackRegionToAudioModification (juce::ARAAudioModification*, juce::ARAPlaybackRegion*) override { countEdit(); }
+    void willRemovePlaybackRegionFromAudioModification (juce::ARAAudioModification*, juce::ARAPlaybackRegion*) override { countEdit(); }
+    void didUpdatePlaybackRegionProperties (juce::ARAPlaybackRegion*) override { countEdit(); }
+
 protected:
     bool doRestoreObjectsFromStream (juce::ARAInputStream& input, const juce::ARARestoreObjectsFilter* filter) override;
     bool doStoreObjectsToStream (juce::ARAOutputStream& output, const juce::ARAStoreObjectsFilter* filter) override;
@@ -107,6 +131,7 @@ protected:
     juce::ARAEditorView* doCreateEditorView() override;
 
 private:
+    void countEdit() noexcept { documentEditCounter.fetch_add (1); }
     void refreshClipReader (juce::ARAAudioSource* source);
     std::vector<EditorView*> getEditorViews();
 
@@ -114,7 +139,7 @@ private:
 
     ProcessingReadWriteLock processingLock;
     std::map<const juce::ARAAudioSource*, std::unique_ptr<ClipReader>> clipReaders;
-    std::atomic<std::uint64_t> contentCounter { 0 };
+    std::atomic<std::uint64_t> contentCounter { 0 }, documentEditCounter { 0 };
     /** Guards the clip states and every editor view's clip key and reload flag: the host may store,
         restore or destroy on another thread than the editor's. Nothing is called out while it is
         held. */

@@ -24,8 +24,13 @@ EditorRenderer::~EditorRenderer()
 
 void EditorRenderer::countChange() noexcept
 {
-    const auto counter = editCounter.fetch_add (1) + 1;
-    worker.rescheduleLatest (counter);
+    editCounter.fetch_add (1);
+    worker.rescheduleLatest (getContentRevision());
+}
+
+std::uint64_t EditorRenderer::getContentRevision() const noexcept
+{
+    return DocumentController::contentRevision (getDocumentController(), editCounter.load());
 }
 
 void EditorRenderer::didAddPlaybackRegion (ARA::PlugIn::PlaybackRegion*) noexcept { countChange(); }

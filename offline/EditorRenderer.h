@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/EditorView.h"
+#include "offline/RequestMemo.h"
 
 #include <atomic>
 #include <set>
@@ -25,6 +26,11 @@ public:
     juce::String cachedTrackName;
     /** Counts changes of the assigned regions and sequences. */
     std::atomic<std::uint64_t> editCounter { 0 };
+    /** [any thread] The revision of what the track analysis reads: the edit counter with every
+        edit and sample change of the document (DocumentController::contentRevision). */
+    std::uint64_t getContentRevision() const noexcept;
+    /** The processor's last request to the worker. */
+    RequestMemo offeredRequest;
     /** The track analysis ("WEK Track Offline Analysis"). */
     Worker worker;
 

@@ -43,8 +43,11 @@ void EditorView::doNotifySelection (const ARA::PlugIn::ViewSelection* selection)
         }
     }
 
-    const juce::ScopedLock scope (viewLock);
-    selectedRegions = std::move (regions);
+    {
+        const juce::ScopedLock scope (viewLock);
+        selectedRegions = std::move (regions);
+    }
+    selectionChanges.fetch_add (1);
 }
 
 std::vector<juce::ARAPlaybackRegion*> EditorView::getSelectedRegions() const

@@ -19,6 +19,11 @@ struct SourceChoiceCache
 {
     juce::CriticalSection lock;
     std::vector<SourceChoice> choices;
+    /** The revision of what the choices were made from (valid once made), and how often they were
+        made. */
+    std::uint64_t revision = 0;
+    bool made = false;
+    std::uint64_t rebuilds = 0;
 };
 
 /** The editor view the host binds to a view of the document: follows the host's selection,
@@ -92,6 +97,8 @@ public:
     juce::String cachedTrackName;
 
     /** Request bookkeeping of the processor (message thread). */
+    /** Counts the host's selection changes. */
+    std::atomic<std::uint64_t> selectionChanges { 0 };
     std::vector<ClipRange> clipRanges;
     std::uint64_t contentCounterCopy = 0;
     std::uint64_t selectionRevision = 0;

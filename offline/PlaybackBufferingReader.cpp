@@ -48,6 +48,12 @@ void PlaybackBufferingReader::prime (juce::int64 position) noexcept
     wanted.store (juce::jlimit ((juce::int64) 0, length, position), std::memory_order_release);
 }
 
+void PlaybackBufferingReader::primeSoon (juce::int64 position)
+{
+    prime (position);
+    thread.moveToFrontOfQueue (this);
+}
+
 bool PlaybackBufferingReader::isBuffered (juce::int64 startSample, int numSamples) const noexcept
 {
     const auto a = juce::jlimit ((juce::int64) 0, length, startSample);
@@ -59,17 +65,26 @@ bool PlaybackBufferingReader::isBuffered (juce::int64 startSample, int numSample
 bool PlaybackBufferingReader::read (float* const* dest, int numDestChannels, int destOffset, juce::int64 startSample, int numSamples,
                                     double deadlineMs) noexcept
 {
+    if (numSamples <= 0)
+        return true;
+
+    // The part of the span inside the source; a span wholly before or after it (or any span of an
+    // empty source) is silence, and lead must stay inside the span, so it is only taken from a
+    // non-empty overlap.
     const auto a = juce::jlimit ((juce::int64) 0, length, startSample);
     const auto b = juce::jlimit ((juce::int64) 0, length, startSample + numSamples);
-    const auto lead = (int) (a - startSample), count = (int) juce::jmax ((juce::int64) 0, b - a);
+    if (a >= b)
+    {
+        clearChannels (dest, numDestChannels, destOffset, numSamples);
+        return true;
+    }
+    const auto lead = (int) (a - startSample), count = (int) (b - a);
 
     clearChannels (dest, numDestChannels, destOffset, lead);
     clearChannels (dest, numDestChannels, destOffset + lead + count, numSamples - lead - count);
     for (int c = channels; c < numDestChannels; ++c)
         if (dest[c] != nullptr)
             juce::FloatVectorOperations::clear (dest[c] + destOffset + lead, count);
-    if (count == 0)
-        return true;
 
     wanted.store (a, std::memory_order_release);
     for (;;)

@@ -35,6 +35,8 @@ public:
 
     /** [audio thread] Moves the read-ahead to position without reading. */
     void prime (juce::int64 position) noexcept;
+    /** [message thread] Moves the read-ahead to position and has the thread fill it next. */
+    void primeSoon (juce::int64 position);
 
     /** [any thread] True when the samples startSample .. + numSamples (clipped to the source) are
         buffered. */

@@ -6,43 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace wek::offline
 {
 //==============================================================================
-/** Everything the audio thread reads, immutable once published except the scratch buffers, which
-    only the audio thread writes. */
-struct PlaybackRenderer::RenderPlan
-{
-    struct Source
-    {
-        const juce::ARAAudioSource* key = nullptr; // compared, never dereferenced
-        std::shared_ptr<const AudioSourceReader> reader;
-    };
-
-    struct Region
-    {
-        const juce::ARAAudioSource* source = nullptr; // null: no modification or no source
-        double startInPlaybackTime = 0.0, durationInPlaybackTime = 0.0;
-        double startInModificationTime = 0.0, durationInModificationTime = 0.0;
-    };
-
-    const AudioSourceReader* find (const juce::ARAAudioSource* key) const noexcept
-    {
-        const auto found = std::lower_bound (sources.begin(), sources.end(), key, [] (const Source& s, const auto* k) { return std::less<> {}(s.key, k); });
-        return found != sources.end() && found->key == key ? found->reader.get() : nullptr;
-    }
-
-    const BandlimitedResampler::KernelTable* kernels = nullptr;
-    int channelCount = 0, maximumBlock = 0, windowCapacity = 0;
-    double sampleRate = 0.0;
-    std::vector<Source> sources; // sorted by key
-    std::vector<Region> regions;
-
-    mutable juce::AudioBuffer<float> mix, render, window;
-    mutable std::vector<float*> pointers, outputs;
-};
-
 /** The per-block state of the spans of one block. */
 struct PlaybackRenderer::SpanContext
 {
@@ -50,20 +19,6 @@ struct PlaybackRenderer::SpanContext
     bool playing = false, realtime = true, mixWritten = false;
     double deadlineMs = -1.0; // the block's one deadline for buffered reads, set by the first that waits
 };
-
-//==============================================================================
-PlaybackRenderer::AudioSourceReader::AudioSourceReader (juce::ARAAudioSource* source, SharedReaderThread* thread, int samplesToBuffer,
-                                                        int timeoutMs, juce::int64 primeAt)
-    : direct (std::make_unique<juce::ARAAudioSourceReader> (source)), readTimeoutMs (timeoutMs), sourceRate (source->getSampleRate()),
-      sourceChannels ((int) source->getChannelCount()), sourceLength ((juce::int64) source->getSampleCount())
-{
-    if (thread != nullptr)
-    {
-        buffering = std::make_unique<PlaybackBufferingReader> (std::make_unique<juce::ARAAudioSourceReader> (source), thread->getThread(),
-                                                               samplesToBuffer);
-        buffering->prime (primeAt);
-    }
-}
 
 //==============================================================================
 PlaybackRenderer::PlaybackRenderer (ARA::PlugIn::DocumentController* araController, ProcessingLock& lock)
@@ -92,9 +47,14 @@ void PlaybackRenderer::prepareToPlay (double rate, int maximumSamplesPerBlock, i
     channelCount = juce::jmax (0, numChannels);
     realtimeCapable = alwaysNonRealtime == AlwaysNonRealtime::no;
     prepared = true;
-    rebuildReaders();
+    readers.clear(); // rate, block and realtime mode size and time every reader
     publishPlan();
-    worker.rescheduleLatest (editCounter.load());
+    worker.rescheduleLatest (scheduledRevision = getContentRevision());
+}
+
+std::uint64_t PlaybackRenderer::getContentRevision() const noexcept
+{
+    return DocumentController::contentRevision (getDocumentController(), editCounter.load());
 }
 
 void PlaybackRenderer::releaseResources()
@@ -107,58 +67,30 @@ void PlaybackRenderer::releaseResources()
 
 void PlaybackRenderer::countChange() noexcept
 {
-    const auto counter = editCounter.fetch_add (1) + 1;
-    if (prepared)
-    {
-        try
-        {
-            rebuildReaders();
-        }
-        catch (...)
-        {
-            readers.clear();
-        }
+    editCounter.fetch_add (1);
+    // Inside an edit cycle the host holds the document's write side, which keeps the audio thread
+    // out: the plan follows when the cycle ends. The published plan names no model object, so a
+    // region withdrawn and destroyed meanwhile leaves nothing dangling.
+    if (prepared && ! editing)
         publishPlanOrNothing();
-    }
-    worker.rescheduleLatest (counter);
+    worker.rescheduleLatest (scheduledRevision = getContentRevision());
 }
 
 void PlaybackRenderer::didAddPlaybackRegion (ARA::PlugIn::PlaybackRegion*) noexcept { countChange(); }
 void PlaybackRenderer::didRemovePlaybackRegion (ARA::PlugIn::PlaybackRegion*) noexcept { countChange(); }
 
-void PlaybackRenderer::didEndEditing (juce::ARADocument* doc)
-{
-    // Regions may have moved and sources may have come: give new sources a reader and hand the
-    // audio thread the new region times. Existing readers keep their read-ahead.
-    if (! prepared)
-        return;
-    try
-    {
-        refreshReaders (*doc);
-    }
-    catch (...)
-    {
-        // Out of memory: the sources without a reader fail their spans until the next change.
-    }
-    publishPlanOrNothing();
-}
+void PlaybackRenderer::willBeginEditing (juce::ARADocument*) { editing = true; }
 
-void PlaybackRenderer::refreshReaders (const juce::ARADocument& doc)
+void PlaybackRenderer::didEndEditing (juce::ARADocument*)
 {
-    // A reader whose source changed its samples stopped reading for good (and its read-ahead holds
-    // the old samples): replace it, starting where it was asked to read last.
-    for (auto* source : doc.getAudioSources())
-    {
-        const auto found = readers.find (source);
-        if (found == readers.end() || found->second->direct->isValid())
-            continue;
-        const auto* buffering = found->second->buffering.get();
-        const auto resumeAt = buffering != nullptr ? (double) (buffering->getWantedPosition() + 64) / juce::jmax (1.0, found->second->sourceRate) : 0.0;
-        readers.erase (found);
-        addReader (source, resumeAt);
-    }
-    for (auto* source : doc.getAudioSources())
-        addReader (source, 0.0);
+    editing = false;
+    // A trim, a move or new samples change what the analysis reads as much as an assignment does.
+    if (const auto revision = getContentRevision(); revision != scheduledRevision)
+        worker.rescheduleLatest (scheduledRevision = revision);
+    // Regions may have moved or been trimmed, and sources may have changed their samples: hand the
+    // audio thread the new times. Readers of sources still played keep their read-ahead.
+    if (prepared)
+        publishPlanOrNothing();
 }
 
 void PlaybackRenderer::willDestroyDocument (juce::ARADocument* doc)
@@ -187,98 +119,122 @@ void PlaybackRenderer::willRemoveAudioSourceFromDocument (juce::ARADocument*, ju
     {
         hostTakes.publish (nullptr); // out of memory: no takes rather than a take of a freed source
     }
-    readers.erase (source);
+    takeSources.erase (std::remove (takeSources.begin(), takeSources.end(), source), takeSources.end());
     if (prepared)
-        publishPlanOrNothing();
+        publishPlanOrNothing (source);
     else
         plan.publish (nullptr);
+    for (auto it = readers.begin(); it != readers.end();)
+        it = it->first.first == source ? readers.erase (it) : std::next (it);
     hostTakes.synchronise();
     plan.synchronise();
 }
 
-void PlaybackRenderer::addReader (juce::ARAAudioSource* source, double primeSeconds)
+std::shared_ptr<const PlaybackRenderer::AudioSourceReader> PlaybackRenderer::makeReader (const juce::ARAAudioSource* source, juce::int64 primeAt) const
 {
-    if (source == nullptr || readers.find (source) != readers.end())
-        return;
     const auto timeout = juce::jlimit (0, 3, (int) std::floor (maximumBlock * 1000.0 / juce::jmax (sampleRate, 1.0) * 0.25));
     // About two seconds and at least four blocks; and room for two windows, since the ring keeps a
     // quarter of itself behind the read position.
     const auto toBuffer = juce::jmax ((int) std::lround (2.0 * sampleRate), 4 * maximumBlock, 2 * windowCapacity);
-    const auto primeAt = juce::jmax ((juce::int64) 0, (juce::int64) std::llround (primeSeconds * source->getSampleRate()) - 64);
-    readers.emplace (source, std::make_shared<const AudioSourceReader> (source, realtimeCapable ? readerThread.get() : nullptr, toBuffer,
-                                                                         timeout, primeAt));
+    return std::make_shared<const AudioSourceReader> (const_cast<juce::ARAAudioSource*> (source), realtimeCapable ? readerThread.get() : nullptr,
+                                                      toBuffer, timeout, primeAt);
 }
 
-void PlaybackRenderer::rebuildReaders()
+void PlaybackRenderer::publishPlan (const juce::ARAAudioSource* leaving)
 {
-    readers.clear();
-    windowCapacity = maximumBlock + 132;
+    const auto& regions = getPlaybackRegions();
+    auto next = RenderPlan::arrange (regions, sampleRate, leaving);
 
-    // The window first: the read-ahead of every reader must be able to hold one whole window.
-    const auto sourceOf = [] (const juce::ARAPlaybackRegion* region) -> juce::ARAAudioSource*
+    // The window: the read-ahead of every reader must be able to hold one whole window.
+    windowCapacity = maximumBlock + 132;
+    for (auto* region : regions)
     {
         auto* modification = region != nullptr ? region->getAudioModification() : nullptr;
-        return modification != nullptr ? modification->getAudioSource() : nullptr;
-    };
-    for (auto* region : getPlaybackRegions())
-        if (auto* source = sourceOf (region); source != nullptr && region->getDurationInPlaybackTime() > 0.0 && sampleRate > 0.0)
+        auto* source = modification != nullptr ? modification->getAudioSource() : nullptr;
+        if (source != nullptr && region->getDurationInPlaybackTime() > 0.0 && sampleRate > 0.0)
         {
             const auto ratio = source->getSampleRate() / sampleRate * region->getDurationInAudioModificationTime() / region->getDurationInPlaybackTime();
             windowCapacity = juce::jmax (windowCapacity, (int) std::lround (std::ceil (juce::jmax (ratio, 1.0) * maximumBlock)) + 132);
         }
+    }
 
-    for (auto* region : getPlaybackRegions())
-        if (auto* source = sourceOf (region))
-            addReader (source, region->getStartInAudioModificationTime());
-    if (document != nullptr)
-        for (auto* source : document->getAudioSources())
-            addReader (source, 0.0);
-}
+    // Readers whose source changed its samples stopped reading for good (and their read-ahead holds
+    // the old samples), and readers too small for the window: make them again.
+    for (auto it = readers.begin(); it != readers.end();)
+    {
+        const auto& reader = *it->second;
+        const auto stale = ! reader.direct->isValid() || (reader.buffering != nullptr && reader.buffering->getCapacity() < 2 * windowCapacity);
+        it = stale ? readers.erase (it) : std::next (it);
+    }
 
-void PlaybackRenderer::publishPlan()
-{
-    auto next = std::make_shared<RenderPlan>();
+    std::vector<RenderPlan::ReaderKey> extra;
+    for (const auto* source : takeSources)
+        if (source != leaving)
+            extra.push_back ({ source, 0 });
+    const auto playhead = nextBlockStart.load (std::memory_order_relaxed);
+    next->attachReaders (readers, extra, playhead, [this] (const RenderPlan::ReaderKey& key, juce::int64 primeAt) { return makeReader (key.first, primeAt); });
+
+    // A lane whose region moved under the playhead starts reading there before the next block.
+    for (const auto& lane : next->lanes)
+        if (auto* buffering = lane.reader->buffering.get())
+            if (const auto wanted = next->wantedPosition (lane, playhead); wanted >= 0 && ! buffering->isBuffered (wanted, maximumBlock))
+            {
+                buffering->primeSoon (wanted);
+            }
+
     next->kernels = kernels;
     next->channelCount = channelCount;
     next->maximumBlock = maximumBlock;
     next->windowCapacity = windowCapacity;
-    next->sampleRate = sampleRate;
-    for (const auto& [key, reader] : readers)
-        next->sources.push_back ({ key, reader }); // the map is ordered by key
-    for (auto* region : getPlaybackRegions())
-    {
-        if (region == nullptr)
-            continue;
-        auto* modification = region->getAudioModification();
-        next->regions.push_back ({ modification != nullptr ? modification->getAudioSource() : nullptr, region->getStartInPlaybackTime(),
-                                   region->getDurationInPlaybackTime(), region->getStartInAudioModificationTime(),
-                                   region->getDurationInAudioModificationTime() });
-    }
     next->mix.setSize (channelCount, maximumBlock);
     next->render.setSize (channelCount, maximumBlock);
     next->window.setSize (channelCount, windowCapacity);
     next->pointers.resize ((size_t) channelCount);
     next->outputs.resize ((size_t) channelCount);
     plan.publish (std::move (next));
+    ++plansPublished;
 }
 
-void PlaybackRenderer::publishPlanOrNothing() noexcept
+void PlaybackRenderer::publishPlanOrNothing (const juce::ARAAudioSource* leaving) noexcept
 {
     try
     {
-        publishPlan();
+        publishPlan (leaving);
     }
     catch (...)
     {
         // Out of memory: no plan (every block fails) rather than one naming what is gone.
         try
         {
+            readers.clear();
             plan.publish (nullptr);
         }
         catch (...)
         {
         }
     }
+}
+
+void PlaybackRenderer::publishHostTakes (std::shared_ptr<const RtTakeList> takes)
+{
+    std::vector<const juce::ARAAudioSource*> sources;
+    if (takes != nullptr)
+        for (const auto& take : *takes)
+            if (take.audioSource != nullptr && std::find (sources.begin(), sources.end(), take.audioSource) == sources.end())
+                sources.push_back (take.audioSource);
+    const auto unchanged = sources == takeSources;
+    takeSources = std::move (sources);
+    if (prepared && ! unchanged)
+        publishPlanOrNothing();
+    hostTakes.publish (std::move (takes));
+}
+
+std::size_t PlaybackRenderer::getBufferedBytes() const noexcept
+{
+    std::size_t bytes = 0;
+    for (const auto& entry : readers)
+        bytes += entry.second->getBufferedBytes();
+    return bytes;
 }
 
 std::vector<juce::ARAPlaybackRegion*> PlaybackRenderer::collectPlaybackRegions() const
@@ -296,7 +252,11 @@ bool PlaybackRenderer::isReadAheadReady (int count) const
                         });
 }
 
-bool PlaybackRenderer::hasReaderFor (const juce::ARAAudioSource* source) const { return readers.find (source) != readers.end(); }
+bool PlaybackRenderer::hasReaderFor (const juce::ARAAudioSource* source) const
+{
+    const auto found = readers.lower_bound ({ source, std::numeric_limits<int>::min() });
+    return found != readers.end() && found->first.first == source;
+}
 
 //==============================================================================
 namespace
@@ -332,13 +292,10 @@ bool readSource (const PlaybackRenderer::AudioSourceReader& reader, float* const
 }
 } // namespace
 
-bool PlaybackRenderer::renderSpan (const RenderPlan& plan, SpanContext& context, const juce::ARAAudioSource* source, std::int64_t a,
+bool PlaybackRenderer::renderSpan (const RenderPlan& plan, SpanContext& context, const AudioSourceReader& sourceReader, std::int64_t a,
                                    std::int64_t b, double p, double r, float gain) noexcept
 {
-    const auto* reader = plan.find (source);
-    if (reader == nullptr)
-        return false;
-
+    const auto* reader = &sourceReader;
     if (! context.playing)
     {
         if (reader->buffering != nullptr)
@@ -398,6 +355,21 @@ bool PlaybackRenderer::renderSpan (const RenderPlan& plan, SpanContext& context,
     return true;
 }
 
+void PlaybackRenderer::primeIdleLanes (const RenderPlan& plan, std::int64_t blockEnd) noexcept
+{
+    // A lane that played nothing in this block waits where its next region starts, so that its
+    // read-ahead is ready when the region begins.
+    for (size_t l = 0; l < plan.lanes.size(); ++l)
+    {
+        if (std::exchange (plan.laneTouched[l], (char) 0) != 0)
+            continue;
+        const auto& lane = plan.lanes[l];
+        if (auto* buffering = lane.reader->buffering.get())
+            if (const auto wanted = plan.wantedPosition (lane, blockEnd); wanted >= 0)
+                buffering->prime (wanted);
+    }
+}
+
 bool PlaybackRenderer::processBlock (juce::AudioBuffer<float>& buffer, juce::AudioProcessor::Realtime realtime,
                                      const juce::AudioPlayHead::PositionInfo& positionInfo) noexcept
 {
@@ -451,7 +423,7 @@ bool PlaybackRenderer::processBlock (juce::AudioBuffer<float>& buffer, juce::Aud
                 }
                 const auto sourceRate = reader->sourceRate;
                 const auto position = (((double) a / rate - take.start) * take.rate + take.sourceOffset) * sourceRate;
-                if (! renderSpan (*current, context, take.audioSource, a, b, position, sourceRate / rate * take.rate, (float) take.gain))
+                if (! renderSpan (*current, context, *reader, a, b, position, sourceRate / rate * take.rate, (float) take.gain))
                     result = false;
             }
         }
@@ -459,25 +431,25 @@ bool PlaybackRenderer::processBlock (juce::AudioBuffer<float>& buffer, juce::Aud
         {
             for (const auto& region : current->regions)
             {
-                const auto duration = juce::jmax (0.0, region.durationInPlaybackTime);
-                const auto start = (std::int64_t) std::floor (region.startInPlaybackTime * rate + 0.5);
-                const auto end = (std::int64_t) std::floor ((region.startInPlaybackTime + duration) * rate + 0.5);
-                const auto a = juce::jmax (start, blockStart), b = juce::jmin (end, blockEnd);
+                const auto a = juce::jmax (region.startSample, blockStart), b = juce::jmin (region.endSample, blockEnd);
                 if (a >= b)
                     continue;
-                const auto* reader = current->find (region.source);
+                const auto* reader = region.reader;
                 if (region.source == nullptr || reader == nullptr)
                 {
                     result = false;
                     continue;
                 }
+                current->laneTouched[(size_t) region.lane] = 1;
                 const auto stretch = region.durationInModificationTime / region.durationInPlaybackTime;
-                const auto position = (((double) a / rate - region.startInPlaybackTime) * stretch + region.startInModificationTime) * reader->sourceRate;
-                if (! renderSpan (*current, context, region.source, a, b, position, reader->sourceRate / rate * stretch, 1.0f))
+                if (! renderSpan (*current, context, *reader, a, b, current->sourcePosition (region, a, reader->sourceRate),
+                                  reader->sourceRate / rate * stretch, 1.0f))
                     result = false;
             }
+            primeIdleLanes (*current, blockEnd);
         }
 
+        nextBlockStart.store (blockEnd, std::memory_order_relaxed);
         if (! result && context.playing)
             return false;
     }

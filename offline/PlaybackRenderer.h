@@ -5,6 +5,8 @@
 #include "offline/EditorView.h"
 #include "offline/PlaybackBufferingReader.h"
 #include "offline/PlaybackReaderThread.h"
+#include "offline/PlaybackRenderPlan.h"
+#include "offline/RequestMemo.h"
 
 #include <atomic>
 #include <map>
@@ -33,20 +35,8 @@ public:
     using HostTakeSlot = AudioThreadSlot<RtTakeList>;
     using SharedReaderThread = PlaybackReaderThread;
 
-    /** The readers of one source: the direct reader, and, when rendering in realtime, a buffering
-        reader over a second reader of the same source. */
-    struct AudioSourceReader
-    {
-        /** [message thread] primeAt: the source sample the buffering reader starts at. */
-        AudioSourceReader (juce::ARAAudioSource* source, SharedReaderThread* thread, int samplesToBuffer, int timeoutMs, juce::int64 primeAt);
-
-        std::unique_ptr<juce::ARAAudioSourceReader> direct;
-        std::unique_ptr<PlaybackBufferingReader> buffering;
-        int readTimeoutMs = 0;
-        double sourceRate = 0.0;
-        int sourceChannels = 0;
-        juce::int64 sourceLength = 0;
-    };
+    /** The readers of one read lane of a source (see PlaybackRenderPlan). */
+    using AudioSourceReader = PlaybackRenderPlan::Reader;
 
     PlaybackRenderer (ARA::PlugIn::DocumentController* araController, ProcessingLock& lock);
     /** Stops the worker first, then drops the take list, the plan and the readers (which leave the
@@ -68,11 +58,21 @@ public:
     /** [read lock held] Own regions, then every other region of the document; no duplicates. */
     std::vector<juce::ARAPlaybackRegion*> collectPlaybackRegions() const;
 
+    /** [message thread] Makes readers for the takes' sources, then publishes the takes (a take
+        whose source has no reader would fail its blocks). The readers stay while the takes do. */
+    void publishHostTakes (std::shared_ptr<const RtTakeList> takes);
+
     /** [message thread] True when every buffering reader holds the samples from the position it
         was last asked for up to count samples on (all are ready when rendering is not realtime). */
     bool isReadAheadReady (int count) const;
     /** [message thread] Whether the renderer holds a reader for the source (compares addresses). */
     bool hasReaderFor (const juce::ARAAudioSource* source) const;
+    /** [message thread] The number of readers (one per read lane of a played source) and the bytes
+        their read-ahead holds. */
+    std::size_t getNumReaders() const noexcept { return readers.size(); }
+    std::size_t getBufferedBytes() const noexcept;
+    /** [message thread] How many render plans were published so far. */
+    std::uint64_t getNumPlansPublished() const noexcept { return plansPublished; }
     /** [message thread] The window capacity in samples (0 while not prepared). */
     int getWindowCapacity() const noexcept { return prepared ? windowCapacity : 0; }
 
@@ -85,32 +85,44 @@ public:
     juce::String cachedTrackName;
     /** Counts region assignments and withdrawals. */
     std::atomic<std::uint64_t> editCounter { 0 };
+    /** [any thread] The revision of what the document analysis reads: the edit counter with every
+        edit and sample change of the document (DocumentController::contentRevision). */
+    std::uint64_t getContentRevision() const noexcept;
+    /** The processor's last request to the worker. */
+    RequestMemo offeredRequest;
     /** The host takes the processor publishes; read by the audio thread. */
     HostTakeSlot hostTakes;
 
 private:
-    struct RenderPlan;
+    using RenderPlan = PlaybackRenderPlan;
     struct SpanContext;
 
     void didAddPlaybackRegion (ARA::PlugIn::PlaybackRegion* region) noexcept override;
     void didRemovePlaybackRegion (ARA::PlugIn::PlaybackRegion* region) noexcept override;
 
     // ARADocument::Listener: sources come and go inside the host's edit cycles.
+    void willBeginEditing (juce::ARADocument* document) override;
     void didEndEditing (juce::ARADocument* document) override;
     void willRemoveAudioSourceFromDocument (juce::ARADocument* document, juce::ARAAudioSource* source) override;
     void willDestroyDocument (juce::ARADocument* document) override;
 
     void countChange() noexcept;
-    void rebuildReaders();
-    void addReader (juce::ARAAudioSource* source, double primeSeconds);
-    void refreshReaders (const juce::ARADocument& document);
-    void publishPlan();
-    void publishPlanOrNothing() noexcept;
-    static bool renderSpan (const RenderPlan& plan, SpanContext& context, const juce::ARAAudioSource* source, std::int64_t a, std::int64_t b,
+    void publishPlan (const juce::ARAAudioSource* leaving = nullptr);
+    void publishPlanOrNothing (const juce::ARAAudioSource* leaving = nullptr) noexcept;
+    std::shared_ptr<const AudioSourceReader> makeReader (const juce::ARAAudioSource* source, juce::int64 primeAt) const;
+    static bool renderSpan (const RenderPlan& plan, SpanContext& context, const AudioSourceReader& reader, std::int64_t a, std::int64_t b,
                             double sourcePosition, double step, float gain) noexcept;
+    static void primeIdleLanes (const RenderPlan& plan, std::int64_t blockEnd) noexcept;
 
     juce::ARADocument* document = nullptr;
-    std::map<const juce::ARAAudioSource*, std::shared_ptr<const AudioSourceReader>> readers;
+    // The readers of the published plan, by source and lane: only the sources its regions and the
+    // host takes play, so that a document's other sources cost nothing.
+    std::map<PlaybackRenderPlan::ReaderKey, std::shared_ptr<const AudioSourceReader>> readers;
+    std::vector<const juce::ARAAudioSource*> takeSources; // sources of the published host takes
+    std::uint64_t plansPublished = 0;
+    bool editing = false; // inside the host's edit cycle: the plan is published when it ends
+    std::uint64_t scheduledRevision = 0; // the content revision last handed to the worker
+    std::atomic<std::int64_t> nextBlockStart { 0 }; // where the audio thread expects to render next
     AudioThreadSlot<RenderPlan> plan;
     const BandlimitedResampler::KernelTable* kernels = nullptr;
     bool realtimeCapable = true, prepared = false;

@@ -26,14 +26,22 @@ int choiceIndex (const std::atomic<float>* value, int fallback) noexcept
 using wek::dsp::valueOr;
 
 /** Makes choices from the object's regions under one try of the read lock and keeps them in its
-    cache; with the document busy, the cached choices. */
-template <typename Collect>
-std::vector<SourceChoice> choicesOf (wek::offline::ProcessingLock& lock, wek::offline::SourceChoiceCache& cache, Collect&& collect)
+    cache, unless the revision of what they are made from is the one they were made at; with the
+    document busy, the cached choices. */
+template <typename Revision, typename Collect>
+std::vector<SourceChoice> choicesOf (wek::offline::ProcessingLock& lock, wek::offline::SourceChoiceCache& cache, Revision&& revisionNow,
+                                     Collect&& collect)
 {
     const wek::offline::ScopedTryProcessingReadLock readLock (lock.getProcessingReadWriteLock());
     const juce::ScopedLock scope (cache.lock);
     if (readLock.isLocked())
-        cache.choices = wek::offline::makeSourceChoices (collect());
+        if (const auto revision = revisionNow(); ! cache.made || cache.revision != revision)
+        {
+            cache.choices = wek::offline::makeSourceChoices (collect());
+            cache.revision = revision;
+            cache.made = true;
+            ++cache.rebuilds;
+        }
     return cache.choices;
 }
 
@@ -103,7 +111,6 @@ AnalysisRequest PluginProcessor::makeOfflineRequest (std::uint64_t columns, bool
     request.corrOverlap = valueOr (getRawParameterValue ("corr/phase/fft-overlap"), 0.75f);
     request.corrMode = juce::jlimit (0, 2, choiceIndex (parameters.getRawParameterValue ("corr/mode"), 0));
     request.takeSlot = offlineKeepSecondTake.load() ? 2 : 1;
-    request.sources = getSourceChoices();
     request.hostFile = hasHostFileSources();
     request.peakRmsVisible = visible ("lvls/peak-rms/visible");
     request.loudnessVisible = visible ("lvls/loudness/visible");
@@ -134,12 +141,14 @@ void PluginProcessor::requestOfflineAnalysis (std::uint64_t columns, bool force,
 
     if (! request.hostFile && routesToEditorView())
     {
+        request.sources = getSourceChoices();
         requestFromEditorView (std::move (request), forceAll);
         return;
     }
 
     if (request.hostFile || (playback == nullptr && editor == nullptr))
     {
+        request.sources = getSourceChoices();
         request.hostFile = true;
         for (auto& source : request.sources)
             source.usable = false;
@@ -147,15 +156,38 @@ void PluginProcessor::requestOfflineAnalysis (std::uint64_t columns, bool force,
         return;
     }
 
+    // The renderers' choices are made from the document: while neither renderer's revision moved,
+    // a request with the settings offered last carries the choices offered last, and each worker
+    // would drop it (unless its last run failed and may be retried).
+    bool synced = false;
+    {
+        const juce::ScopedLock scope (offlineSourceLock);
+        synced = syncedSourcesValid;
+    }
+    const auto revision = (playback != nullptr ? playback->getContentRevision() : 0) + (editor != nullptr ? editor->getContentRevision() : 0);
+    const auto repeats = [&] (auto* target)
+    {
+        if (target == nullptr)
+            return true;
+        auto settings = request;
+        settings.contentRevision = target->getContentRevision();
+        return target->offeredRequest.repeats (settings, revision) && target->worker.getProgress() != wek::offline::Worker::progressFailed;
+    };
+    if (! forceAll && ! synced && repeats (playback) && repeats (editor))
+        return;
+
+    request.sources = getSourceChoices();
     if (playback != nullptr)
     {
         auto copy = request;
-        copy.contentRevision = playback->editCounter.load();
+        copy.contentRevision = playback->getContentRevision();
+        playback->offeredRequest.remember (copy, revision);
         playback->worker.request (std::move (copy), forceAll);
     }
     if (editor != nullptr)
     {
-        request.contentRevision = editor->editCounter.load();
+        request.contentRevision = editor->getContentRevision();
+        editor->offeredRequest.remember (request, revision);
         editor->worker.request (std::move (request), forceAll);
     }
 }
@@ -210,18 +242,24 @@ std::vector<SourceChoice> PluginProcessor::getSourceChoices() const
     if (routesToEditorView())
     {
         auto* view = getEditorView<wek::offline::EditorView>();
-        return choicesOf (view->processingLock, view->sourceChoiceCache, [view] { return view->collectReadableRegions(); });
+        // The readable regions follow the document, the samples (a reader that stopped reading) and
+        // the selection.
+        const auto revision = [view]
+        { return wek::offline::DocumentController::contentRevision (view->documentController.getDocumentController(), view->selectionChanges.load()); };
+        return choicesOf (view->processingLock, view->sourceChoiceCache, revision, [view] { return view->collectReadableRegions(); });
     }
 
     if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
     {
-        auto choices = choicesOf (editor->processingLock, editor->sourceChoiceCache, [editor] { return editor->collectPlaybackRegions(); });
+        auto choices = choicesOf (editor->processingLock, editor->sourceChoiceCache, [editor] { return editor->getContentRevision(); },
+                                  [editor] { return editor->collectPlaybackRegions(); });
         if (! choices.empty())
             return choices;
     }
 
     if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
-        return choicesOf (playback->processingLock, playback->sourceChoiceCache, [playback] { return playback->collectPlaybackRegions(); });
+        return choicesOf (playback->processingLock, playback->sourceChoiceCache, [playback] { return playback->getContentRevision(); },
+                          [playback] { return playback->collectPlaybackRegions(); });
 
     return {};
 }
@@ -340,9 +378,15 @@ void PluginProcessor::cancelOfflineWorkers()
     if (auto* view = getEditorView<wek::offline::EditorView>())
         view->worker.cancel();
     if (auto* editor = getEditorRenderer<wek::offline::EditorRenderer>())
+    {
         editor->worker.cancel();
+        editor->offeredRequest.forget();
+    }
     if (auto* playback = getPlaybackRenderer<wek::offline::PlaybackRenderer>())
+    {
         playback->worker.cancel();
+        playback->offeredRequest.forget();
+    }
 }
 
 wek::offline::EditorView* PluginProcessor::getClipAnalysisView() const noexcept
@@ -411,7 +455,7 @@ bool PluginProcessor::handleOwnTrackCatalogue (const std::vector<SourceChoice>& 
     if (! allFound)
         takes->clear();
 
-    playback->hostTakes.publish (std::move (takes));
+    playback->publishHostTakes (std::move (takes));
     return allFound;
 }
 

@@ -74,6 +74,26 @@ void TestHost::movePlaybackRegion (juce::ARAPlaybackRegion* region, juce::ARAReg
           });
 }
 
+void TestHost::trimPlaybackRegion (juce::ARAPlaybackRegion* region, double startInModificationTime, double durationInModificationTime,
+                                   double startInPlaybackTime, double durationInPlaybackTime)
+{
+    edit ([&]
+          {
+              controller->updatePlaybackRegionProperties (region, region->getRegionSequence(), startInModificationTime, durationInModificationTime,
+                                                          startInPlaybackTime, durationInPlaybackTime);
+          });
+}
+
+void TestHost::renamePlaybackRegion (juce::ARAPlaybackRegion* region, const std::string& name)
+{
+    edit ([&]
+          {
+              controller->updatePlaybackRegionProperties (region, region->getRegionSequence(), region->getStartInAudioModificationTime(),
+                                                          region->getDurationInAudioModificationTime(), region->getStartInPlaybackTime(),
+                                                          region->getDurationInPlaybackTime(), &name);
+          });
+}
+
 void TestHost::removePlaybackRegion (juce::ARAPlaybackRegion* region)
 {
     edit ([&] { controller->destroyPlaybackRegion (region); });

@@ -72,6 +72,10 @@ public:
                                                 double startInModificationTime = 0.0, double durationInModificationTime = -1.0);
     void movePlaybackRegion (juce::ARAPlaybackRegion* region, juce::ARARegionSequence* sequence, double startInPlaybackTime,
                              double durationInPlaybackTime);
+    /** Sets both ranges of a region (a trim or slip edit); its sequence stays. */
+    void trimPlaybackRegion (juce::ARAPlaybackRegion* region, double startInModificationTime, double durationInModificationTime,
+                             double startInPlaybackTime, double durationInPlaybackTime);
+    void renamePlaybackRegion (juce::ARAPlaybackRegion* region, const std::string& name);
     void removePlaybackRegion (juce::ARAPlaybackRegion* region);
     void removeAudioModification (juce::ARAAudioModification* modification);
     void removeAudioSource (juce::ARAAudioSource* source);

@@ -36,7 +36,7 @@ void deleteASourceWhileBlocksRun (bool asHostTakes)
         auto takes = std::make_shared<wek::offline::PlaybackRenderer::RtTakeList>();
         takes->push_back ({ kept, 0.0, 1.0, 0.0, 1.0, 1.0 });
         takes->push_back ({ doomed, 0.0, 1.0, 0.0, 1.0, 1.0 });
-        rig.renderer().hostTakes.publish (takes);
+        rig.renderer().publishHostTakes (takes);
     }
 
     constexpr std::int64_t position = 12000;

@@ -64,7 +64,7 @@ TEST (PlaybackRenderer, HostTakesReplaceTheRegions)
     Rendering r;
     auto takes = std::make_shared<PlaybackRenderer::RtTakeList>();
     takes->push_back ({ r.source, 0.0, 1.0, 0.25, 1.0, 0.5 }); // plays from source second 0.25 at half gain
-    r.renderer().hostTakes.publish (takes);
+    r.renderer().publishHostTakes (takes);
 
     juce::AudioBuffer<float> buffer (2, 256);
     ASSERT_TRUE (r.renderBuffered (buffer, 24000));

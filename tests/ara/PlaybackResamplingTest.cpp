@@ -182,7 +182,7 @@ TEST (PlaybackResampling, HostTakesPlayAtTheirRateAndGainAndAStepBeyondTheWindow
     using Take = wek::offline::PlaybackRenderer::RtTake;
     auto takes = std::make_shared<wek::offline::PlaybackRenderer::RtTakeList>();
     takes->push_back (Take { source, 0.0, 1.0, 0.2, 1.05, 0.5 }); // 5 % faster from source second 0.2, half gain
-    rig.renderer().hostTakes.publish (takes);
+    rig.renderer().publishHostTakes (takes);
 
     const std::int64_t first = 2400;
     const auto rendered = rig.renderRange (first, 2048, 256);
@@ -198,7 +198,7 @@ TEST (PlaybackResampling, HostTakesPlayAtTheirRateAndGainAndAStepBeyondTheWindow
     // not size the window).
     takes = std::make_shared<wek::offline::PlaybackRenderer::RtTakeList>();
     takes->push_back (Take { source, 0.0, 1.0, 0.0, 2.0, 1.0 });
-    rig.renderer().hostTakes.publish (takes);
+    rig.renderer().publishHostTakes (takes);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     block.setSample (0, 0, 0.75f);

@@ -183,3 +183,57 @@ struct RegionModel
     }
 };
 } // namespace wek::test
+
+namespace wek::test
+{
+/** Plays a bound renderer block by block the way a host's audio thread would at the block rate,
+    with the reader thread's work done by the caller between blocks (one block's time of it), so
+    that what the readers hold does not depend on how busy the machine is. Construct it before the
+    rig binds its instance, so that the renderer gets a reader thread left to the caller. */
+struct DrivenPlayback
+{
+    wek::offline::PlaybackReaderThread::ScopedDrivenByCaller drivenByCaller;
+    std::shared_ptr<wek::offline::PlaybackReaderThread> thread;
+
+    /** [after the rig bound] Takes the renderer's reader thread. */
+    void attach()
+    {
+        thread = wek::offline::PlaybackReaderThread::acquire();
+        ASSERT_TRUE (thread->isDrivenByCaller());
+    }
+
+    /** Lets the reader thread work for ms milliseconds. */
+    void wait (double ms) { thread->runFor (ms); }
+
+    /** A stopped block at start and a pre-roll of the reader's work, as a host locates before it
+        plays. */
+    void locate (PlaybackRig& rig, std::int64_t start, int blockSize, double prerollMs = 100.0)
+    {
+        juce::AudioBuffer<float> stopped (2, blockSize);
+        rig.renderer().processBlock (stopped, juce::AudioProcessor::Realtime::yes, playhead (start, false));
+        wait (prerollMs);
+    }
+
+    /** Renders blocks playing from start into out, the reader working one block's time after
+        each; right after each block, betweenBlocks (block index) may edit the document. Returns
+        the number of blocks that failed. */
+    int play (PlaybackRig& rig, std::int64_t start, int blocks, int blockSize, double rate, juce::AudioBuffer<float>* out = nullptr,
+              const std::function<void (int)>& betweenBlocks = {})
+    {
+        int failed = 0;
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int k = 0; k < blocks; ++k)
+        {
+            if (! rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::yes, playhead (start + (std::int64_t) k * blockSize, true)))
+                ++failed;
+            else if (out != nullptr)
+                for (int c = 0; c < 2; ++c)
+                    out->copyFrom (c, k * blockSize, block, c, 0, blockSize);
+            if (betweenBlocks)
+                betweenBlocks (k);
+            wait (blockSize * 1000.0 / rate);
+        }
+        return failed;
+    }
+};
+} // namespace wek::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using wek::ara::TestHost;
@@ -135,7 +136,7 @@ TEST (ProcessorOffline, RoutesToTheRightWorker)
         {
             EXPECT_EQ (accepted (s.playback()->worker), c.playback);
             if (c.playback)
-                EXPECT_EQ (s.playback()->worker.getCurrentRequest().contentRevision, s.playback()->editCounter.load());
+                EXPECT_EQ (s.playback()->worker.getCurrentRequest().contentRevision, s.playback()->getContentRevision());
         }
         if (s.editor() != nullptr)
             EXPECT_EQ (accepted (s.editor()->worker), c.editor);
@@ -473,5 +474,93 @@ TEST (AraSessionLifetime, TearsDownWhileAnalysesRunAndTakesArePublished)
         host.movePlaybackRegion (region, region->getRegionSequence(), 1.0, 0.5);
         juce::MemoryBlock archive;
         EXPECT_TRUE (host.storeArchive ({ region->getAudioModification() }, archive));
+    }
+}
+
+namespace
+{
+/** Waits (bounded) until the worker runs nothing and has nothing pending. */
+void waitUntilIdle (const wek::offline::Worker& worker)
+{
+    for (int i = 0; i < 5000 && worker.getProgress() != wek::offline::Worker::progressIdle; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+} // namespace
+
+TEST (ProcessorOffline, TrimsAndNewSamplesReanalyseTheRenderersTargets)
+{
+    // Each change alters what the analysis reads without assigning anything: the next request
+    // analyses again, once; a request with nothing changed analyses nothing.
+    struct Change
+    {
+        const char* name;
+        std::function<void (Session&)> apply;
+    };
+    const Change changes[] = {
+        { "end trimmed", [] (Session& s) { s.host.trimPlaybackRegion (s.region, 0.0, 0.25, 0.0, 0.25); } },
+        { "slipped in its source", [] (Session& s) { s.host.trimPlaybackRegion (s.region, 0.1, 0.5, 0.0, 0.5); } },
+        { "samples replaced", [] (Session& s) { s.host.replaceSamples (s.source, wek::test::testSignal (2, 48000, 9.0)); } },
+    };
+
+    for (const auto roles : { playbackRole, editorRole })
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (std::string (roles == playbackRole ? "playback renderer, " : "editor renderer, ") + change.name);
+            Session s (roles);
+            const auto& worker = roles == playbackRole ? s.playback()->worker : s.editor()->worker;
+            s.processor.requestOfflineAnalysis (64, false, false, 2);
+            waitUntilIdle (worker);
+            s.processor.requestOfflineAnalysis (64, false, false, 2);
+            waitUntilIdle (worker);
+            const auto before = s.analysis.runs.load();
+            ASSERT_GE (before, 1);
+
+            change.apply (s);
+            s.processor.requestOfflineAnalysis (64, false, false, 2);
+            waitUntilIdle (worker);
+            s.processor.requestOfflineAnalysis (64, false, false, 2);
+            waitUntilIdle (worker);
+            EXPECT_EQ (s.analysis.runs.load(), before + 1);
+        }
+}
+
+TEST (ProcessorOffline, SourceChoicesAreMadeAgainOnlyWhenTheDocumentChanges)
+{
+    // The views ask on every tick; the choices are made again only after an edit of the document,
+    // on any track, including one that changes nothing but a name.
+    for (const auto roles : { playbackRole, editorRole, viewRole })
+    {
+        SCOPED_TRACE (roles == playbackRole ? "playback renderer" : roles == editorRole ? "editor renderer" : "editor view");
+        Session s (roles);
+        auto& cache = roles == playbackRole ? s.playback()->sourceChoiceCache
+                      : roles == editorRole ? s.editor()->sourceChoiceCache
+                                            : s.view()->sourceChoiceCache;
+        const auto rebuilds = [&cache]
+        {
+            const juce::ScopedLock scope (cache.lock);
+            return cache.rebuilds;
+        };
+        const auto choices = [&s] { return s.processor.getSourceChoices().size(); };
+
+        for (int tick = 0; tick < 5; ++tick)
+            s.processor.requestOfflineAnalysis (64, false, false, 2);
+        const auto first = rebuilds();
+        EXPECT_EQ (first, 1u);
+        EXPECT_EQ (choices(), 1u);
+
+        auto* drums = s.host.addRegionSequence ("Drums", 1);
+        auto* other = s.host.addAudioSource (wek::test::sourceSpec ("other", 48000, 3.0));
+        s.host.addPlaybackRegion (s.host.addAudioModification (other, "other-mod"), drums, 1.0, 0.5);
+        s.processor.requestOfflineAnalysis (64, false, false, 2);
+        EXPECT_EQ (rebuilds(), first + 1) << "a region added on another track";
+        EXPECT_EQ (choices(), 2u);
+
+        s.host.renamePlaybackRegion (s.region, "Chorus");
+        s.processor.requestOfflineAnalysis (64, false, false, 2);
+        EXPECT_EQ (rebuilds(), first + 2) << "a renamed region";
+
+        for (int tick = 0; tick < 5; ++tick)
+            s.processor.requestOfflineAnalysis (64, false, false, 2);
+        EXPECT_EQ (rebuilds(), first + 2);
     }
 }

@@ -85,8 +85,15 @@ bool ARAAudioSourceReader::readSamples (int* const* destSamples, int numDestChan
 
     const auto first = jlimit ((int64) 0, lengthInSamples, startSampleInFile);
     const auto last = jlimit ((int64) 0, lengthInSamples, startSampleInFile + numSamples);
+    if (first >= last)
+    {
+        // Wholly outside the source (or an empty source): the offset of the inside part would
+        // lie outside the destination.
+        clear (0, numSamples);
+        return true;
+    }
     const auto lead = (int) (first - startSampleInFile);
-    const auto count = (int) jmax ((int64) 0, last - first);
+    const auto count = (int) (last - first);
     clear (0, lead);
     clear (lead + count, numSamples - lead - count);
 

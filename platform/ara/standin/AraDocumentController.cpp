@@ -228,9 +228,12 @@ void DocumentController::removeRegionFromSequence (juce::ARAPlaybackRegion* regi
 
 void DocumentController::updatePlaybackRegionProperties (juce::ARAPlaybackRegion* region, juce::ARARegionSequence* sequence,
                                                          ARATimePosition startInModificationTime, ARATimeDuration durationInModificationTime,
-                                                         ARATimePosition startInPlaybackTime, ARATimeDuration durationInPlaybackTime)
+                                                         ARATimePosition startInPlaybackTime, ARATimeDuration durationInPlaybackTime,
+                                                         const std::string* name)
 {
     jassert (editing);
+    if (name != nullptr)
+        region->name = *name;
     region->startInModificationTime = startInModificationTime;
     region->durationInModificationTime = durationInModificationTime;
     region->startInPlaybackTime = startInPlaybackTime;

@@ -241,9 +241,11 @@ public:
     juce::ARAPlaybackRegion* createPlaybackRegion (juce::ARAAudioModification* modification, juce::ARARegionSequence* sequence,
                                                    ARATimePosition startInModificationTime, ARATimeDuration durationInModificationTime,
                                                    ARATimePosition startInPlaybackTime, ARATimeDuration durationInPlaybackTime);
+    /** name: the region's new name; null keeps it. */
     void updatePlaybackRegionProperties (juce::ARAPlaybackRegion* region, juce::ARARegionSequence* sequence,
                                          ARATimePosition startInModificationTime, ARATimeDuration durationInModificationTime,
-                                         ARATimePosition startInPlaybackTime, ARATimeDuration durationInPlaybackTime);
+                                         ARATimePosition startInPlaybackTime, ARATimeDuration durationInPlaybackTime,
+                                         const std::string* name = nullptr);
     void destroyPlaybackRegion (juce::ARAPlaybackRegion* region);
 
     bool storeObjectsToArchive (HostArchiveWriter* archiveWriter, const StoreObjectsFilter* filter);

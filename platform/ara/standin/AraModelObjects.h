@@ -267,6 +267,9 @@ public:
     ARA::ARATimeDuration getDurationInPlaybackTime() const noexcept { return durationInPlaybackTime; }
     ARA::ARATimePosition getEndInPlaybackTime() const noexcept { return startInPlaybackTime + durationInPlaybackTime; }
 
+    /** The region's name as the host gave it (empty when none). */
+    ARA::ARAUtf8String getName() const noexcept { return name.c_str(); }
+
     /** Head and tail times in seconds (this plug-in renders neither). */
     double getHeadTime() const { return 0.0; }
     double getTailTime() const { return 0.0; }
@@ -290,6 +293,7 @@ private:
     ARARegionSequence* regionSequence = nullptr;
     double startInModificationTime = 0.0, durationInModificationTime = 0.0;
     double startInPlaybackTime = 0.0, durationInPlaybackTime = 0.0;
+    std::string name;
     JUCE_DECLARE_NON_COPYABLE (ARAPlaybackRegion)
 };
 } // namespace juce
