@@ -29,6 +29,7 @@ PluginProcessor::PluginProcessor()
     // First of the processor's listeners, so that it hears each change after the host's.
     addListener (&heldValueAnnouncer);
     heldValueAnnouncements = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
+    openGestures = std::vector<std::atomic<int>> ((size_t) getParameters().size());
 
     monitorParameterIndex = parameterIndexOf (parameters, "unit/main/monitor");
     keepSecondTakeParameterIndex = parameterIndexOf (parameters, "unit/main/kst");

@@ -117,6 +117,9 @@ public:
     /** [message thread] Display choice 0 SPEC FREQ, 1 SPEC MAP, 2 CORR, 3 LVLS, 4 SCOP, derived from
         "module" and "spec/view". */
     int getDisplayChoiceIndex() const noexcept;
+    /** [any thread] Whether a change gesture of the parameter is open on the plug-in's side (begun
+        by a control of the plug-in and not yet ended); false for an unknown ID. */
+    bool isGestureOpen (const juce::String& parameterId) const noexcept;
     /** [message thread] Writes a display choice that follows "module" and "spec/view" into
         "unit/display", notifying the host, and remembers it. A host may hand an earlier write of
         ours back after the page has moved on (the framework's own VST3 host does, from its
@@ -302,9 +305,9 @@ private:
 
     /** Hears every parameter change after the host's listeners (it is the processor's first
         listener, and the framework calls them last first). When the host was just told a value the
-        parameter does not hold (a non-finite value that was kept out, or a host-slot value that was
-        snapped to its target while the host's own change was still being delivered), it tells the
-        host the held value. */
+        parameter does not hold (a non-finite value that was kept out, a value between the steps of
+        a stepped parameter, a host-slot value that was snapped to its target, or a value corrected
+        while the host's own change was still being delivered), it tells the host the held value. */
     class HeldValueAnnouncer final : public juce::AudioProcessorListener
     {
     public:
@@ -316,6 +319,10 @@ private:
         PluginProcessor& owner;
     };
 
+    /** The smallest difference, normalised, between a value the host was told and the value the
+        parameter holds that the host is told about (below: rounding of the normalised round trip). */
+    static constexpr float heldValueTolerance = 1.0e-6f;
+
     /** [any thread] Tells the host the parameter's held value: at once on the message thread, and
         again from the asynchronous update, since the VST3 wrapper passes on no change made while it
         delivers the host's own. Allocates nothing and never waits. */
@@ -326,6 +333,8 @@ private:
     HeldValueAnnouncer heldValueAnnouncer { *this };
     /** Per parameter index: its held value is still to be told to the host. */
     std::vector<std::atomic<bool>> heldValueAnnouncements;
+    /** Per parameter index: begins minus ends of its change gestures. */
+    std::vector<std::atomic<int>> openGestures;
     std::atomic<bool> heldValueAnnouncementPending { false };
 
     friend struct PluginProcessorTestAccess;

@@ -98,10 +98,13 @@ void PluginProcessor::HeldValueAnnouncer::audioProcessorParameterChanged (juce::
     if (parameter == nullptr)
         return;
 
+    // A stepped parameter holds its nearest step, a slot its target's snapped value, a crossover
+    // the value its neighbours leave it: the host hears what the parameter holds, as a correction
+    // (no gesture). Float noise of the normalised round trip is no correction.
     const auto held = parameter->getValue();
-    const bool snappedSlot = owner.hostSlots != nullptr && owner.hostSlots->isSlotParameter (parameterIndex)
-                             && std::abs (held - newValue) > HostSlots::valueTolerance;
-    if (! std::isfinite (newValue) || snappedSlot)
+    const bool slot = owner.hostSlots != nullptr && owner.hostSlots->isSlotParameter (parameterIndex);
+    const auto tolerance = slot ? HostSlots::valueTolerance : heldValueTolerance;
+    if (! std::isfinite (newValue) || std::abs (held - newValue) > tolerance)
         owner.announceHeldValue (parameterIndex);
 }
 
@@ -185,8 +188,17 @@ void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
     notifyStateChange();
 }
 
+bool PluginProcessor::isGestureOpen (const juce::String& parameterId) const noexcept
+{
+    const auto* parameter = parameters.getParameter (parameterId);
+    const auto index = parameter != nullptr ? parameter->getParameterIndex() : -1;
+    return juce::isPositiveAndBelow (index, (int) openGestures.size()) && openGestures[(size_t) index].load() > 0;
+}
+
 void PluginProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
+    if (juce::isPositiveAndBelow (parameterIndex, (int) openGestures.size()))
+        openGestures[(size_t) parameterIndex].fetch_add (gestureIsStarting ? 1 : -1);
     if (hostSlots != nullptr && ! restoringState.load())
         hostSlots->gestureChanged (parameterIndex, gestureIsStarting);
 }

@@ -321,8 +321,18 @@ std::unique_ptr<juce::Component> ControlDock::makeClone (juce::Component& source
         clone->setFixedBinding();
         clone->getValueBox().setDragValuePerPixel (control->dragValuePerPixel);
         clone->onChoiceClick = control->onChoiceClick;
+        clone->tapOpensChoiceList = control->tapOpensChoiceList;
         clone->onLongPress = control->onLongPress;
-        clone->onValueChange = control->onValueChange;
+        // The source hears every change of the parameter it is bound to through its own
+        // attachment and runs its action then; the copy runs it only for a parameter the source
+        // no longer shows (a re-binding source that moved on to another view or mode).
+        if (control->onValueChange)
+            clone->onValueChange = [weakSource = juce::Component::SafePointer<ParameterControl> (control), id,
+                                    action = control->onValueChange]
+            {
+                if (weakSource == nullptr || weakSource->getBoundParameterId() != id)
+                    action();
+            };
         clone->onDiscreteChange = control->onDiscreteChange;
         clone->onEditorVisibilityChanged = control->onEditorVisibilityChanged;
         clone->setSquareStyle (true);

@@ -441,40 +441,44 @@ void SettingsPanel::constrainFrequency (unsigned int index)
         return;
 
     const juce::ScopedValueSetter<bool> guard (crossoverGuard, true);
-    const auto tileAt = [this] (unsigned int i) -> ParameterControl& { return *scopSection.crossovers[i]; };
-    auto& tile = tileAt (index);
-    tile.refreshBinding();
-    auto& slider = tile.getSlider();
+    // The parameters, not the tiles' sliders: a tile's slider learns its parameter's value only
+    // through the attachment, which a host that builds the editor off its message thread delivers
+    // later, so a slider can still read 0 while its parameter holds the crossover.
+    const auto parameterAt = [this] (unsigned int i)
+    {
+        auto& tile = *scopSection.crossovers[i];
+        tile.refreshBinding();
+        return tile.getParameter();
+    };
+    const auto valueOf = [] (const juce::RangedAudioParameter& parameter)
+    { return (double) parameter.convertFrom0to1 (parameter.getValue()); };
 
-    double lo = slider.getMinimum();
+    auto* parameter = parameterAt (index);
+    if (parameter == nullptr)
+        return;
+    const auto& range = parameter->getNormalisableRange();
+
+    double lo = range.start;
     if (index > 0)
-    {
-        tileAt (index - 1).refreshBinding();
-        lo = tileAt (index - 1).getSlider().getValue() + 1.0;
-    }
-    double hi = slider.getMaximum();
+        if (auto* lower = parameterAt (index - 1))
+            lo = valueOf (*lower) + 1.0;
+    double hi = range.end;
     if ((int) index + 1 < count)
-    {
-        tileAt (index + 1).refreshBinding();
-        hi = tileAt (index + 1).getSlider().getValue() - 1.0;
-    }
+        if (auto* upper = parameterAt (index + 1))
+            hi = valueOf (*upper) - 1.0;
 
-    const auto value = slider.getValue();
+    const auto value = valueOf (*parameter);
     const auto constrained = value < lo ? lo : juce::jmin (value, juce::jmax (hi, lo));
-    slider.setValue (constrained, juce::sendNotificationSync);
-
-    // Inside the parameter's own change notification (a host or OSC move) the attachment drops
-    // the slider's write-back, so the parameter would keep the unordered value while the tile
-    // shows the ordered one. Write it once that notification is over.
-    auto* parameter = tile.getParameter();
-    if (parameter != nullptr && ! juce::approximatelyEqual ((double) parameter->convertFrom0to1 (parameter->getValue()), constrained))
-        juce::MessageManager::callAsync ([panel = juce::Component::SafePointer<SettingsPanel> (this), index]
-                                         {
-                                             if (panel == nullptr)
-                                                 return;
-                                             auto& late = *panel->scopSection.crossovers[index];
-                                             writeInGesture (late.getParameter(), (float) late.getSlider().getValue());
-                                         });
+    // An ordered crossover stays exactly as it is; a re-ordered one is a complete gesture of its
+    // own, or part of the one the user's drag of this tile holds open. Inside the parameter's own
+    // change notification (a host or OSC move) the host is not told of a change made meanwhile;
+    // the processor tells it the value the parameter then holds.
+    if (constrained == value)
+        return;
+    if (processor.isGestureOpen (parameter->getParameterID()))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) constrained));
+    else
+        writeInGesture (parameter, (float) constrained);
 }
 
 //==============================================================================

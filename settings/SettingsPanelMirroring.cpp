@@ -149,7 +149,8 @@ void SettingsPanel::refreshExternalState()
     const auto offline = isOfflineModeActive();
     enable (modeControl, offlineAvailable);
 
-    if (pendingDisplayChoice == -1 && ! displayControl.isMouseButtonDown (true))
+    // Not while the tile or a dock copy of it is being dragged: the drag's gesture is open.
+    if (pendingDisplayChoice == -1 && ! displayControl.isMouseButtonDown (true) && ! processor.isGestureOpen ("unit/display"))
     {
         displayControl.refreshBinding();
         const auto index = processor.getDisplayChoiceIndex();

@@ -23,21 +23,9 @@ void wireChoice (ParameterControl& tile, SectionCallbacks& callbacks)
             callbacks.onChoiceRequest (control);
     };
 
-    // A choice tile is stepped, and the value box runs a stepped tile's tap as a step, never as a
-    // click: the tap must open the list instead of moving the value.
-    auto& box = tile.getValueBox();
-    box.onStep = [&tile, step = box.onStep] (int direction)
-    {
-        tile.refreshBinding();
-        if (dynamic_cast<juce::AudioParameterChoice*> (tile.getParameter()) == nullptr)
-        {
-            if (step)
-                step (direction);
-            return;
-        }
-        if (tile.isInteractionEnabled() && tile.onChoiceClick)
-            tile.onChoiceClick (tile);
-    };
+    // A choice tile is stepped, and the value box runs a stepped tile's tap as a step: the tile
+    // turns that tap into the list request, so does a dock copy that takes the flag over.
+    tile.tapOpensChoiceList = true;
 }
 
 void wireHoldAndFocus (ParameterControl& tile, SectionCallbacks& callbacks)

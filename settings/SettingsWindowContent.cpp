@@ -254,7 +254,7 @@ void SettingsWindowContent::applyChosenIndex (ParameterControl& tile, int index)
     auto* bound = dynamic_cast<juce::AudioParameterChoice*> (tile.getParameter());
     if (bound == nullptr || index < 0 || index >= bound->choices.size())
         return;
-    tile.getSlider().setValue ((double) index, juce::sendNotificationSync);
+    tile.setValueAsOneGesture ((double) index);
     if (safeTile != nullptr && safeTile->onDiscreteChange)
         safeTile->onDiscreteChange();
 }

@@ -135,6 +135,12 @@ int ParameterControl::stepsOfBinding() const
 void ParameterControl::step (int direction)
 {
     refreshBinding();
+    if (tapOpensChoiceList && choiceParameter != nullptr)
+    {
+        if (interactionEnabled && onChoiceClick)
+            onChoiceClick (*this);
+        return;
+    }
     const auto steps = stepsOfBinding();
     if (! interactionEnabled || steps < 2)
         return;
@@ -235,6 +241,12 @@ void ParameterControl::resetToDefault()
         return;
     if (writeAsOneGesture (parameter->convertFrom0to1 (parameter->getDefaultValue())) && onDiscreteChange)
         onDiscreteChange();
+}
+
+void ParameterControl::setValueAsOneGesture (double value)
+{
+    refreshBinding();
+    writeAsOneGesture (value);
 }
 
 void ParameterControl::setInteractionEnabled (bool enabled, bool showValue)

@@ -29,6 +29,9 @@ public:
 
     /** A click on the value of a choice setting; the owner opens its list. */
     std::function<void (ParameterControl&)> onChoiceClick;
+    /** A tap on a tile bound to a choice setting runs onChoiceClick instead of stepping the value
+        (a tap on a tile bound to anything else still steps or toggles it). */
+    bool tapOpensChoiceList = false;
     /** The caption was held for 500 ms. */
     std::function<void (ParameterControl&)> onLongPress;
     /** The value changed (not reported while re-binding). */
@@ -43,6 +46,9 @@ public:
     void refreshBinding();
     /** [message thread] Sets the bound parameter to its default as one gesture. */
     void resetToDefault();
+    /** [message thread] Re-binds, then sets the bound parameter to a value as one complete gesture
+        of its own (begin, the write, end), as a step does; onValueChange follows the gesture. */
+    void setValueAsOneGesture (double value);
     /** [message thread] Makes the tile editable or not; a disabled tile shows "OFF" unless
         showValue is set. */
     void setInteractionEnabled (bool enabled, bool showValue);

@@ -80,20 +80,16 @@ CorrView::CorrView (PluginProcessor& owner)
         for (auto [tile, position] : { std::pair { &frequencyLow, frequencySlider.start },
                                        std::pair { &frequencyHigh, frequencySlider.end } })
         {
-            tile->refreshBinding();
-            tile->getSlider().setValue (fs::frequencyAt (scale, 20.0f, 20000.0f, position), juce::sendNotificationSync);
+            tile->setValueAsOneGesture (fs::frequencyAt (scale, 20.0f, 20000.0f, position));
         }
     };
     coefficientSlider.onChange = [this] {
         if (syncGuard)
             return;
         const auto span = currentMode() == wek::corr::CorrProcessor::FREQ ? 1.0f : 2.0f;
-        coefficientHigh.refreshBinding();
-        coefficientHigh.getSlider().setValue (1.0f - juce::jlimit (0.0f, 1.0f, coefficientSlider.start) * span,
-                                              juce::sendNotificationSync);
-        coefficientLow.refreshBinding();
-        coefficientLow.getSlider().setValue (1.0f - juce::jlimit (0.0f, 1.0f, coefficientSlider.end) * span,
-                                             juce::sendNotificationSync);
+        // Each write is a complete host gesture of its own, as in the spectrum views.
+        coefficientHigh.setValueAsOneGesture (1.0f - juce::jlimit (0.0f, 1.0f, coefficientSlider.start) * span);
+        coefficientLow.setValueAsOneGesture (1.0f - juce::jlimit (0.0f, 1.0f, coefficientSlider.end) * span);
     };
     startTimerHz (30);
 }

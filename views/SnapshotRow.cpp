@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace wek::spec
 {
@@ -172,8 +173,17 @@ void SnapshotRow::resetGain()
     }
     repaintViews();
     FlagScope scope (syncing);
-    gainSlider.setValue (0.0, juce::sendNotificationSync);
+    setGainSlider (0.0);
     gainTile.repaint();
+}
+
+void SnapshotRow::setGainSlider (double gainDb)
+{
+    // Through the attachment the value reaches the host: as one complete gesture of its own.
+    std::optional<juce::Slider::ScopedDragNotification> gesture;
+    if (gainAttachment != nullptr && gainSlider.getValue() != gainDb)
+        gesture.emplace (gainSlider);
+    gainSlider.setValue (gainDb, juce::sendNotificationSync);
 }
 
 void SnapshotRow::bindGainAttachment()
@@ -191,8 +201,7 @@ void SnapshotRow::bindGainAttachment()
                     parameters, gainParameterId (slot), gainSlider);
             installGainText(); // the attachment installs the parameter's own text conversions
         }
-        gainSlider.setValue (std::isfinite (stored) ? std::clamp ((double) stored, -gainLimit, gainLimit) : 0.0,
-                             juce::sendNotificationSync);
+        setGainSlider (std::isfinite (stored) ? std::clamp ((double) stored, -gainLimit, gainLimit) : 0.0);
     }
     if (slotExists())
     {
@@ -220,7 +229,7 @@ void SnapshotRow::syncFromSnapshot()
     visibilityTile.repaint();
     {
         FlagScope scope (syncing);
-        gainSlider.setValue (current != nullptr ? current->gainDb : 0.0f, juce::sendNotificationSync);
+        setGainSlider (current != nullptr ? current->gainDb : 0.0f);
     }
     gainTile.repaint();
 

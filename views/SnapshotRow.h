@@ -69,6 +69,8 @@ public:
 private:
     bool slotExists() const;
     void installGainText();
+    /** Sets the gain slider from code; while it is attached, the write is one host gesture. */
+    void setGainSlider (double gainDb);
     void gainChanged();
     void resetGain();
     /** VISIBILITY: stores the tile's value as the slot's visibility. */

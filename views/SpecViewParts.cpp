@@ -76,23 +76,11 @@ void layoutCornerControls (CornerControls& c, bool map, int pw, int ph, int over
     ui::analyzer_detail::layoutCursorReadoutsAtTop (row, plot, entries);
 }
 
-void writeInOneGesture (ParameterControl& tile, float value)
-{
-    tile.refreshBinding();
-    // The tile's attachment writes the parameter without a gesture of its own.
-    auto* parameter = tile.getParameter();
-    if (parameter != nullptr)
-        parameter->beginChangeGesture();
-    tile.getSlider().setValue (value, juce::sendNotificationSync);
-    if (parameter != nullptr)
-        parameter->endChangeGesture();
-}
-
 void writeAxisFromFrequencySlider (CornerControls& c, const PluginProcessor& processor, const ui::RangeSlider& slider)
 {
     const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-    writeInOneGesture (c.low, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, slider.start));
-    writeInOneGesture (c.high, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, slider.end));
+    c.low.setValueAsOneGesture (frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, slider.start));
+    c.high.setValueAsOneGesture (frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, slider.end));
 }
 
 void writeFromVerticalSlider (CornerControls& c, const PluginProcessor& processor, const ui::RangeSlider& slider, bool map)
@@ -100,12 +88,12 @@ void writeFromVerticalSlider (CornerControls& c, const PluginProcessor& processo
     if (map)
     {
         const auto scale = frequency_scale::scaleFromParameter (processor.getRawParameterValue ("spec/freq/freq-scale"));
-        writeInOneGesture (c.high, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - slider.start));
-        writeInOneGesture (c.low, frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - slider.end));
+        c.high.setValueAsOneGesture (frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - slider.start));
+        c.low.setValueAsOneGesture (frequency_scale::frequencyAt (scale, 20.0f, 20000.0f, 1.0f - slider.end));
         return;
     }
-    writeInOneGesture (c.rangeLow, 24.0f - 224.0f * slider.end);
-    writeInOneGesture (c.rangeHigh, 24.0f - 224.0f * slider.start);
+    c.rangeLow.setValueAsOneGesture (24.0f - 224.0f * slider.end);
+    c.rangeHigh.setValueAsOneGesture (24.0f - 224.0f * slider.start);
 }
 
 bool insidePlot (juce::Point<float> p, juce::Rectangle<float> plot) noexcept

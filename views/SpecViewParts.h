@@ -60,10 +60,6 @@ void writeAxisFromFrequencySlider (CornerControls& controls, const PluginProcess
 void writeFromVerticalSlider (CornerControls& controls, const PluginProcessor& processor, const ui::RangeSlider& slider,
                               bool map);
 
-/** [message thread] Sets a tile's value (re-bound first) inside one begin/end gesture, so a host
-    records one edit; the tile writes its parameter synchronously. */
-void writeInOneGesture (ParameterControl& tile, float value);
-
 /** Whether a point lies in the plot: left and top edges inclusive, right and bottom exclusive. */
 bool insidePlot (juce::Point<float> position, juce::Rectangle<float> plot) noexcept;
 

@@ -1,7 +1,6 @@
 // Loads the built WEK.vst3 through JUCE's VST3 hosting and checks what a host sees.
 
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostRig.h"
 
 #include <atomic>
 #include <cmath>
@@ -10,30 +9,7 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize, juce::PluginDescription* descriptionOut = nullptr)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
-    if (types.size() != 1)
-        return nullptr;
-
-    if (descriptionOut != nullptr)
-        *descriptionOut = *types[0];
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
-{
-    for (auto* parameter : processor.getParameters())
-        if (parameter->getName (256) == name)
-            return parameter;
-    return nullptr;
-}
+using namespace wek::host;
 
 /** The names of the parameters a host may automate, built from the product's published list. */
 std::set<juce::String> expectedAutomatableNames()
@@ -64,12 +40,6 @@ void fillSignal (juce::AudioBuffer<float>& buffer, int offset)
         }
 }
 
-void selectPage (juce::AudioProcessor& processor, int page)
-{
-    auto* module = parameterNamed (processor, "MODULE");
-    ASSERT_NE (module, nullptr);
-    module->setValueNotifyingHost ((float) page / 3.0f);
-}
 } // namespace
 
 TEST (HostedPlugin, IdentityAsTheHostSeesIt)

@@ -541,3 +541,39 @@ TEST (ControlDockLifetime, EditorPartsGoInAnyOrder)
     }
 }
 } // namespace
+
+// A pinned tile and its copy edit one parameter: one change runs the tile's action once, whether
+// the change came through the copy, the source or the host.
+TEST (ControlDock, OneChangeOfAPinnedTileRunsItsActionOnce)
+{
+    DockRig rig;
+    auto& p = *rig.panel;
+    int modeActions = 0, cancels = 0;
+    p.onModeChanged = [&] { ++modeActions; };
+    p.offlineRoutes.cancelWorkers = [&] { ++cancels; };
+    p.offlineRoutes.updateCatalogue = [] (bool) {};
+    p.offlineRoutes.syncSources = [] {};
+    DockRig::togglePin (p.modeControl);
+    rig.makeOfflineActive();
+    ASSERT_EQ (rig.dock->getItems().size(), 1u);
+    auto& copy = dynamic_cast<ParameterControl&> (rig.clone (0));
+    ASSERT_TRUE (copy.isInteractionEnabled());
+
+    struct Case { const char* how; std::function<void()> change; };
+    const std::array<Case, 3> cases { {
+        { "a tap on the copy", [&] { wek::test::Pointer (rig.environment, copy.getValueBox()).click ({ 40.0f, 40.0f }); } },
+        { "a tap on the source", [&] { wek::test::Pointer (rig.environment, p.modeControl.getValueBox()).click ({ 40.0f, 40.0f }); } },
+        { "the host", [&] { wek::test::setPlain (rig.processor, "mode", wek::test::plain (rig.processor, "mode") < 0.5f ? 1.0f : 0.0f); } },
+    } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        const auto before = wek::test::plain (rig.processor, "mode");
+        modeActions = cancels = 0;
+        c.change();
+        rig.settle();
+        ASSERT_NE (wek::test::plain (rig.processor, "mode"), before);
+        EXPECT_EQ (modeActions, 1);
+        EXPECT_EQ (cancels, before >= 0.5f ? 1 : 0);
+    }
+}
