@@ -17,6 +17,8 @@ const bool plannerIsThreadSafe = []
     return true;
 }();
 
+std::atomic<bool> measureInBackground { true };
+
 /** A plan of size index i on scratch buffers of the allocator's alignment (every buffer later run
     through the plan has the same alignment); FFTW_MEASURE overwrites them. Null when FFTW cannot plan. */
 fftwf_plan planSize (int sizeIndex, unsigned flags)
@@ -44,7 +46,15 @@ FftwPlans::FftwPlans()
     static_cast<void> (plannerIsThreadSafe);
     for (int i = 0; i < numSizes; ++i)
         estimated[(std::size_t) i] = planSize (i, FFTW_ESTIMATE);
-    measurer = std::thread ([this] { measureAll(); });
+    if (measureInBackground.load())
+        measurer = std::thread ([this] { measureAll(); });
+    else
+        measuringDone.store (true);
+}
+
+void FftwPlans::setMeasuringInBackground (bool shouldMeasure) noexcept
+{
+    measureInBackground.store (shouldMeasure);
 }
 
 void FftwPlans::measureAll()

@@ -47,6 +47,12 @@ public:
         plans and starts measuring, later calls return at once. */
     static const FftwPlans& shared();
 
+    /** [any thread, before the first call of shared()] Whether the first use measures the plans in
+        the background (on by default). Results of one transform differ in their last bits between an
+        estimated and a measured plan, so a process that compares the results of repeated analyses
+        bit for bit (the unit tests) turns it off and runs the estimated plans throughout. */
+    static void setMeasuringInBackground (bool shouldMeasure) noexcept;
+
     /** [any thread] Whether the size index has a plan (FFTW could plan it). */
     bool hasPlan (int sizeIndex) const noexcept;
 
