@@ -261,6 +261,8 @@ private:
     juce::String pinPropertyName (juce::Component& control) const;
     bool isPinned (juce::Component& control) const;
     void togglePin (juce::Component& control);
+    /** The parameter sync of a toggling button: its toggle state from the parameter it names. */
+    void syncToggleFromParameter (ControlButton& button);
 
     bool isOfflineModeActive() const;
     /** Paused flag of the engine behind the current page; none for the scope, whose freeze is

@@ -109,12 +109,26 @@ void SettingsPanel::configureControl (juce::Component* control)
         button.setSquareStyle (true);
         button.isMarked = isMarked;
         button.onToggleMark = toggleMark;
+        if (button.getClickingTogglesState())
+            button.onParameterSync = [this, &button] { syncToggleFromParameter (button); };
     }
     if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (control))
     {
         box->isMarked = isMarked;
         box->onToggleMark = toggleMark;
     }
+}
+
+void SettingsPanel::syncToggleFromParameter (ControlButton& button)
+{
+    // The bound ID is read each time: an attachment may have moved the button to another copy.
+    const auto id = button.getProperties()["oscParameterId"].toString();
+    if (id.isEmpty())
+        return;
+    // No click notification: the click would run the owner's handler and the listeners, which
+    // write the value back to the host as if the user had pressed the button.
+    if (auto* parameter = processor.parameters.getParameter (id))
+        button.setToggleState (parameter->getValue() >= 0.5f, juce::dontSendNotification);
 }
 
 std::optional<bool> SettingsPanel::isPageEnginePaused() const
@@ -144,6 +158,11 @@ void SettingsPanel::refreshExternalState()
         freezeButton.setToggleState (*paused, juce::dontSendNotification);
     scopSection.equalHeight.setToggleState (parameterAtLeastHalf ("scop/equal-height"), juce::dontSendNotification);
     scopSection.normalizeAll.setToggleState (parameterAtLeastHalf ("scop/normalize-all"), juce::dontSendNotification);
+
+    const auto controls = settingsControls();
+    for (auto* control : controls)
+        if (auto* button = dynamic_cast<ControlButton*> (control); button != nullptr && button->onParameterSync)
+            button->onParameterSync();
 
     const auto offlineAvailable = processor.isOfflineAvailable();
     const auto offline = isOfflineModeActive();
@@ -239,7 +258,6 @@ void SettingsPanel::refreshExternalState()
     for (auto* button : { &lvlsSection.clearOnPlay, &lvlsSection.resetClick })
         enable (*button, ! offline);
 
-    const auto controls = settingsControls();
     auto changed = (size_t) controls.size() != visibilityBits.size();
     visibilityBits.resize ((size_t) controls.size(), false);
     for (int i = 0; i < controls.size(); ++i)

@@ -32,6 +32,10 @@ public:
     std::function<void()> onToggleMark;
     /** Hold action; without it no hold is ever armed. */
     std::function<void()> onReset;
+    /** Parameter sync: sets the toggle state from the parameter behind the button, with no click
+        (so no click handler and no listener runs and nothing is written back). Installed by the
+        settings panel on buttons that toggle; its mirroring runs it. */
+    std::function<void()> onParameterSync;
 
     /** Left and right text inset of plain mode, in px. */
     int textMargin = 8;

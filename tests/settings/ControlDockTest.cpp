@@ -218,6 +218,63 @@ TEST (ControlDock, ButtonCloneClickRunsTheSourcesWholeClick)
     EXPECT_EQ (wek::test::plain (rig.processor, "scop/zoom-horiz"), after);
 }
 
+// A pinned button that follows its parameter: a click on its clone is still one click of the
+// source, one gesture to the host, and the mirroring that follows keeps the value the click set;
+// a value the host sets afterwards reaches the source and the clone without a click.
+TEST (ControlDock, SyncedButtonCloneClickIsOneClick)
+{
+    DockRig rig;
+    auto& p = *rig.panel;
+    auto& proc = rig.processor;
+    ControlButton keepSecond ("KEEP\nSECOND");
+    keepSecond.setClickingTogglesState (true);
+    keepSecond.getProperties().set ("oscParameterId", "unit/main/kst");
+    int clicks = 0;
+    keepSecond.onClick = [&]
+    {
+        ++clicks;
+        auto& parameter = wek::test::parameter (proc, "unit/main/kst");
+        parameter.beginChangeGesture();
+        proc.setOfflineKeepSecondTake (keepSecond.getToggleState());
+        parameter.endChangeGesture();
+    };
+    p.attachMainControl (keepSecond, 1, true);
+    ASSERT_TRUE ((bool) keepSecond.onParameterSync);
+    DockRig::togglePin (keepSecond);
+    rig.dock->refresh();
+    ASSERT_EQ (rig.dock->getItems().size(), 1u);
+
+    wek::test::GestureCounter host (wek::test::parameter (proc, "unit/main/kst"));
+    auto& clone = dynamic_cast<ControlButton&> (rig.clone (0));
+    wek::test::Pointer (rig.environment, clone).click ({ 40.0f, 30.0f });
+    rig.settle();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        p.refreshExternalState();
+        rig.dock->refresh();
+        rig.settle();
+        EXPECT_EQ (clicks, 1);
+        EXPECT_TRUE (keepSecond.getToggleState());
+        EXPECT_TRUE (clone.getToggleState());
+        EXPECT_EQ (wek::test::plain (proc, "unit/main/kst"), 1.0f);
+        EXPECT_EQ (host.begins, 1);
+        EXPECT_EQ (host.ends, 1);
+        EXPECT_EQ (host.valuesInside, 1);
+        EXPECT_EQ (host.valuesOutside, 0);
+    }
+
+    auto& parameter = wek::test::parameter (proc, "unit/main/kst");
+    parameter.setValue (0.0f);
+    parameter.sendValueChangedMessageToListeners (0.0f);
+    p.refreshExternalState();
+    rig.dock->refresh();
+    EXPECT_FALSE (keepSecond.getToggleState());
+    EXPECT_FALSE (clone.getToggleState());
+    EXPECT_EQ (clicks, 1);
+    EXPECT_EQ (host.begins, 1);
+    p.mainSlots[1] = nullptr;
+}
+
 // Clones follow their sources' interaction: a disabled source makes its clone inert.
 TEST (ControlDock, ClonesMirrorTheirSourcesInteraction)
 {

@@ -20,13 +20,22 @@ struct HostGestures : juce::AudioProcessorListener
 {
     explicit HostGestures (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
     ~HostGestures() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
     juce::AudioProcessor& processor;
-    int begins = 0, ends = 0;
+    int begins = 0, ends = 0, changes = 0;
 };
+
+/** A value set by the host, delivered as the host's wrapper delivers it: set, then announced to
+    the parameter's and the processor's listeners. */
+void hostWrite (PluginProcessor& processor, const char* id, float normalised)
+{
+    auto& parameter = wek::test::parameter (processor, id);
+    parameter.setValue (normalised);
+    parameter.sendValueChangedMessageToListeners (normalised);
+}
 
 /** A panel on a real processor inside a simulated window, every owner callback and offline route
     writing one line into the log. */
@@ -614,5 +623,56 @@ TEST (SettingsPanel, PinKeysOfButtonsAndAdoptedButtons)
     EXPECT_FALSE ((bool) about.isMarked);
     EXPECT_FALSE ((bool) about.onToggleMark);
     p.mainSlots[3] = nullptr;
+}
+
+// A toggling button follows its parameter when the host or OSC moves it: the mirroring sets the
+// toggle without a click, so the owner's handler does not run and nothing goes back to the host.
+// A button that only shows a state is left to its owner.
+TEST (SettingsPanel, ParameterSyncSetsTheToggleWithoutAClickOrAWriteBack)
+{
+    PanelRig rig;
+    auto& p = rig.panel;
+    struct MainCase
+    {
+        const char* text;
+        const char* id;
+        bool toggles;
+    };
+    const MainCase cases[] = { { "MONITOR", "unit/main/monitor", true },
+                               { "KEEP\nSECOND", "unit/main/kst", true },
+                               { "REFRESH", "unit/main/refr", false } };
+    std::vector<std::unique_ptr<ControlButton>> buttons;
+    std::vector<int> clicks (std::size (cases), 0);
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto& button = *buttons.emplace_back (std::make_unique<ControlButton> (cases[i].text));
+        button.setClickingTogglesState (cases[i].toggles);
+        button.showsToggleState = ! cases[i].toggles;
+        button.getProperties().set ("oscParameterId", cases[i].id);
+        button.onClick = [&clicks, i] { ++clicks[i]; };
+        p.attachMainControl (button, (int) i, true);
+        EXPECT_EQ ((bool) button.onParameterSync, cases[i].toggles) << cases[i].text;
+    }
+
+    HostGestures host (rig.processor);
+    for (const auto on : { true, false, true })
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            hostWrite (rig.processor, cases[i].id, on ? 1.0f : 0.0f);
+            const auto heardBefore = host.changes;
+            p.refreshExternalState();
+            EXPECT_EQ (host.changes, heardBefore) << cases[i].text << " on " << on;
+            EXPECT_EQ (buttons[i]->getToggleState(), cases[i].toggles && on) << cases[i].text << " on " << on;
+            EXPECT_EQ (clicks[i], 0) << cases[i].text;
+        }
+    // Mirroring again with nothing moved changes nothing either.
+    const auto heardBefore = host.changes;
+    p.refreshExternalState();
+    EXPECT_TRUE (buttons[0]->getToggleState());
+    EXPECT_EQ (host.changes, heardBefore);
+    EXPECT_EQ (host.begins, 0);
+    EXPECT_EQ (host.ends, 0);
+    for (size_t i = 0; i < std::size (cases); ++i)
+        p.mainSlots[i] = nullptr;
 }
 } // namespace
