@@ -10,7 +10,10 @@
 //
 // BM_OfflineAnalysis/<page>: 0 spectrum (FFT 16384, overlap 0.95, the heaviest setting),
 // 1 correlation (both passes, FFT 2048), 2 levels (every part shown), 3 scope (six bands, tilt
-// 3 dB per octave, 1920 columns per 10 minutes), 4 spectrum with the map (1920 x 1080, FFT 4096).
+// 3 dB per octave, 1920 columns per 10 minutes), 4 spectrum with the map (1920 x 1080, FFT 4096),
+// 5 spectrum with the map as the view asks for it at a full-HD plot: the plot's width in columns
+// and its height in rows (1920 x 1080) over the stretch, FFT 16384. Each also reports the result's
+// memory ("result_MB", what the workers' cache budget weighs), about 104 MB for page 5.
 // BM_OfflineAnalysisResampled/<page>: pages 0 to 2 with the 20 s region at 44.1 kHz after a
 // 0.1 s region at 48 kHz that fixes the analysis rate, so the stretch goes through the kernel table.
 //
@@ -78,12 +81,13 @@ wek::offline::AnalysisRequest requestFor (std::int64_t page)
         request.specFftSize = 16384;
         request.specOverlap = 0.95f;
     }
-    if (page == 4)
+    if (page >= 4)
     {
         request.module = 0;
         request.buildMap = true;
         request.mapRows = 1080;
-        request.specFftSize = 4096;
+        request.specFftSize = page == 4 ? 4096 : 16384;
+        request.columns = page == 4 ? stretchColumns : 1920;
     }
     return request;
 }
@@ -96,18 +100,24 @@ void runAnalysis (benchmark::State& state, double rate, bool leadIn)
     const std::function<void (float)> ignore = [] (float) {};
     // The shared kernel table is built once per process, before any analysis.
     wek::offline::analysePlaybackRegions (nullptr, document.regions, request, 1, never, ignore, {});
+    std::size_t resultBytes = 0;
     for (auto _ : state)
     {
         auto result = wek::offline::analysePlaybackRegions (nullptr, document.regions, request, 1, never, ignore, {});
         if (result == nullptr)
+        {
             state.SkipWithError ("analysis failed");
+            break;
+        }
+        resultBytes = result->memoryBytes();
         benchmark::DoNotOptimize (result.get());
     }
+    state.counters["result_MB"] = (double) resultBytes / 1.0e6;
     state.counters["x_realtime"] = benchmark::Counter (stretchSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_OfflineAnalysis (benchmark::State& state) { runAnalysis (state, 48000.0, false); }
-BENCHMARK (BM_OfflineAnalysis)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_OfflineAnalysis)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
 
 void BM_OfflineAnalysisResampled (benchmark::State& state) { runAnalysis (state, 44100.0, true); }
 BENCHMARK (BM_OfflineAnalysisResampled)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
@@ -129,6 +139,7 @@ void BM_OfflineAnalysisRead (benchmark::State& state)
 BENCHMARK (BM_OfflineAnalysisRead)->Unit (benchmark::kMillisecond);
 
 WEK_BENCH_RATIO ("BM_OfflineAnalysis/2", "BM_OfflineAnalysisRead");
+WEK_BENCH_RATIO ("BM_OfflineAnalysis/5", "BM_OfflineAnalysis/4");
 WEK_BENCH_RATIO ("BM_OfflineAnalysisResampled/0", "BM_OfflineAnalysis/0");
 WEK_BENCH_RATIO ("BM_OfflineAnalysisResampled/1", "BM_OfflineAnalysis/1");
 WEK_BENCH_RATIO ("BM_OfflineAnalysisResampled/2", "BM_OfflineAnalysis/2");

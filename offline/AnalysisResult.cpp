@@ -7,8 +7,8 @@ namespace wek::offline
 {
 namespace
 {
-template <typename Function>
-void forEachEnvelope (AnalysisResult& result, Function&& function)
+template <typename Result, typename Function>
+void forEachEnvelope (Result& result, Function&& function)
 {
     for (auto& set : result.bandEnvelopes)
         for (auto& envelope : set)
@@ -22,6 +22,16 @@ void forEachEnvelope (AnalysisResult& result, Function&& function)
 std::uint64_t AnalysisResult::bandCountFor (std::uint64_t crossoverCount) noexcept
 {
     return std::min<std::uint64_t> (crossoverCount, maximumBands - 1) + 1;
+}
+
+std::size_t AnalysisResult::memoryBytes() const noexcept
+{
+    std::size_t bytes = map != nullptr ? map->memoryBytes() : 0;
+    forEachEnvelope (*this, [&bytes] (const wek::scop::Envelope& envelope)
+    {
+        bytes += (envelope.minima.capacity() + envelope.maxima.capacity()) * sizeof (float);
+    });
+    return bytes;
 }
 
 void initialiseEnvelopes (AnalysisResult& result, std::size_t columns)

@@ -7,6 +7,7 @@
 #include "offline/SpectrogramMap.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -78,6 +79,11 @@ struct AnalysisResult
 
     /** [any thread] The number of bands for a crossover count: min(count, 5) + 1. */
     static std::uint64_t bandCountFor (std::uint64_t crossoverCount) noexcept;
+
+    /** [any thread] Bytes of storage that grow with the request: the spectrogram map and the
+        envelope lists, by their capacity. The analyzers' own state is of a fixed size whatever
+        the request (at most the largest FFT's bins) and is not counted. */
+    std::size_t memoryBytes() const noexcept;
 
     /** [any thread] The request generation alone, without the origin bits. */
     static std::uint64_t withoutOriginBits (std::uint64_t generation) noexcept

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace wek::offline
 {
@@ -18,5 +19,15 @@ double SpectrogramMap::rowFrequency (std::uint64_t row, std::uint64_t rows) noex
     const auto y = x < 0.0 ? -0.8 : x * 8.443856 - 0.8;
     const auto g = y < 0.0 ? std::max (y + 1.0, 0.0) : std::exp2 (y);
     return 100.0 * g;
+}
+
+std::size_t SpectrogramMap::memoryBytes() const noexcept
+{
+    std::size_t bytes = columnFrameCounts.capacity() * sizeof (std::int32_t)
+                        + timeSpans.capacity() * sizeof (SpectrogramTimeSpan)
+                        + columnSpectra.capacity() * sizeof (float);
+    for (const auto* view : { &stView, &leftView, &rightView, &midView, &sideView })
+        bytes += view->capacity() * sizeof (float);
+    return bytes;
 }
 } // namespace wek::offline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,5 +50,10 @@ struct SpectrogramMap
     /** [any thread] The frequency in Hz that row (0 = top) of a map with rows rows stands for:
         near 20 kHz at the top, near 20 Hz at the bottom, linear in frequency below 100 Hz. */
     static double rowFrequency (std::uint64_t row, std::uint64_t rows) noexcept;
+
+    /** [any thread] Bytes of storage the map's lists hold (their capacity): columns * bins for
+        the column spectra and five rows * columns grids, about 104 MB for a 1920 x 1080 map at FFT
+        16384. */
+    std::size_t memoryBytes() const noexcept;
 };
 } // namespace wek::offline

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wek::offline
 {
@@ -50,12 +51,46 @@ void Worker::queueLocked (AnalysisRequest accepted, bool isRetry)
     notify();
 }
 
+void Worker::trimCacheLocked (std::vector<CacheEntry>& evicted)
+{
+    if (cache.size() > cacheSize)
+    {
+        evicted.push_back (std::move (cache.front()));
+        cache.erase (cache.begin());
+    }
+
+    std::size_t bytes = 0;
+    for (const auto& entry : cache)
+        bytes += entry.result->memoryBytes();
+
+    // Oldest first, skipping what would free nothing: the result on show and results a view holds
+    // (more owners than this cache entry).
+    for (auto entry = cache.begin(); entry != cache.end() && bytes > cacheBudgetBytes;)
+    {
+        if (entry->result == currentResult || entry->result.use_count() > 1)
+        {
+            ++entry;
+            continue;
+        }
+        bytes -= entry->result->memoryBytes();
+        evicted.push_back (std::move (*entry));
+        entry = cache.erase (entry);
+    }
+}
+
 void Worker::request (AnalysisRequest newRequest, bool force)
 {
+    // Results dropped from the cache are freed after the lock is released (declared first, so
+    // destroyed last): a spectrogram map takes milliseconds to give back.
+    std::vector<CacheEntry> evicted;
     const juce::ScopedLock sl (lock);
 
     if (stopping)
         return;
+
+    // A result a view held at the last trim may be free to go now; the views ask several times a
+    // second, so the budget is met again soon after they let go.
+    trimCacheLocked (evicted);
 
     bool isRetry = false;
     if (currentRequest.generation != 0 && ! force && currentRequest.hasSameSettings (newRequest))
@@ -69,6 +104,8 @@ void Worker::request (AnalysisRequest newRequest, bool force)
 
     if (force)
     {
+        for (auto& entry : cache)
+            evicted.push_back (std::move (entry));
         cache.clear();
     }
     else
@@ -86,6 +123,7 @@ void Worker::request (AnalysisRequest newRequest, bool force)
             auto entry = std::move (*hit);
             cache.erase (hit);
             cache.push_back (std::move (entry));
+            trimCacheLocked (evicted);
             return;
         }
     }
@@ -136,6 +174,15 @@ std::vector<AnalysisRequest> Worker::getCachedRequests() const
     return requests;
 }
 
+std::size_t Worker::getCachedBytes() const
+{
+    const juce::ScopedLock sl (lock);
+    std::size_t bytes = 0;
+    for (const auto& entry : cache)
+        bytes += entry.result->memoryBytes();
+    return bytes;
+}
+
 void Worker::run()
 {
     while (! threadShouldExit())
@@ -179,20 +226,29 @@ void Worker::run()
             result.reset();
         }
 
+        // Freed after the lock, as in request.
+        std::vector<CacheEntry> evicted;
+        std::shared_ptr<const AnalysisResult> replaced;
         const juce::ScopedLock sl (lock);
         if (threadShouldExit() || generationCounter.load() != generation)
             continue; // stopped, cancelled or superseded: dropped without a trace
 
         if (result != nullptr)
         {
-            currentResult = result;
+            replaced = std::exchange (currentResult, result);
             const auto same = std::find_if (cache.begin(), cache.end(),
                                             [&] (const CacheEntry& entry) { return entry.request.hasSameSettings (*next); });
             if (same != cache.end())
+            {
+                evicted.push_back (std::move (*same));
                 cache.erase (same);
+            }
             cache.push_back ({ std::move (*next), std::move (result) });
-            if (cache.size() > cacheSize)
-                cache.erase (cache.begin());
+            // While the cache keeps the replaced result, this reference must not make it look
+            // held by a view.
+            if (std::any_of (cache.begin(), cache.end(), [&] (const CacheEntry& entry) { return entry.result == replaced; }))
+                replaced.reset();
+            trimCacheLocked (evicted);
             progress = progressIdle;
         }
         else

@@ -14,8 +14,8 @@
 
 namespace wek::offline
 {
-/** A background analysis thread with one pending request, a cache of the six newest results, a
-    generation counter and a progress value.
+/** A background analysis thread with one pending request, a cache of the six newest results
+    within a memory budget, a generation counter and a progress value.
 
     Callers offer requests (request), forget them (cancel) or re-run the current region request for
     a new content revision (rescheduleLatest); none of these waits for an analysis. The thread runs
@@ -46,6 +46,13 @@ public:
 
     /** Number of results kept. */
     static constexpr std::size_t cacheSize = 6;
+    /** Bytes of results kept (AnalysisResult::memoryBytes over the cache), 256 MiB: two spectrogram
+        maps of a 1920 x 1080 plot at FFT 16384 (about 104 MB each), so that switching back to the
+        settings or the plot size before stays immediate, while the maps of a plot resized through
+        six widths no longer pile up (616 MB for 60 s of audio). The least recently used results go
+        first; the current result and results a view still holds are never dropped for it (dropping
+        them would free nothing), so a single result above the budget is still kept and shown. */
+    static constexpr std::size_t cacheBudgetBytes = std::size_t { 256 } << 20;
     /** Pause before the same settings are tried again after a failure, in ms. */
     static constexpr double retryPauseMs = 1000.0;
     /** Progress while idle or done. */
@@ -96,12 +103,16 @@ public:
     /** [any thread] The requests of the cached results, oldest first. */
     std::vector<AnalysisRequest> getCachedRequests() const;
 
+    /** [any thread] The memoryBytes of the cached results together. */
+    std::size_t getCachedBytes() const;
+
     /** [any thread] The thread name given at construction. */
     using juce::Thread::getThreadName;
 
 private:
     void run() override;
     void queueLocked (AnalysisRequest accepted, bool isRetry);
+    void trimCacheLocked (std::vector<CacheEntry>& evicted);
     double now() const;
 
     const AnalysisFunction analyse;

@@ -350,6 +350,26 @@ TEST (OfflineAnalysisRegions, MapPassRunsEachRegionAtItsOwnRate)
         EXPECT_GT (result->map->columnFrameCounts[column], 0) << column;
 }
 
+TEST (OfflineAnalysisRegions, AMapResultCountsItsSpectraAndGridsInItsMemory)
+{
+    // What the worker's cache budget weighs: 16 columns of 1025 bins (FFT 2048) and five grids of
+    // 64 x 16 cells, plus the 56 envelope lists of 16 columns and a few bytes of bookkeeping.
+    Document doc;
+    doc.add (sineSource ("a", 1.0, 48000.0, 1000.0), 0.0, 1.0);
+    auto request = requestFor (0, 16);
+    request.buildMap = true;
+    request.mapRows = 64;
+    const auto result = doc.analyse (request);
+    ASSERT_NE (result, nullptr);
+    ASSERT_NE (result->map, nullptr);
+    ASSERT_EQ (result->map->bins, 1025u);
+    const std::size_t mapCells = (16 * 1025 + 5 * 64 * 16) * sizeof (float);
+    const std::size_t envelopes = 56 * 2 * 16 * sizeof (float);
+    EXPECT_GE (result->memoryBytes(), mapCells);
+    EXPECT_LE (result->memoryBytes(), mapCells + envelopes + 1024);
+    EXPECT_LE (result->memoryBytes() - result->map->memoryBytes(), envelopes);
+}
+
 TEST (OfflineAnalysisRegions, MapPassIgnoresFramesCentredAfterTheRegion)
 {
     // Two regions of 0.1 s with 0.1 s of nothing between them, at a hop of one sample: the frame

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <random>
@@ -461,4 +462,120 @@ TEST (WorkerConcurrency, RequestsFromTwoThreadsEndWithTheNewestResult)
     EXPECT_EQ (worker.getAnalysisResult()->generation, worker.getCurrentRequest().generation);
     EXPECT_LE (worker.getCachedRequests().size(), Worker::cacheSize);
     EXPECT_GT (runs.load(), 0);
+}
+
+namespace
+{
+/** The spectrum page's request with the map, as the view makes it for a plot of width x height. */
+AnalysisRequest mapRequest (std::uint64_t width, std::uint64_t height)
+{
+    AnalysisRequest request;
+    request.module = 0;
+    request.takeSlot = 1;
+    request.buildMap = true;
+    request.specFftSize = 16384;
+    request.columns = width;
+    request.mapRows = height;
+    return request;
+}
+
+/** An analysis whose results hold the storage of a real map for the request (columns spectra of
+    FFT 16384 and five grids of the plot's size), reserved but never written, so that results of a
+    full-HD or 4K plot cost the test no time. */
+Worker::AnalysisFunction mapSizedResults (std::atomic<int>& runs)
+{
+    return [&runs] (const AnalysisRequest& request, const Worker::CancellationTest&, const Worker::ProgressSink&)
+    {
+        ++runs;
+        auto result = std::make_shared<AnalysisResult>();
+        result->generation = request.generation;
+        result->timelineDuration = (double) request.columns;
+        if (request.buildMap)
+        {
+            auto map = std::make_shared<wek::offline::SpectrogramMap>();
+            map->columnSpectra.reserve (request.columns * (request.specFftSize / 2 + 1));
+            for (auto* grid : { &map->stView, &map->leftView, &map->rightView, &map->midView, &map->sideView })
+                grid->reserve (request.columns * request.mapRows);
+            result->map = std::move (map);
+        }
+        return result;
+    };
+}
+
+/** Offers the request and waits until its run is done; reads no result, so that the test never
+    holds one the way a view does. */
+void runToCompletion (Worker& worker, std::atomic<int>& runs, const AnalysisRequest& request)
+{
+    const auto before = runs.load();
+    worker.request (request, false);
+    ASSERT_TRUE (eventually ([&] { return runs.load() == before + 1 && worker.getProgress() == Worker::progressIdle; }));
+}
+
+constexpr std::size_t fullHdMapBytes = (1920 * 8193 + 5 * 1080 * 1920) * sizeof (float); // about 104 MB
+} // namespace
+
+TEST (WorkerCacheBudget, MapsOfAResizedPlotStayWithinTheBudget)
+{
+    std::atomic<int> runs { 0 };
+    Worker worker ("WEK Test Analysis", mapSizedResults (runs));
+
+    // A full-HD plot dragged through six widths: six maps of about 104 MB each.
+    const std::uint64_t widths[] = { 1920, 1910, 1900, 1890, 1880, 1870 };
+    for (const auto width : widths)
+    {
+        runToCompletion (worker, runs, mapRequest (width, 1080));
+        EXPECT_LE (worker.getCachedBytes(), Worker::cacheBudgetBytes) << width;
+    }
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1880, 1870 }));
+    EXPECT_GT (worker.getCachedBytes(), 2 * fullHdMapBytes * 9 / 10);
+
+    // The width before is still served at once; an evicted one runs again.
+    worker.request (mapRequest (1880, 1080), false);
+    EXPECT_EQ (worker.getProgress(), Worker::progressIdle);
+    EXPECT_EQ (worker.getAnalysisResult()->timelineDuration, 1880.0);
+    runToCompletion (worker, runs, mapRequest (1920, 1080));
+    EXPECT_EQ (runs.load(), 7);
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1880, 1920 }));
+
+    // Small results beside the maps are kept as long as the budget allows.
+    runToCompletion (worker, runs, withColumns (64));
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1880, 1920, 64 }));
+}
+
+TEST (WorkerCacheBudget, KeepsTheResultOnShowAndResultsAViewHolds)
+{
+    std::atomic<int> runs { 0 };
+    Worker worker ("WEK Test Analysis", mapSizedResults (runs));
+
+    // A 4K plot's map (about 292 MB) is above the budget on its own, and is still kept and shown.
+    runToCompletion (worker, runs, mapRequest (3840, 2160));
+    EXPECT_EQ (cachedColumns (worker), std::vector<std::uint64_t> { 3840 });
+    EXPECT_GT (worker.getCachedBytes(), Worker::cacheBudgetBytes);
+    EXPECT_EQ (worker.getAnalysisResult()->timelineDuration, 3840.0);
+
+    // Once another result is on show nothing holds it, and it goes.
+    runToCompletion (worker, runs, mapRequest (1920, 1080));
+    EXPECT_EQ (cachedColumns (worker), std::vector<std::uint64_t> { 1920 });
+
+    // A view holds the full-HD result while two more widths arrive: the one between goes instead.
+    auto held = worker.getAnalysisResult();
+    runToCompletion (worker, runs, mapRequest (1900, 1080));
+    runToCompletion (worker, runs, mapRequest (1880, 1080));
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1920, 1880 }));
+
+    // Two held maps and the one on show are over the budget together; the next request after the
+    // view lets go brings the cache back within it.
+    runToCompletion (worker, runs, mapRequest (1860, 1080));
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1920, 1860 }));
+    auto heldToo = worker.getAnalysisResult();
+    runToCompletion (worker, runs, mapRequest (1840, 1080));
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1920, 1860, 1840 }));
+    EXPECT_GT (worker.getCachedBytes(), Worker::cacheBudgetBytes);
+
+    held.reset();
+    heldToo.reset();
+    worker.request (mapRequest (1840, 1080), false); // the views' next tick: nothing to run
+    EXPECT_EQ (runs.load(), 6);
+    EXPECT_EQ (cachedColumns (worker), (std::vector<std::uint64_t> { 1860, 1840 }));
+    EXPECT_LE (worker.getCachedBytes(), Worker::cacheBudgetBytes);
 }
