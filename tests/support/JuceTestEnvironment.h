@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engines/FftwPlans.h"
 #include "support/XvfbAtoms.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +16,6 @@ class JuceTestEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        // Tests compare repeated analyses bit for bit: every run keeps the same (estimated) plans.
-        wek::fft::FftwPlans::setMeasuringInBackground (false);
         internWindowManagerAtoms();
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
