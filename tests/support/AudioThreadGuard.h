@@ -33,12 +33,16 @@ private:
 std::string auditAudioThread (const std::function<void()>& callable);
 } // namespace wek::test
 
-/** Fails the test when the statement allocates or blocks on the calling thread. */
+/** Runs the statement and fails the test when it allocates or blocks on the calling thread. Where
+    the guard is unavailable (the sanitizer builds) the statement still runs, unchecked. */
 #define EXPECT_REALTIME_SAFE(statement)                                                     \
     do                                                                                      \
     {                                                                                       \
         if (! ::wek::test::AudioThreadGuard::available())                                   \
+        {                                                                                   \
+            statement;                                                                      \
             break;                                                                          \
+        }                                                                                   \
         const auto wekAuditResult = ::wek::test::auditAudioThread ([&] { statement; });     \
         EXPECT_TRUE (wekAuditResult.empty()) << wekAuditResult;                             \
     } while (false)
