@@ -3,18 +3,17 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace wek::test
 {
 /** A fresh folder for one test, removed with everything in it afterwards. */
 struct ScratchFolder
 {
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("wek-about-test", {}, false))
-    {
-        folder.createDirectory();
-    }
+    // mkdtemp, not a "nonexistent" child name: ctest runs each test in its own process, and two
+    // processes picking the same free name would share the folder and delete it under each other.
+    ScratchFolder() : folder (makeUniqueFolder()) {}
     ~ScratchFolder()
     {
         // Read-only files in a private folder: make everything removable first.
@@ -24,6 +23,15 @@ struct ScratchFolder
         folder.deleteRecursively (false);
     }
     juce::File folder;
+
+private:
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wek-about-test-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("no scratch folder: " + pattern);
+        return juce::File (juce::String (pattern));
+    }
 };
 
 /** Sets an environment variable for the scope of the object, restoring the old value after. */
