@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/support/RepaintCollector.h"
 #include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
@@ -18,26 +19,6 @@ namespace
 constexpr int width = 1600, height = 900;
 constexpr double sampleRate = 48000.0;
 constexpr int samplesPerFrame = 800; // 1/60 s
-
-/** Collects what the editor invalidates instead of handing it to the window. */
-class RepaintCollector final : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        region.add (juce::Rectangle<int> (0, 0, width, height));
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        region.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> region;
-};
 
 /** Stereo pink noise (a three-pole approximation of -3 dB per octave), half of it common to both
     channels, at about -18 dBFS RMS. */
@@ -85,7 +66,7 @@ struct PageFrameRig
     PluginProcessor processor;
     std::unique_ptr<PluginEditor> editor;
     juce::Component window;
-    RepaintCollector* collector = nullptr;
+    wek::test::RepaintCollector* collector = nullptr;
     juce::AudioBuffer<float> block { 2, samplesPerFrame };
     juce::MidiBuffer midi;
     PinkNoise noise;
@@ -106,7 +87,7 @@ struct PageFrameRig
         for (int i = 0; i < 100 && ! editor->isShowing(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         // From here on the window hears of no repaint: the benchmark paints what is collected.
-        collector = new RepaintCollector();
+        collector = new wek::test::RepaintCollector (window);
         window.setCachedComponentImage (collector);
         for (int i = 0; i < 120; ++i) // two seconds of signal: meters, averages and history settle
             step();
@@ -153,24 +134,9 @@ struct PageFrameRig
         ++frame;
     }
 
-    /** Paints what the ticks invalidated, as the window's repaint does (its clip, its cleared
-        rectangles); returns the painted share of the window. */
-    double paint()
-    {
-        const auto region = collector->region;
-        collector->region.clear();
-        if (region.isEmpty())
-            return 0.0;
-        for (auto& r : region)
-            image.clear (r);
-        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
-        juce::Graphics g (context);
-        editor->paintEntireComponent (g, true);
-        double area = 0.0;
-        for (auto& r : region)
-            area += (double) r.getWidth() * r.getHeight();
-        return area / (width * height);
-    }
+    /** Paints what the ticks invalidated, as the window's repaint does; returns the painted share
+        of the window. */
+    double paint() { return collector->paintInto (*editor, image); }
 
     void step()
     {
