@@ -309,7 +309,10 @@ void CorrView::paint (juce::Graphics& g)
     };
     const auto alpha = (juce::uint8) wek::ui::roundHalfToEven (255.0f * juce::jlimit (0.01f, 1.0f, value ("corr/phase/graph-opacity", 50.0f) / 100.0f));
     const auto stroke1 = colour ("corr/phase/graph-1-color");
-    drawCorr (g, curve1, plot, low, high, bottom, top, sampleRate, fftSize, stroke1, stroke1.withAlpha (alpha));
+    // The first fill lies on the plain background: blended onto it beforehand, the colour is opaque
+    // and its pixels are written rather than blended (the same picture, at a fraction of the cost).
+    drawCorr (g, curve1, plot, low, high, bottom, top, sampleRate, fftSize, stroke1,
+              wek::ui::windowBackground.overlaidWith (stroke1.withAlpha (alpha)));
 
     if (flag ("corr/phase/graph-2", false))
     {
