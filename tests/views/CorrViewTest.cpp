@@ -4,6 +4,7 @@
 #include "ui/Palette.h"
 #include "views/CorrView.h"
 #include "views/FrequencyScale.h"
+#include "support/RepaintCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,26 @@ TEST_F (CorrViewFixture, ModeSwitchToFreqRebindsTheCoefficientSpan)
     processor.setCorrMode (2);
     view->tick();
     EXPECT_EQ (view->getSettingsViewModeName(), "SIGNED");
+}
+
+/** A tick that sees a new frame repaints the plot and nothing beside it: the slider strips keep
+    their picture. */
+TEST_F (CorrViewFixture, NewFrameRepaintsOnlyThePlot)
+{
+    juce::Component holder;
+    holder.setSize (view->getWidth(), view->getHeight());
+    holder.setVisible (true);
+    holder.addAndMakeVisible (*view);
+    auto* collector = new wek::test::RepaintCollector (holder);
+    holder.setCachedComponentImage (collector);
+    view->tick();
+    collector->region.clear();
+
+    publishConstant (processor.corrProcessor, 0, 0.5f, 0.5f);
+    ASSERT_TRUE (view->tick());
+    EXPECT_EQ (collector->region.getBounds(), view->getPlotArea().getSmallestIntegerContainer());
+    EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 600, 300));
+    holder.setCachedComponentImage (nullptr);
 }
 
 TEST_F (CorrViewFixture, ZeroLineRowFollowsTheMeasure)
