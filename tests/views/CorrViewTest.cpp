@@ -164,6 +164,53 @@ TEST_F (CorrViewFixture, ConstantCoefficientsLandOnTheirRow)
     }
 }
 
+/** The filled curve comes out as a translucent fill over the background would draw it: every pixel
+    the fill covers whole is the same, the anti-aliased edge pixels differ by a rounding at most. */
+TEST_F (CorrViewFixture, FilledCurveLooksAsATranslucentFill)
+{
+    set ("corr/phase/smoothing", 0.0f);
+    set ("corr/phase/graph-1-color", 3.0f);
+    for (auto* id : { "corr/phase/ro-horiz", "corr/phase/ro-vert", "corr/phase/cur-hzr", "corr/phase/cur-note", "corr/phase/cur-vert" })
+        set (id, 0.0f); // no tiles or readouts over the plot
+    constexpr int fftSize = 4096;
+    auto* averages = const_cast<std::atomic<float>*> (processor.corrProcessor.publishedAverage (0));
+    juce::Random random (7);
+    std::vector<float> values;
+    for (int k = 0; k <= fftSize / 2; ++k)
+    {
+        values.push_back (random.nextFloat() * 2.0f - 1.0f);
+        averages[k].store (values.back());
+    }
+    processor.corrProcessor.publishedFftSize.store (fftSize);
+    processor.corrProcessor.frameCounter.fetch_add (1);
+    view->tick();
+    const auto shown = render();
+
+    juce::Image reference (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+    {
+        juce::Graphics g (reference);
+        g.fillAll (wek::ui::windowBackground);
+        const auto plot = view->getPlotArea();
+        const auto stroke = wek::ui::graphColour (3);
+        const auto alpha = (juce::uint8) juce::roundToInt (255.0f * get ("corr/phase/graph-opacity") / 100.0f);
+        view->drawCorr (g, values, plot, 20.0f, 20000.0f, -1.0f, 1.0f, 48000.0, fftSize, stroke, stroke.withAlpha (alpha));
+        g.setColour (wek::ui::light);
+        g.fillRect (juce::Rectangle<float> (0.0f, plot.getHeight() * 0.5f, plot.getWidth(), 1.0f));
+    }
+    int differing = 0, largest = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 600; ++x)
+        {
+            const auto a = shown.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            const auto d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                       std::abs (a.getBlue() - b.getBlue()) });
+            differing += d > 0 ? 1 : 0;
+            largest = std::max (largest, d);
+        }
+    EXPECT_LE (largest, 3);
+    EXPECT_LT (differing, 600 * 300 / 20) << "only edge pixels may differ";
+}
+
 TEST_F (CorrViewFixture, SecondCurveUsesItsOwnTypeAndColour)
 {
     set ("corr/phase/filled", 0.0f);
