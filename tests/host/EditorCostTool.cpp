@@ -1,7 +1,8 @@
 // Reports what the editor costs a host: loads the built bundle through JUCE's VST3 hosting, runs
 // stereo pink noise through it at real time on an audio thread, and for each window size and each
-// display measures the process's CPU time over a stretch with the editor closed and the same
-// stretch with the editor open on that display. It prints the difference as a share of one core
+// display measures the process's CPU time over a stretch with the editor open on that display and
+// over the same stretch with it closed, before and after. It prints the difference (open less the
+// mean of the closed ones) as a share of one core
 // and the frames the editor painted per second (the bundle exports its painted-frame count). It
 // asserts nothing: a measuring tool, run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [seconds per stretch, default 6]
@@ -145,14 +146,15 @@ int main (int argc, char** argv)
     pump (1000);
 
     std::printf ("Editor cost at 48 kHz, 512-sample blocks of pink noise at real time, %.0f s per stretch\n", seconds);
-    std::printf ("(CPU: process CPU time with the editor open on the display less the same with it closed, %% of one core)\n\n");
+    std::printf ("(CPU: process CPU time with the editor open on the display less the mean of the same with it closed\n before and after, %% of one core)\n\n");
     std::printf ("%-11s %-10s %10s %10s %8s\n", "size", "display", "closed %", "editor %", "fps");
     for (const auto size : { juce::Point<int> { 1600, 900 }, juce::Point<int> { 1022, 272 } })
         for (int display = 0; display < 5; ++display)
         {
             selectDisplay (*plugin, display);
             pump (500);
-            const auto closed = measure (seconds, frameCount);
+            // Closed before and after the open stretch: their mean follows a machine whose load drifts.
+            const auto closedBefore = measure (seconds, frameCount);
 
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
             if (editor == nullptr)
@@ -169,9 +171,10 @@ int main (int argc, char** argv)
             }
             editor.reset();
             pump (300);
+            const auto closedAfter = measure (seconds, frameCount);
 
-            const auto closedShare = 100.0 * closed.cpu / closed.wall;
-            const auto editorShare = 100.0 * (open.cpu / open.wall - closed.cpu / closed.wall);
+            const auto closedShare = 50.0 * (closedBefore.cpu / closedBefore.wall + closedAfter.cpu / closedAfter.wall);
+            const auto editorShare = 100.0 * open.cpu / open.wall - closedShare;
             std::printf ("%-11s %-10s %10.1f %10.1f %8.1f\n", shown.toRawUTF8(), displayNames[display], closedShare,
                          editorShare, (double) open.frames / open.wall);
             std::fflush (stdout);
