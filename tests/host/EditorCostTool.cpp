@@ -26,6 +26,13 @@ double processCpuSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
+double messageThreadCpuSeconds() // the calling thread: the host's message thread here
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -106,16 +113,16 @@ FrameCount findFrameCount()
 
 struct Stretch
 {
-    double cpu = 0.0, wall = 0.0;
+    double cpu = 0.0, messageCpu = 0.0, wall = 0.0;
     std::uint64_t frames = 0;
 };
 
 Stretch measure (double seconds, FrameCount frameCount)
 {
     const auto frames0 = frameCount();
-    const auto cpu0 = processCpuSeconds(), wall0 = wallSeconds();
+    const auto cpu0 = processCpuSeconds(), message0 = messageThreadCpuSeconds(), wall0 = wallSeconds();
     pump ((int) (seconds * 1000.0));
-    return { processCpuSeconds() - cpu0, wallSeconds() - wall0, frameCount() - frames0 };
+    return { processCpuSeconds() - cpu0, messageThreadCpuSeconds() - message0, wallSeconds() - wall0, frameCount() - frames0 };
 }
 
 const char* const displayNames[] = { "SPEC FREQ", "SPEC MAP", "CORR", "LVLS", "SCOP" };
@@ -146,8 +153,9 @@ int main (int argc, char** argv)
     pump (1000);
 
     std::printf ("Editor cost at 48 kHz, 512-sample blocks of pink noise at real time, %.0f s per stretch\n", seconds);
-    std::printf ("(CPU: process CPU time with the editor open on the display less the mean of the same with it closed\n before and after, %% of one core)\n\n");
-    std::printf ("%-11s %-10s %10s %10s %8s\n", "size", "display", "closed %", "editor %", "fps");
+    std::printf ("(CPU: process CPU time with the editor open on the display less the mean of the same with it closed\n before and after, %% of one core)\n");
+    std::printf ("(message: the same for the host's message thread alone, where the editor runs; less noisy)\n\n");
+    std::printf ("%-11s %-10s %10s %10s %10s %8s\n", "size", "display", "closed %", "editor %", "message %", "fps");
     for (const auto size : { juce::Point<int> { 1600, 900 }, juce::Point<int> { 1022, 272 } })
         for (int display = 0; display < 5; ++display)
         {
@@ -175,8 +183,10 @@ int main (int argc, char** argv)
 
             const auto closedShare = 50.0 * (closedBefore.cpu / closedBefore.wall + closedAfter.cpu / closedAfter.wall);
             const auto editorShare = 100.0 * open.cpu / open.wall - closedShare;
-            std::printf ("%-11s %-10s %10.1f %10.1f %8.1f\n", shown.toRawUTF8(), displayNames[display], closedShare,
-                         editorShare, (double) open.frames / open.wall);
+            const auto messageShare = 100.0 * open.messageCpu / open.wall
+                                      - 50.0 * (closedBefore.messageCpu / closedBefore.wall + closedAfter.messageCpu / closedAfter.wall);
+            std::printf ("%-11s %-10s %10.1f %10.1f %10.1f %8.1f\n", shown.toRawUTF8(), displayNames[display], closedShare,
+                         editorShare, messageShare, (double) open.frames / open.wall);
             std::fflush (stdout);
         }
     audio.reset();
