@@ -40,7 +40,7 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         const auto& curve = curves[i];
         auto& entry = entries[i];
         const auto& geometry = entry.cache.get (settings, *entry.key, curve.fftSize, curve.sampleRate, area, false,
-                                                curve.gainDb, scale);
+                                                curve.gainDb);
         geometries.push_back (&geometry);
         if (geometry.drawable)
             layerArea = geometry.clip;
@@ -61,13 +61,42 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         const auto width = std::max (1, (int) std::ceil ((float) layerArea.getWidth() * scale));
         const auto height = std::max (1, (int) std::ceil ((float) layerArea.getHeight() * scale));
         if (! image.isValid() || image.getWidth() != width || image.getHeight() != height)
-            image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-        image.clear (image.getBounds());
+        {
+            image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            bands.clear();
+        }
+        else if (imageScale == 1.0f)
+        {
+            // At scale 1 the bands hold everything drawn last time; the rest is still clear.
+            for (const auto& band : bands)
+                image.clear (band.pixels.getBounds() + band.origin);
+        }
+        else
+        {
+            image.clear (image.getBounds());
+        }
 
-        juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()).scaled (scale));
-        for (std::size_t i = 0; i < curves.size(); ++i)
-            paintCurveGeometry (layer, *geometries[i], curves[i].colour, {});
+        if (settings.antiAlias)
+        {
+            // Straight into the image's pixels, the way drawSpec's curves are drawn.
+            juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+            const juce::Point<float> origin ((float) layerArea.getX() * scale, (float) layerArea.getY() * scale);
+            for (std::size_t i = 0; i < curves.size(); ++i)
+            {
+                const auto& geometry = *geometries[i];
+                if (! geometry.drawable)
+                    continue;
+                const auto clip = (geometry.clip.toFloat() * scale - origin).toNearestInt();
+                raster.draw (pixels, { scale, origin, clip }, geometry.shape, curves[i].colour, {});
+            }
+        }
+        else
+        {
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()).scaled (scale));
+            for (std::size_t i = 0; i < curves.size(); ++i)
+                paintCurveGeometry (layer, *geometries[i], curves[i].colour, {});
+        }
 
         imageArea = layerArea;
         imageScale = scale;

@@ -1,0 +1,305 @@
+#include "views/CurveRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wek::spec::display
+{
+namespace
+{
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+/** The integral of clamp (q, 0, height) from 0 to q. */
+inline float clampedIntegral (float q, float height) noexcept
+{
+    if (q <= 0.0f)
+        return 0.0f;
+    if (q >= height)
+        return height * (q - 0.5f * height);
+    return 0.5f * q * q;
+}
+
+/** Blends a colour over a pixel with the level JUCE's renderer gives a covered area: 1/256 steps,
+    255 and above drawn in full. */
+inline void blendCovered (juce::PixelARGB& pixel, juce::PixelARGB colour, double coverage) noexcept
+{
+    const auto level = (int) (coverage * 256.0 + 0.5);
+    if (level >= 255)
+        pixel.blend (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32) level);
+}
+
+/** One part of a segment inside one pixel column: x0..x1 with the centre line at y0..y1, of a
+    segment whose ends lie at rows low..high and whose slope is dy/dx (all physical). */
+struct Piece
+{
+    int column;
+    double x0, x1, y0, y1, low, high, slope;
+};
+
+/** Calls use (piece) for every part of the polyline inside one pixel column of left..right, in
+    the order of the columns. */
+template <typename Use>
+void forEachPiece (const juce::Point<float>* points, std::size_t count, const RasterPlacement& placement, int left,
+                   int right, Use&& use)
+{
+    const auto place = [&placement] (juce::Point<float> p)
+    {
+        return std::pair { (double) p.x * placement.scale - placement.origin.x,
+                           (double) p.y * placement.scale - placement.origin.y };
+    };
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        const auto [ax, ay] = place (points[i - 1]);
+        const auto [bx, by] = place (points[i]);
+        if (! (bx > ax))
+            continue;
+        const auto slope = (by - ay) / (bx - ax);
+        const auto end = std::min (bx, (double) right);
+        for (auto x0 = std::max (ax, (double) left); x0 < end;)
+        {
+            const auto column = (int) std::floor (x0);
+            const auto x1 = std::min ((double) column + 1.0, end);
+            use (Piece { column, x0, x1, ay + slope * (x0 - ax), ay + slope * (x1 - ax), std::min (ay, by),
+                         std::max (ay, by), slope });
+            x0 = x1;
+        }
+    }
+}
+
+/** Adds a piece's covered area of each row in rows to cover (indexed from row `first`): the area
+    between rows clamped to low..high of the band from the centre line - offset to the centre line -
+    offset + height, times the piece's width. */
+void addBand (std::vector<float>& cover, int first, juce::Range<int> rows, const Piece& piece, double offset,
+              double height, double low, double high)
+{
+    // In single precision relative to the first row, where every value is small.
+    const auto base = (double) rows.getStart();
+    const auto width = (float) (piece.x1 - piece.x0);
+    const auto y0 = (float) (piece.y0 - base - offset), y1 = (float) (piece.y1 - base - offset);
+    const auto bandHeight = (float) std::min (height, 1.0e9);
+    const auto lowest = (float) std::max (low - base, -1.0e9), highest = (float) std::min (high - base, 1.0e9);
+    const auto rise = y0 - y1;
+    const auto flat = std::abs (rise) < 1.0e-6f;
+    // The mean over the piece of clamp (y - centre + offset, 0, height), the centre line running
+    // linearly from y0 to y1: the difference of the integrals at the ends over their distance.
+    const auto scaleBy = flat ? width : width / rise;
+    const auto middle = 0.5f * (y0 + y1);
+    const auto area = [&] (float y)
+    {
+        const auto clamped = std::clamp (y, lowest, highest);
+        if (flat)
+            return scaleBy * std::clamp (clamped - middle, 0.0f, bandHeight);
+        return scaleBy * (clampedIntegral (clamped - y1, bandHeight) - clampedIntegral (clamped - y0, bandHeight));
+    };
+    auto previous = area (0.0f);
+    auto* out = cover.data() + (rows.getStart() - first);
+    const auto count = rows.getLength();
+    for (auto i = 1; i <= count; ++i)
+    {
+        const auto next = area ((float) i);
+        *out++ += next - previous;
+        previous = next;
+    }
+}
+} // namespace
+
+void CurveRaster::noteRows (int column, int top, int bottom) noexcept
+{
+    if (top >= bottom)
+        return;
+    auto& strip = strips[stripWidth > 0 ? (std::size_t) ((column - stripOrigin) / stripWidth) : 0];
+    strip.written = strip.written.isEmpty() ? juce::Range<int> (top, bottom) : strip.written.getUnionWith ({ top, bottom });
+}
+
+void CurveRaster::draw (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
+                        juce::Colour stroke, juce::Colour fill, int solidStripWidth)
+{
+    strips.clear();
+    solidEnd = 0;
+    jassert (pixels.pixelFormat == juce::Image::ARGB);
+    const auto clip = placement.clip.getIntersection ({ 0, 0, pixels.width, pixels.height });
+    if (clip.isEmpty() || pixels.pixelFormat != juce::Image::ARGB)
+        return;
+
+    stripWidth = std::max (0, solidStripWidth);
+    stripOrigin = clip.getX();
+    const auto span = stripWidth > 0 ? stripWidth : clip.getWidth();
+    for (auto left = clip.getX(); left < clip.getRight(); left += span)
+        strips.push_back ({ left, std::min (left + span, clip.getRight()), {}, clip.getBottom() });
+
+    const auto rows = (std::size_t) clip.getHeight() + 1;
+    if (cover.size() < rows)
+    {
+        cover.assign (rows, 0.0f);
+        full.assign (rows, 0.0f);
+    }
+
+    if (shape.fillEdge.size() > 1 && ! fill.isTransparent())
+        drawFill (pixels, placement, shape, fill.getPixelARGB(), clip);
+    if (shape.outline.size() > 1 && ! stroke.isTransparent())
+        drawOutline (pixels, placement, shape, stroke.getPixelARGB(), clip);
+}
+
+void CurveRaster::drawFill (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
+                            juce::PixelARGB colour, juce::Rectangle<int> clip)
+{
+    const auto floorY = (double) shape.fillFloor * placement.scale - placement.origin.y;
+    const auto first = clip.getY();
+    const auto bottom = std::min (clip.getBottom(), (int) std::ceil (floorY));
+    if (bottom <= first)
+        return;
+
+    // Rows above a piece's lowest point get their exact area; from there down to the floor the
+    // piece covers its whole width, which `full` adds from the row it starts at. A column covered
+    // across its whole width is solid below its last partly covered row: those rows are blended
+    // afterwards row by row, which walks the image in memory order.
+    solidTops.assign ((std::size_t) clip.getWidth(), bottom);
+    auto column = std::numeric_limits<int>::min();
+    auto top = bottom, lowestEnd = first;
+    double width = 0.0;
+    const auto flush = [&]
+    {
+        if (column == std::numeric_limits<int>::min())
+            return;
+        const auto solid = width > 1.0 - 1.0e-6;
+        const auto stop = solid ? lowestEnd : bottom;
+        double running = 0.0;
+        for (auto row = top; row < stop; ++row)
+        {
+            const auto i = (std::size_t) (row - first);
+            running += full[i];
+            const auto coverage = cover[i] + running * std::clamp (floorY - row, 0.0, 1.0);
+            cover[i] = full[i] = 0.0f;
+            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row)), colour, coverage);
+        }
+        for (auto row = stop; row <= bottom && row - first < (int) full.size(); ++row)
+            full[(std::size_t) (row - first)] = 0.0f;
+        if (solid)
+            solidTops[(std::size_t) (column - clip.getX())] = stop;
+        noteRows (column, top, stop);
+        top = bottom;
+        lowestEnd = first;
+        width = 0.0;
+    };
+
+    forEachPiece (shape.fillEdge.data(), shape.fillEdge.size(), placement, clip.getX(), clip.getRight(),
+                  [&] (const Piece& piece)
+                  {
+                      if (piece.column != column)
+                      {
+                          flush();
+                          column = piece.column;
+                      }
+                      const auto lowest = std::max (piece.y0, piece.y1);
+                      const auto start = std::clamp ((int) std::floor (std::min (piece.y0, piece.y1)), first, bottom);
+                      const auto end = std::clamp ((int) std::ceil (lowest), first, bottom);
+                      addBand (cover, first, { start, end }, piece, 0.0, infinity, -infinity, floorY);
+                      if (end < bottom)
+                          full[(std::size_t) (end - first)] += (float) (piece.x1 - piece.x0);
+                      top = std::min (top, start);
+                      lowestEnd = std::max (lowestEnd, end);
+                      width += piece.x1 - piece.x0;
+                  });
+    flush();
+
+    // The solid parts, row by row; only the floor's own row may be partly covered. Left out when
+    // deferred: in each strip the rows below its lowest solid top, down to the last row wholly
+    // above the floor.
+    const auto wholeRowsEnd = std::max (first, std::min (bottom, (int) std::floor (floorY)));
+    solidEnd = stripWidth > 0 ? wholeRowsEnd : first;
+    for (auto& strip : strips)
+    {
+        const auto begin = solidTops.begin() + (strip.left - clip.getX()), end = solidTops.begin() + (strip.right - clip.getX());
+        const auto highest = *std::min_element (begin, end);
+        strip.solidFrom = stripWidth > 0 ? std::min (*std::max_element (begin, end), wholeRowsEnd) : bottom;
+        const auto deferred = stripWidth > 0 && strip.solidFrom < wholeRowsEnd;
+        const auto stop = deferred ? strip.solidFrom : bottom;
+        for (auto column = strip.left; column < strip.right; ++column)
+        {
+            noteRows (column, std::min (solidTops[(std::size_t) (column - clip.getX())], stop), stop);
+            if (deferred)
+                noteRows (column, wholeRowsEnd, bottom);
+        }
+
+        const auto* tops = solidTops.data() + (strip.left - clip.getX());
+        const auto columns = (std::size_t) (strip.right - strip.left);
+        for (auto row = highest; row < bottom; ++row)
+        {
+            if (row == stop && deferred)
+                row = wholeRowsEnd;
+            if (row >= bottom)
+                break;
+            const auto level = (int) (std::clamp (floorY - row, 0.0, 1.0) * 256.0 + 0.5);
+            if (level <= 0)
+                continue;
+            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + strip.left;
+            if (level >= 255)
+            {
+                for (std::size_t i = 0; i < columns; ++i)
+                    if (tops[i] <= row)
+                        line[i].blend (colour);
+            }
+            else
+            {
+                for (std::size_t i = 0; i < columns; ++i)
+                    if (tops[i] <= row)
+                        line[i].blend (colour, (juce::uint32) level);
+            }
+        }
+    }
+}
+
+void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement,
+                               const CurveShape& shape, juce::PixelARGB colour, juce::Rectangle<int> clip)
+{
+    const auto halfWidth = 0.5 * placement.scale;
+    const auto first = clip.getY();
+    auto column = std::numeric_limits<int>::min();
+    auto top = clip.getBottom(), end = clip.getY();
+    const auto flush = [&]
+    {
+        for (auto row = top; row < end; ++row)
+        {
+            const auto i = (std::size_t) (row - first);
+            const auto coverage = (double) cover[i];
+            cover[i] = 0.0f;
+            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row)), colour, coverage);
+        }
+        noteRows (column, top, end);
+        top = clip.getBottom();
+        end = clip.getY();
+    };
+
+    const auto use = [&] (const Piece& piece)
+    {
+        if (piece.column != column)
+        {
+            flush();
+            column = piece.column;
+        }
+        // Across the line the band is 1 logical pixel thick: down a column that is 1 / cos of its angle.
+        const auto half = halfWidth * std::sqrt (1.0 + piece.slope * piece.slope);
+        const auto low = piece.low - halfWidth, high = piece.high + halfWidth;
+        const auto start = std::clamp ((int) std::floor (std::max (low, std::min (piece.y0, piece.y1) - half)),
+                                       clip.getY(), clip.getBottom());
+        const auto stop = std::clamp ((int) std::ceil (std::min (high, std::max (piece.y0, piece.y1) + half)),
+                                      clip.getY(), clip.getBottom());
+        if (start >= stop)
+            return;
+        addBand (cover, first, { start, stop }, piece, half, 2.0 * half, low, high);
+        top = std::min (top, start);
+        end = std::max (end, stop);
+    };
+
+    std::size_t begin = 0;
+    for (const auto runEnd : shape.runEnds)
+    {
+        forEachPiece (shape.outline.data() + begin, runEnd - begin, placement, clip.getX(), clip.getRight(), use);
+        begin = runEnd;
+    }
+    flush();
+}
+} // namespace wek::spec::display
