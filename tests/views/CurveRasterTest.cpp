@@ -1,0 +1,101 @@
+#include "views/CurveRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+namespace display = wek::spec::display;
+
+/** Draws a shape in opaque white on a clear 40 x 40 image; the alpha of each pixel is its coverage
+    level (0..255). */
+juce::Image draw (const display::CurveShape& shape, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    display::CurveRaster raster;
+    raster.draw (pixels, { scale, {}, { 0, 0, 40, 40 } }, shape, juce::Colours::white, juce::Colours::white);
+    return image;
+}
+
+int alpha (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha(); }
+
+display::CurveShape line (juce::Point<float> a, juce::Point<float> b)
+{
+    display::CurveShape shape;
+    shape.outline = { a, b };
+    shape.runEnds = { 2 };
+    return shape;
+}
+
+TEST (CurveRaster, CoverageIsTheCoveredAreaOfEachPixel)
+{
+    // A level line on a row boundary covers the rows beside it half each, and nothing else.
+    const auto level = draw (line ({ 0.0f, 20.0f }, { 40.0f, 20.0f }));
+    for (int x = 0; x < 40; ++x)
+    {
+        ASSERT_NEAR (alpha (level, x, 19), 128, 1) << x;
+        ASSERT_NEAR (alpha (level, x, 20), 128, 1) << x;
+        ASSERT_EQ (alpha (level, x, 18), 0) << x;
+        ASSERT_EQ (alpha (level, x, 21), 0) << x;
+    }
+
+    // A 45 degree line 1 px thick puts sqrt (2) pixels of ink in each column away from its ends,
+    // and its ends stop half a pixel beyond the segment in y: no whiskers above or below.
+    const auto steep = draw (line ({ 5.0f, 5.0f }, { 35.0f, 35.0f }));
+    for (int x = 10; x < 30; ++x)
+    {
+        double ink = 0.0;
+        for (int y = 0; y < 40; ++y)
+            ink += alpha (steep, x, y) / 255.0;
+        EXPECT_NEAR (ink, std::sqrt (2.0), 0.03) << x;
+    }
+    for (int x = 0; x < 40; ++x)
+    {
+        EXPECT_EQ (alpha (steep, x, 3), 0) << x;
+        EXPECT_EQ (alpha (steep, x, 36), 0) << x;
+    }
+
+    // The fill under a level edge at y = 10.25 down to a floor at 30.5: three quarters of row 10,
+    // all of rows 11..29, half of row 30. At twice the scale every figure is in physical pixels.
+    display::CurveShape fill;
+    fill.fillEdge = { { 0.0f, 10.25f }, { 40.0f, 10.25f } };
+    fill.fillFloor = 30.5f;
+    const auto filled = draw (fill);
+    for (int x = 0; x < 40; ++x)
+    {
+        ASSERT_EQ (alpha (filled, x, 9), 0) << x;
+        ASSERT_NEAR (alpha (filled, x, 10), 192, 1) << x;
+        ASSERT_EQ (alpha (filled, x, 20), 255) << x;
+        ASSERT_NEAR (alpha (filled, x, 30), 128, 1) << x;
+        ASSERT_EQ (alpha (filled, x, 31), 0) << x;
+    }
+    fill.fillEdge = { { 0.0f, 5.125f }, { 20.0f, 5.125f } };
+    fill.fillFloor = 15.25f;
+    const auto doubled = draw (fill, 2.0f);
+    EXPECT_NEAR (alpha (doubled, 3, 10), 192, 1);
+    EXPECT_EQ (alpha (doubled, 3, 20), 255);
+    EXPECT_NEAR (alpha (doubled, 3, 30), 128, 1);
+    EXPECT_EQ (alpha (doubled, 3, 31), 0);
+}
+
+TEST (CurveRaster, DrawsNothingOutsideTheClip)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
+    display::CurveShape shape = line ({ 0.0f, 20.0f }, { 40.0f, 20.0f });
+    shape.fillEdge = shape.outline;
+    shape.fillFloor = 40.0f;
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        display::CurveRaster raster;
+        raster.draw (pixels, { 1.0f, {}, { 10, 10, 20, 20 } }, shape, juce::Colours::white, juce::Colours::red);
+    }
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const auto inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+            ASSERT_EQ (alpha (image, x, y) > 0, inside && y >= 19) << x << "," << y;
+        }
+}
+} // namespace
