@@ -10,14 +10,12 @@ namespace
 {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-/** The integral of clamp (q, 0, height) from 0 to q. */
+/** The integral of clamp (q, 0, height) from 0 to q, without branches (they would be mispredicted
+    row after row). */
 inline float clampedIntegral (float q, float height) noexcept
 {
-    if (q <= 0.0f)
-        return 0.0f;
-    if (q >= height)
-        return height * (q - 0.5f * height);
-    return 0.5f * q * q;
+    const auto inside = std::min (std::max (q, 0.0f), height);
+    return 0.5f * inside * inside + height * std::max (q - height, 0.0f);
 }
 
 /** Blends a colour over a pixel with the level JUCE's renderer gives a covered area: 1/256 steps,
@@ -255,49 +253,103 @@ void CurveRaster::drawFill (juce::Image::BitmapData& pixels, const RasterPlaceme
 void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement,
                                const CurveShape& shape, juce::PixelARGB colour, juce::Rectangle<int> clip)
 {
-    const auto halfWidth = 0.5 * placement.scale;
-    const auto first = clip.getY();
+    // Single precision in the loops: each piece's rows are computed relative to its first row,
+    // where every value is small.
+    const auto halfWidth = 0.5f * placement.scale;
+    const auto first = clip.getY(), last = clip.getBottom();
+    const auto left = (float) clip.getX(), right = (float) clip.getRight();
     auto column = std::numeric_limits<int>::min();
-    auto top = clip.getBottom(), end = clip.getY();
+    auto top = last, end = first;
     const auto flush = [&]
     {
-        for (auto row = top; row < end; ++row)
+        if (top >= end)
+            return;
+        auto* pixel = pixels.getPixelPointer (column, top);
+        for (auto row = top; row < end; ++row, pixel += pixels.lineStride)
         {
-            const auto i = (std::size_t) (row - first);
-            const auto coverage = (double) cover[i];
-            cover[i] = 0.0f;
-            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row)), colour, coverage);
+            auto& coverage = cover[(std::size_t) (row - first)];
+            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixel), colour, coverage);
+            coverage = 0.0f;
         }
         noteRows (column, top, end);
-        top = clip.getBottom();
-        end = clip.getY();
-    };
-
-    const auto use = [&] (const Piece& piece)
-    {
-        if (piece.column != column)
-        {
-            flush();
-            column = piece.column;
-        }
-        // Across the line the band is 1 logical pixel thick: down a column that is 1 / cos of its angle.
-        const auto half = halfWidth * std::sqrt (1.0 + piece.slope * piece.slope);
-        const auto low = piece.low - halfWidth, high = piece.high + halfWidth;
-        const auto start = std::clamp ((int) std::floor (std::max (low, std::min (piece.y0, piece.y1) - half)),
-                                       clip.getY(), clip.getBottom());
-        const auto stop = std::clamp ((int) std::ceil (std::min (high, std::max (piece.y0, piece.y1) + half)),
-                                      clip.getY(), clip.getBottom());
-        if (start >= stop)
-            return;
-        addBand (cover, first, { start, stop }, piece, half, 2.0 * half, low, high);
-        top = std::min (top, start);
-        end = std::max (end, stop);
+        top = last;
+        end = first;
     };
 
     std::size_t begin = 0;
     for (const auto runEnd : shape.runEnds)
     {
-        forEachPiece (shape.outline.data() + begin, runEnd - begin, placement, clip.getX(), clip.getRight(), use);
+        for (auto i = begin + 1; i < runEnd; ++i)
+        {
+            const auto a = shape.outline[i - 1] * placement.scale - placement.origin;
+            const auto b = shape.outline[i] * placement.scale - placement.origin;
+            if (! (b.x > a.x))
+                continue;
+            const auto slope = (b.y - a.y) / (b.x - a.x);
+            // Across the line the band is 1 logical pixel thick: down a column that is 1 / cos of
+            // its angle. It ends half a pixel beyond the segment's ends in y.
+            const auto half = halfWidth * std::sqrt (1.0f + slope * slope);
+            const auto height = 2.0f * half;
+            const auto low = std::min (a.y, b.y) - halfWidth, high = std::max (a.y, b.y) + halfWidth;
+            const auto stopX = std::min (b.x, right);
+
+            for (auto x0 = std::max (a.x, left); x0 < stopX;)
+            {
+                const auto pieceColumn = (int) std::floor (x0);
+                const auto x1 = std::min ((float) pieceColumn + 1.0f, stopX);
+                const auto y0 = a.y + slope * (x0 - a.x), y1 = a.y + slope * (x1 - a.x);
+                const auto width = x1 - x0;
+                x0 = x1;
+                if (pieceColumn != column)
+                {
+                    flush();
+                    column = pieceColumn;
+                }
+
+                const auto start = std::clamp ((int) std::floor (std::max (low, std::min (y0, y1) - half)), first, last);
+                const auto stop = std::clamp ((int) std::ceil (std::min (high, std::max (y0, y1) + half)), first, last);
+                if (start >= stop)
+                    continue;
+                top = std::min (top, start);
+                end = std::max (end, stop);
+
+                // The band's area above y in this piece: the mean over the piece of
+                // clamp (y - centre + half, 0, height), the difference of the integrals at the
+                // piece's ends over their distance.
+                const auto base = (float) start;
+                const auto q0 = half - (y0 - base), q1 = half - (y1 - base);
+                const auto lowest = low - base, highest = high - base;
+                const auto rise = y0 - y1;
+                auto* out = cover.data() + (start - first);
+                const auto rows = stop - start;
+                if (std::abs (rise) < 1.0e-4f)
+                {
+                    // Level: the band's cross-section is the same all across the piece.
+                    const auto middle = 0.5f * (q0 + q1);
+                    auto previous = width * std::clamp (std::clamp (0.0f, lowest, highest) + middle, 0.0f, height);
+                    for (auto row = 1; row <= rows; ++row)
+                    {
+                        const auto next = width * std::clamp (std::clamp ((float) row, lowest, highest) + middle, 0.0f, height);
+                        *out++ += next - previous;
+                        previous = next;
+                    }
+                    continue;
+                }
+                const auto scaleBy = width / rise;
+                const auto area = [&] (float y)
+                {
+                    const auto clamped = std::clamp (y, lowest, highest);
+                    return clampedIntegral (clamped + q1, height) - clampedIntegral (clamped + q0, height);
+                };
+                auto previous = area (0.0f);
+                for (auto row = 1; row <= rows; ++row)
+                {
+                    const auto next = area ((float) row);
+                    *out++ += scaleBy * (next - previous);
+                    previous = next;
+                }
+            }
+        }
         begin = runEnd;
     }
     flush();

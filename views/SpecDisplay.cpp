@@ -313,7 +313,7 @@ void paintCurveShape (juce::Graphics& g, const CurveGeometry& geometry, juce::Co
 {
     static juce::Image canvas;
     static CurveRaster raster;
-    constexpr int stripWidth = 32;
+    constexpr int stripWidth = 16;
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto clip = geometry.clip;
