@@ -76,6 +76,7 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
             image.clear (image.getBounds());
         }
 
+        juce::Range<int> drawnRows;
         if (settings.antiAlias)
         {
             // Straight into the image's pixels, the way drawSpec's curves are drawn.
@@ -88,6 +89,9 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
                     continue;
                 const auto clip = (geometry.clip.toFloat() * scale - origin).toNearestInt();
                 raster.draw (pixels, { scale, origin, clip }, geometry.shape, curves[i].colour, {});
+                for (const auto& strip : raster.getStrips())
+                    if (! strip.written.isEmpty())
+                        drawnRows = drawnRows.isEmpty() ? strip.written : drawnRows.getUnionWith (strip.written);
             }
         }
         else
@@ -96,12 +100,13 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
             layer.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()).scaled (scale));
             for (std::size_t i = 0; i < curves.size(); ++i)
                 paintCurveGeometry (layer, *geometries[i], curves[i].colour, {});
+            drawnRows = { 0, image.getHeight() };
         }
 
         imageArea = layerArea;
         imageScale = scale;
         ++renders;
-        findBands();
+        findBands (drawnRows);
     }
 
     if (scale != 1.0f)
@@ -114,7 +119,7 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         g.drawImageAt (band.pixels, imageArea.getX() + band.origin.x, imageArea.getY() + band.origin.y);
 }
 
-void CurveLayer::findBands()
+void CurveLayer::findBands (juce::Range<int> drawnRows)
 {
     bands.clear();
     if (imageScale != 1.0f)
@@ -122,7 +127,9 @@ void CurveLayer::findBands()
 
     constexpr int bandRows = 16;
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int top = 0; top < image.getHeight(); top += bandRows)
+    // Rows outside the drawn ones are still clear.
+    drawnRows = drawnRows.getIntersectionWith ({ 0, image.getHeight() });
+    for (int top = drawnRows.getStart() / bandRows * bandRows; top < drawnRows.getEnd(); top += bandRows)
     {
         const auto rows = std::min (bandRows, image.getHeight() - top);
         auto left = image.getWidth(), right = 0;

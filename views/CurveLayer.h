@@ -56,7 +56,8 @@ private:
         juce::Point<int> origin;
     };
     std::vector<Band> bands;
-    void findBands();
+    /** Finds the bands among the rows drawn (the others are clear). */
+    void findBands (juce::Range<int> drawnRows);
     juce::Rectangle<int> imageArea;
     float imageScale = 0.0f;
     int renders = 0;

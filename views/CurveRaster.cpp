@@ -20,9 +20,9 @@ inline float clampedIntegral (float q, float height) noexcept
 
 /** Blends a colour over a pixel with the level JUCE's renderer gives a covered area: 1/256 steps,
     255 and above drawn in full. */
-inline void blendCovered (juce::PixelARGB& pixel, juce::PixelARGB colour, double coverage) noexcept
+inline void blendCovered (juce::PixelARGB& pixel, juce::PixelARGB colour, float coverage) noexcept
 {
-    const auto level = (int) (coverage * 256.0 + 0.5);
+    const auto level = (int) (coverage * 256.0f + 0.5f);
     if (level >= 255)
         pixel.blend (colour);
     else if (level > 0)
@@ -171,7 +171,7 @@ void CurveRaster::drawFill (juce::Image::BitmapData& pixels, const RasterPlaceme
             running += full[i];
             const auto coverage = cover[i] + running * std::clamp (floorY - row, 0.0, 1.0);
             cover[i] = full[i] = 0.0f;
-            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row)), colour, coverage);
+            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row)), colour, (float) coverage);
         }
         for (auto row = stop; row <= bottom && row - first < (int) full.size(); ++row)
             full[(std::size_t) (row - first)] = 0.0f;
@@ -253,27 +253,32 @@ void CurveRaster::drawFill (juce::Image::BitmapData& pixels, const RasterPlaceme
 void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement,
                                const CurveShape& shape, juce::PixelARGB colour, juce::Rectangle<int> clip)
 {
-    // Single precision in the loops: each piece's rows are computed relative to its first row,
-    // where every value is small.
-    const auto halfWidth = 0.5f * placement.scale;
+    // One vertical span per pixel column: the centre line's lowest to highest point in the column,
+    // widened above and below so that the span holds as much ink as the band 1 logical pixel thick
+    // across the line (thickness x the length of the line in the column): a level line covers its
+    // thickness, a steep one hardly more than its rise.
+    const auto thickness = placement.scale;
     const auto first = clip.getY(), last = clip.getBottom();
     const auto left = (float) clip.getX(), right = (float) clip.getRight();
     auto column = std::numeric_limits<int>::min();
-    auto top = last, end = first;
+    float highest = 0.0f, lowest = 0.0f, ink = 0.0f, width = 0.0f;
+
     const auto flush = [&]
     {
-        if (top >= end)
+        if (column == std::numeric_limits<int>::min() || ! (width > 0.0f))
             return;
-        auto* pixel = pixels.getPixelPointer (column, top);
-        for (auto row = top; row < end; ++row, pixel += pixels.lineStride)
+        const auto extent = lowest - highest;
+        const auto grow = std::clamp (0.5f * (ink / width - extent), 0.0f, 0.5f * thickness);
+        const auto top = highest - grow, bottom = lowest + grow;
+        const auto startRow = std::clamp ((int) std::floor (top), first, last);
+        const auto endRow = std::clamp ((int) std::ceil (bottom), first, last);
+        auto* pixel = pixels.getPixelPointer (column, startRow);
+        for (auto row = startRow; row < endRow; ++row, pixel += pixels.lineStride)
         {
-            auto& coverage = cover[(std::size_t) (row - first)];
-            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixel), colour, coverage);
-            coverage = 0.0f;
+            const auto covered = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
+            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixel), colour, width * covered);
         }
-        noteRows (column, top, end);
-        top = last;
-        end = first;
+        noteRows (column, startRow, endRow);
     };
 
     std::size_t begin = 0;
@@ -286,11 +291,7 @@ void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlac
             if (! (b.x > a.x))
                 continue;
             const auto slope = (b.y - a.y) / (b.x - a.x);
-            // Across the line the band is 1 logical pixel thick: down a column that is 1 / cos of
-            // its angle. It ends half a pixel beyond the segment's ends in y.
-            const auto half = halfWidth * std::sqrt (1.0f + slope * slope);
-            const auto height = 2.0f * half;
-            const auto low = std::min (a.y, b.y) - halfWidth, high = std::max (a.y, b.y) + halfWidth;
+            const auto inkPerWidth = thickness * std::sqrt (1.0f + slope * slope);
             const auto stopX = std::min (b.x, right);
 
             for (auto x0 = std::max (a.x, left); x0 < stopX;)
@@ -298,60 +299,25 @@ void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlac
                 const auto pieceColumn = (int) std::floor (x0);
                 const auto x1 = std::min ((float) pieceColumn + 1.0f, stopX);
                 const auto y0 = a.y + slope * (x0 - a.x), y1 = a.y + slope * (x1 - a.x);
-                const auto width = x1 - x0;
-                x0 = x1;
                 if (pieceColumn != column)
                 {
                     flush();
                     column = pieceColumn;
+                    highest = std::min (y0, y1);
+                    lowest = std::max (y0, y1);
+                    ink = width = 0.0f;
                 }
-
-                const auto start = std::clamp ((int) std::floor (std::max (low, std::min (y0, y1) - half)), first, last);
-                const auto stop = std::clamp ((int) std::ceil (std::min (high, std::max (y0, y1) + half)), first, last);
-                if (start >= stop)
-                    continue;
-                top = std::min (top, start);
-                end = std::max (end, stop);
-
-                // The band's area above y in this piece: the mean over the piece of
-                // clamp (y - centre + half, 0, height), the difference of the integrals at the
-                // piece's ends over their distance.
-                const auto base = (float) start;
-                const auto q0 = half - (y0 - base), q1 = half - (y1 - base);
-                const auto lowest = low - base, highest = high - base;
-                const auto rise = y0 - y1;
-                auto* out = cover.data() + (start - first);
-                const auto rows = stop - start;
-                if (std::abs (rise) < 1.0e-4f)
-                {
-                    // Level: the band's cross-section is the same all across the piece.
-                    const auto middle = 0.5f * (q0 + q1);
-                    auto previous = width * std::clamp (std::clamp (0.0f, lowest, highest) + middle, 0.0f, height);
-                    for (auto row = 1; row <= rows; ++row)
-                    {
-                        const auto next = width * std::clamp (std::clamp ((float) row, lowest, highest) + middle, 0.0f, height);
-                        *out++ += next - previous;
-                        previous = next;
-                    }
-                    continue;
-                }
-                const auto scaleBy = width / rise;
-                const auto area = [&] (float y)
-                {
-                    const auto clamped = std::clamp (y, lowest, highest);
-                    return clampedIntegral (clamped + q1, height) - clampedIntegral (clamped + q0, height);
-                };
-                auto previous = area (0.0f);
-                for (auto row = 1; row <= rows; ++row)
-                {
-                    const auto next = area ((float) row);
-                    *out++ += scaleBy * (next - previous);
-                    previous = next;
-                }
+                highest = std::min ({ highest, y0, y1 });
+                lowest = std::max ({ lowest, y0, y1 });
+                ink += (x1 - x0) * inkPerWidth;
+                width += x1 - x0;
+                x0 = x1;
             }
         }
+        // A run's end column is finished before the next run starts, which may share it.
+        flush();
+        column = std::numeric_limits<int>::min();
         begin = runEnd;
     }
-    flush();
 }
 } // namespace wek::spec::display
