@@ -253,32 +253,45 @@ void CurveRaster::drawFill (juce::Image::BitmapData& pixels, const RasterPlaceme
 void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement,
                                const CurveShape& shape, juce::PixelARGB colour, juce::Rectangle<int> clip)
 {
-    // One vertical span per pixel column: the centre line's lowest to highest point in the column,
-    // widened above and below so that the span holds as much ink as the band 1 logical pixel thick
-    // across the line (thickness x the length of the line in the column): a level line covers its
-    // thickness, a steep one hardly more than its rise.
+    // A column's level parts (slope up to steepSlope) make one vertical span: the centre line's
+    // highest to lowest point there, widened above and below so that the span holds as much ink as
+    // the band 1 logical pixel thick across the line. Steep parts, whose ink a renderer spreads
+    // over neighbouring rows and columns, get the exact covered area of that band in each pixel.
+    constexpr float steepSlope = 1.0f;
     const auto thickness = placement.scale;
+    const auto halfWidth = 0.5 * thickness;
     const auto first = clip.getY(), last = clip.getBottom();
     const auto left = (float) clip.getX(), right = (float) clip.getRight();
     auto column = std::numeric_limits<int>::min();
     float highest = 0.0f, lowest = 0.0f, ink = 0.0f, width = 0.0f;
+    auto exactTop = last, exactEnd = first;
 
     const auto flush = [&]
     {
-        if (column == std::numeric_limits<int>::min() || ! (width > 0.0f))
+        if (column == std::numeric_limits<int>::min())
             return;
-        const auto extent = lowest - highest;
-        const auto grow = std::clamp (0.5f * (ink / width - extent), 0.0f, 0.5f * thickness);
-        const auto top = highest - grow, bottom = lowest + grow;
-        const auto startRow = std::clamp ((int) std::floor (top), first, last);
-        const auto endRow = std::clamp ((int) std::ceil (bottom), first, last);
+        auto spanTop = 0.0f, spanBottom = 0.0f;
+        auto startRow = exactTop, endRow = exactEnd;
+        if (width > 0.0f)
+        {
+            const auto grow = std::clamp (0.5f * (ink / width - (lowest - highest)), 0.0f, 0.5f * thickness);
+            spanTop = highest - grow;
+            spanBottom = lowest + grow;
+            startRow = std::min (startRow, std::clamp ((int) std::floor (spanTop), first, last));
+            endRow = std::max (endRow, std::clamp ((int) std::ceil (spanBottom), first, last));
+        }
         auto* pixel = pixels.getPixelPointer (column, startRow);
         for (auto row = startRow; row < endRow; ++row, pixel += pixels.lineStride)
         {
-            const auto covered = std::min (bottom, (float) row + 1.0f) - std::max (top, (float) row);
-            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixel), colour, width * covered);
+            auto& exact = cover[(std::size_t) (row - first)];
+            const auto spanned = std::max (0.0f, std::min (spanBottom, (float) row + 1.0f) - std::max (spanTop, (float) row));
+            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixel), colour, exact + width * spanned);
+            exact = 0.0f;
         }
         noteRows (column, startRow, endRow);
+        ink = width = 0.0f;
+        exactTop = last;
+        exactEnd = first;
     };
 
     std::size_t begin = 0;
@@ -291,8 +304,13 @@ void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlac
             if (! (b.x > a.x))
                 continue;
             const auto slope = (b.y - a.y) / (b.x - a.x);
+            const auto steep = std::abs (slope) > steepSlope;
             const auto inkPerWidth = thickness * std::sqrt (1.0f + slope * slope);
             const auto stopX = std::min (b.x, right);
+            // Across the line the band is 1 logical pixel thick: down a column that is 1 / cos of
+            // its angle. It ends half a pixel beyond the segment's ends in y.
+            const auto half = 0.5 * inkPerWidth;
+            const auto low = (double) std::min (a.y, b.y) - halfWidth, high = (double) std::max (a.y, b.y) + halfWidth;
 
             for (auto x0 = std::max (a.x, left); x0 < stopX;)
             {
@@ -303,14 +321,26 @@ void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlac
                 {
                     flush();
                     column = pieceColumn;
-                    highest = std::min (y0, y1);
-                    lowest = std::max (y0, y1);
-                    ink = width = 0.0f;
                 }
-                highest = std::min ({ highest, y0, y1 });
-                lowest = std::max ({ lowest, y0, y1 });
-                ink += (x1 - x0) * inkPerWidth;
-                width += x1 - x0;
+                if (steep)
+                {
+                    const auto start = std::clamp ((int) std::floor (std::max (low, std::min (y0, y1) - half)), first, last);
+                    const auto stop = std::clamp ((int) std::ceil (std::min (high, std::max (y0, y1) + half)), first, last);
+                    if (start < stop)
+                    {
+                        addBand (cover, first, { start, stop }, { pieceColumn, x0, x1, y0, y1, low, high, slope }, half,
+                                 2.0 * half, low, high);
+                        exactTop = std::min (exactTop, start);
+                        exactEnd = std::max (exactEnd, stop);
+                    }
+                }
+                else
+                {
+                    highest = width > 0.0f ? std::min ({ highest, y0, y1 }) : std::min (y0, y1);
+                    lowest = width > 0.0f ? std::max ({ lowest, y0, y1 }) : std::max (y0, y1);
+                    ink += (x1 - x0) * inkPerWidth;
+                    width += x1 - x0;
+                }
                 x0 = x1;
             }
         }
