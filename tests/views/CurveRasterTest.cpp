@@ -41,20 +41,32 @@ TEST (CurveRaster, CoverageIsTheCoveredAreaOfEachPixel)
         ASSERT_EQ (alpha (level, x, 21), 0) << x;
     }
 
-    // A 45 degree line 1 px thick puts sqrt (2) pixels of ink in each column away from its ends,
-    // and its ends stop half a pixel beyond the segment in y: no whiskers above or below.
-    const auto steep = draw (line ({ 5.0f, 5.0f }, { 35.0f, 35.0f }));
-    for (int x = 10; x < 30; ++x)
+    // A line 1 px thick puts sqrt (1 + slope^2) pixels of ink in each column away from its ends
+    // (a 45 degree line drawn as one span per column, a steeper one as its exact band), and its
+    // ends stop half a pixel beyond the segment in y: no whiskers above or below.
+    struct Sloped
     {
-        double ink = 0.0;
-        for (int y = 0; y < 40; ++y)
-            ink += alpha (steep, x, y) / 255.0;
-        EXPECT_NEAR (ink, std::sqrt (2.0), 0.03) << x;
-    }
-    for (int x = 0; x < 40; ++x)
+        juce::Point<float> from, to;
+        int firstColumn, lastColumn;
+    };
+    for (const auto& c : { Sloped { { 5.0f, 5.0f }, { 35.0f, 35.0f }, 10, 30 },
+                           Sloped { { 10.0f, 5.0f }, { 20.0f, 35.0f }, 12, 18 } })
     {
-        EXPECT_EQ (alpha (steep, x, 3), 0) << x;
-        EXPECT_EQ (alpha (steep, x, 36), 0) << x;
+        SCOPED_TRACE (testing::Message() << "slope " << (c.to.y - c.from.y) / (c.to.x - c.from.x));
+        const auto slope = (double) (c.to.y - c.from.y) / (c.to.x - c.from.x);
+        const auto image = draw (line (c.from, c.to));
+        for (int x = c.firstColumn; x < c.lastColumn; ++x)
+        {
+            double ink = 0.0;
+            for (int y = 0; y < 40; ++y)
+                ink += alpha (image, x, y) / 255.0;
+            EXPECT_NEAR (ink, std::sqrt (1.0 + slope * slope), 0.03) << x;
+        }
+        for (int x = 0; x < 40; ++x)
+        {
+            EXPECT_EQ (alpha (image, x, 3), 0) << x;
+            EXPECT_EQ (alpha (image, x, 36), 0) << x;
+        }
     }
 
     // The fill under a level edge at y = 10.25 down to a floor at 30.5: three quarters of row 10,
