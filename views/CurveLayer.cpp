@@ -88,7 +88,7 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
                 if (! geometry.drawable)
                     continue;
                 const auto clip = (geometry.clip.toFloat() * scale - origin).toNearestInt();
-                raster.draw (pixels, { scale, origin, clip }, geometry.shape, curves[i].colour, {});
+                raster.draw (pixels, { scale, origin, clip }, geometry.shape, curves[i].colour);
                 for (const auto& strip : raster.getStrips())
                     if (! strip.written.isEmpty())
                         drawnRows = drawnRows.isEmpty() ? strip.written : drawnRows.getUnionWith (strip.written);

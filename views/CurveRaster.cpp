@@ -8,8 +8,6 @@ namespace wek::spec::display
 {
 namespace
 {
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 /** The integral of clamp (q, 0, height) from 0 to q, without branches (they would be mispredicted
     row after row). */
 inline float clampedIntegral (float q, float height) noexcept
@@ -113,141 +111,24 @@ void CurveRaster::noteRows (int column, int top, int bottom) noexcept
 }
 
 void CurveRaster::draw (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
-                        juce::Colour stroke, juce::Colour fill, int solidStripWidth)
+                        juce::Colour stroke, int stripWidthToUse)
 {
     strips.clear();
-    solidEnd = 0;
     jassert (pixels.pixelFormat == juce::Image::ARGB);
     const auto clip = placement.clip.getIntersection ({ 0, 0, pixels.width, pixels.height });
     if (clip.isEmpty() || pixels.pixelFormat != juce::Image::ARGB)
         return;
 
-    stripWidth = std::max (0, solidStripWidth);
+    stripWidth = std::max (0, stripWidthToUse);
     stripOrigin = clip.getX();
     const auto span = stripWidth > 0 ? stripWidth : clip.getWidth();
     for (auto left = clip.getX(); left < clip.getRight(); left += span)
-        strips.push_back ({ left, std::min (left + span, clip.getRight()), {}, clip.getBottom() });
+        strips.push_back ({ left, std::min (left + span, clip.getRight()), {} });
 
-    const auto rows = (std::size_t) clip.getHeight() + 1;
-    if (cover.size() < rows)
-    {
-        cover.assign (rows, 0.0f);
-        full.assign (rows, 0.0f);
-    }
-
-    if (shape.fillEdge.size() > 1 && ! fill.isTransparent())
-        drawFill (pixels, placement, shape, fill.getPixelARGB(), clip);
+    if (cover.size() < (std::size_t) clip.getHeight() + 1)
+        cover.assign ((std::size_t) clip.getHeight() + 1, 0.0f);
     if (shape.outline.size() > 1 && ! stroke.isTransparent())
         drawOutline (pixels, placement, shape, stroke.getPixelARGB(), clip);
-}
-
-void CurveRaster::drawFill (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
-                            juce::PixelARGB colour, juce::Rectangle<int> clip)
-{
-    const auto floorY = (double) shape.fillFloor * placement.scale - placement.origin.y;
-    const auto first = clip.getY();
-    const auto bottom = std::min (clip.getBottom(), (int) std::ceil (floorY));
-    if (bottom <= first)
-        return;
-
-    // Rows above a piece's lowest point get their exact area; from there down to the floor the
-    // piece covers its whole width, which `full` adds from the row it starts at. A column covered
-    // across its whole width is solid below its last partly covered row: those rows are blended
-    // afterwards row by row, which walks the image in memory order.
-    solidTops.assign ((std::size_t) clip.getWidth(), bottom);
-    auto column = std::numeric_limits<int>::min();
-    auto top = bottom, lowestEnd = first;
-    double width = 0.0;
-    const auto flush = [&]
-    {
-        if (column == std::numeric_limits<int>::min())
-            return;
-        const auto solid = width > 1.0 - 1.0e-6;
-        const auto stop = solid ? lowestEnd : bottom;
-        double running = 0.0;
-        for (auto row = top; row < stop; ++row)
-        {
-            const auto i = (std::size_t) (row - first);
-            running += full[i];
-            const auto coverage = cover[i] + running * std::clamp (floorY - row, 0.0, 1.0);
-            cover[i] = full[i] = 0.0f;
-            blendCovered (*reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row)), colour, (float) coverage);
-        }
-        for (auto row = stop; row <= bottom && row - first < (int) full.size(); ++row)
-            full[(std::size_t) (row - first)] = 0.0f;
-        if (solid)
-            solidTops[(std::size_t) (column - clip.getX())] = stop;
-        noteRows (column, top, stop);
-        top = bottom;
-        lowestEnd = first;
-        width = 0.0;
-    };
-
-    forEachPiece (shape.fillEdge.data(), shape.fillEdge.size(), placement, clip.getX(), clip.getRight(),
-                  [&] (const Piece& piece)
-                  {
-                      if (piece.column != column)
-                      {
-                          flush();
-                          column = piece.column;
-                      }
-                      const auto lowest = std::max (piece.y0, piece.y1);
-                      const auto start = std::clamp ((int) std::floor (std::min (piece.y0, piece.y1)), first, bottom);
-                      const auto end = std::clamp ((int) std::ceil (lowest), first, bottom);
-                      addBand (cover, first, { start, end }, piece, 0.0, infinity, -infinity, floorY);
-                      if (end < bottom)
-                          full[(std::size_t) (end - first)] += (float) (piece.x1 - piece.x0);
-                      top = std::min (top, start);
-                      lowestEnd = std::max (lowestEnd, end);
-                      width += piece.x1 - piece.x0;
-                  });
-    flush();
-
-    // The solid parts, row by row; only the floor's own row may be partly covered. Left out when
-    // deferred: in each strip the rows below its lowest solid top, down to the last row wholly
-    // above the floor.
-    const auto wholeRowsEnd = std::max (first, std::min (bottom, (int) std::floor (floorY)));
-    solidEnd = stripWidth > 0 ? wholeRowsEnd : first;
-    for (auto& strip : strips)
-    {
-        const auto begin = solidTops.begin() + (strip.left - clip.getX()), end = solidTops.begin() + (strip.right - clip.getX());
-        const auto highest = *std::min_element (begin, end);
-        strip.solidFrom = stripWidth > 0 ? std::min (*std::max_element (begin, end), wholeRowsEnd) : bottom;
-        const auto deferred = stripWidth > 0 && strip.solidFrom < wholeRowsEnd;
-        const auto stop = deferred ? strip.solidFrom : bottom;
-        for (auto column = strip.left; column < strip.right; ++column)
-        {
-            noteRows (column, std::min (solidTops[(std::size_t) (column - clip.getX())], stop), stop);
-            if (deferred)
-                noteRows (column, wholeRowsEnd, bottom);
-        }
-
-        const auto* tops = solidTops.data() + (strip.left - clip.getX());
-        const auto columns = (std::size_t) (strip.right - strip.left);
-        for (auto row = highest; row < bottom; ++row)
-        {
-            if (row == stop && deferred)
-                row = wholeRowsEnd;
-            if (row >= bottom)
-                break;
-            const auto level = (int) (std::clamp (floorY - row, 0.0, 1.0) * 256.0 + 0.5);
-            if (level <= 0)
-                continue;
-            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (row)) + strip.left;
-            if (level >= 255)
-            {
-                for (std::size_t i = 0; i < columns; ++i)
-                    if (tops[i] <= row)
-                        line[i].blend (colour);
-            }
-            else
-            {
-                for (std::size_t i = 0; i < columns; ++i)
-                    if (tops[i] <= row)
-                        line[i].blend (colour, (juce::uint32) level);
-            }
-        }
-    }
 }
 
 void CurveRaster::drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement,

@@ -8,7 +8,7 @@
 namespace wek::spec::display
 {
 /** The anti-aliased shape of one spectrum curve in logical coordinates. Both parts are functions of
-    x (their points never go back in x), so they are drawn as one vertical span per pixel column. */
+    x (their points never go back in x). */
 struct CurveShape
 {
     /** The outline's points, run after run; each run is a polyline stroked 1 logical pixel wide with
@@ -34,47 +34,37 @@ struct RasterPlacement
     juce::Rectangle<int> clip;
 };
 
-/** [message thread] Draws a curve into an ARGB image's pixels: the fill in the fill colour, then the
-    outline in the stroke colour on top, each pixel blended with its exact covered area (in 1/256
-    steps, the levels JUCE's software renderer blends with), column by column. The fill's area is
-    the polygon under its edge; the outline's is a band 1 logical pixel thick across its direction,
-    cut off 1/2 pixel beyond each segment's ends in y, so a steep spike gets no whiskers. Pixels
-    are blended as JUCE's solid fills blend them (premultiplied, juce::PixelARGB::blend). The
-    scratch buffers are reused between calls. */
+/** [message thread] Draws the outline of a curve into an ARGB image's pixels, column by column:
+    the parts of a column whose slope is at most 1 as one vertical span from the centre line's
+    highest to its lowest point there, widened so that it holds the ink of a band 1 logical pixel
+    thick across the line (a level line covers its thickness exactly); steeper parts as the exact
+    covered area of that band in each pixel, so a steep flank spreads over neighbouring columns as a
+    general renderer spreads it. The band stops half a pixel beyond each segment's ends in y, so a
+    spike gets no whiskers. Coverage becomes a level in 1/256 steps and pixels are blended as JUCE's
+    solid fills blend them (premultiplied, juce::PixelARGB::blend). Scratch buffers are reused. */
 class CurveRaster
 {
 public:
-    /** A band of columns of the last draw (image x left..right): the rows written there, and the
-        first row of its solid part, from which down to the fill's floor every pixel of the band is
-        fully covered by the fill. */
+    /** A band of columns of the last draw (image x left..right) and the rows written there. */
     struct Strip
     {
         int left = 0, right = 0;
         juce::Range<int> written;
-        int solidFrom = 0;
     };
 
-    /** [message thread] Draws the shape; a fully transparent colour skips its part. With a strip
-        width above 0 the fill's solid parts, down to the last row wholly above the floor, are left
-        out for the caller to fill (getStrips, getSolidEnd); with 0 everything is drawn and one
-        strip spans the clip. */
+    /** [message thread] Draws the outline in a colour (nothing when it is fully transparent). The
+        written rows are noted per strip of stripWidth columns (0: one strip spans the clip). */
     void draw (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
-               juce::Colour stroke, juce::Colour fill, int solidStripWidth = 0);
+               juce::Colour stroke, int stripWidth = 0);
 
     /** [message thread] The strips of the last draw, left to right. */
     const std::vector<Strip>& getStrips() const noexcept { return strips; }
-    /** [message thread] The end (exclusive) of the solid rows the last draw left out. */
-    int getSolidEnd() const noexcept { return solidEnd; }
 
 private:
-    std::vector<float> cover, full;
-    /** Per column of the clip: the first row of the fill's solid part (the floor's row when none). */
-    std::vector<int> solidTops;
+    std::vector<float> cover;
     std::vector<Strip> strips;
-    int stripWidth = 0, stripOrigin = 0, solidEnd = 0;
+    int stripWidth = 0, stripOrigin = 0;
 
-    void drawFill (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
-                   juce::PixelARGB colour, juce::Rectangle<int> clip);
     void drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
                       juce::PixelARGB colour, juce::Rectangle<int> clip);
     void noteRows (int column, int top, int bottom) noexcept;

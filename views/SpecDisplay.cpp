@@ -304,19 +304,41 @@ CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std:
 
 namespace
 {
-/** Draws an anti-aliased curve through an image of its area at the context's physical scale, kept
-    between paints (message thread only) and cleared again where it was drawn, so that a paint
-    allocates nothing once the image is large enough. At a scale of 1 the image is drawn in strips
-    of columns trimmed to the rows drawn there, and the solid part of a fill below each strip's
-    curve is filled directly, so that only the curve's own band goes through the image. */
+/** Draws an anti-aliased curve: the fill by the context (a translucent fill blends every pixel
+    under the curve either way, and the context blends straight into its target), then the outline
+    by CurveRaster, as the snapshot layer draws it, through an image at the context's physical
+    scale. The image and the fill's path are kept between paints (message thread only) and the image
+    is cleared again where it was drawn, so a paint allocates nothing once they are large enough.
+    At a scale of 1 the image is drawn in strips of columns trimmed to the rows drawn there. */
 void paintCurveShape (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill)
 {
     static juce::Image canvas;
     static CurveRaster raster;
+    static juce::Path fillPath;
     constexpr int stripWidth = 16;
 
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& shape = geometry.shape;
     const auto clip = geometry.clip;
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (clip);
+
+    if (shape.fillEdge.size() > 1 && ! fill.isTransparent())
+    {
+        fillPath.clear();
+        fillPath.preallocateSpace (3 * (int) shape.fillEdge.size() + 16);
+        fillPath.startNewSubPath (shape.fillEdge.front());
+        for (std::size_t i = 1; i < shape.fillEdge.size(); ++i)
+            fillPath.lineTo (shape.fillEdge[i]);
+        fillPath.lineTo (shape.fillEdge.back().x, shape.fillFloor);
+        fillPath.lineTo (shape.fillEdge.front().x, shape.fillFloor);
+        fillPath.closeSubPath();
+        g.setColour (fill);
+        g.fillPath (fillPath);
+    }
+    if (shape.outline.size() < 2 || stroke.isTransparent())
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto width = std::max (1, (int) std::ceil ((float) clip.getWidth() * scale));
     const auto height = std::max (1, (int) std::ceil ((float) clip.getHeight() * scale));
     if (! canvas.isValid() || canvas.getWidth() < width || canvas.getHeight() < height)
@@ -327,15 +349,8 @@ void paintCurveShape (juce::Graphics& g, const CurveGeometry& geometry, juce::Co
     {
         juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
         raster.draw (pixels, { scale, { (float) clip.getX() * scale, (float) clip.getY() * scale }, { 0, 0, width, height } },
-                     geometry.shape, stroke, fill, unscaled ? stripWidth : 0);
+                     shape, stroke, unscaled ? stripWidth : 0);
     }
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.setColour (fill);
-    for (const auto& strip : raster.getStrips())
-        if (strip.solidFrom < raster.getSolidEnd())
-            g.fillRect (clip.getX() + strip.left, clip.getY() + strip.solidFrom, strip.right - strip.left,
-                        raster.getSolidEnd() - strip.solidFrom);
 
     g.setOpacity (1.0f);
     for (const auto& strip : raster.getStrips())

@@ -68,7 +68,7 @@ struct CurveGeometry
     /** The drawing area with position and size rounded, the clip of every drawing. */
     juce::Rectangle<int> clip;
     /** Anti-aliased drawing: the outline's runs and the fill under the curve (no fill edge when no
-        fill applies), drawn column by column by CurveRaster. */
+        fill applies); the outline is drawn column by column by CurveRaster. */
     CurveShape shape;
     /** A run of outline pixels in one pixel column, rows top..bottom inclusive. */
     struct PixelSpan
@@ -121,12 +121,14 @@ int curveColumns (juce::Rectangle<float> area) noexcept;
 
 /** [message thread] Paints a built curve: the fill in the fill colour, then the outline in the
     stroke colour, clipped to the curve's area; the graphics state is restored afterwards. An
-    anti-aliased curve is drawn by CurveRaster into a kept image at the context's physical scale,
-    which is then drawn over the context's pixels. */
+    anti-aliased curve's fill is filled by the context and its outline drawn by CurveRaster (as the
+    snapshot layer draws it) into a kept image at the context's physical scale, which is then drawn
+    over the context's pixels. */
 void paintCurveGeometry (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill);
 
 /** Keeps the geometry of one curve between paints: reused while the data, the settings (compared
-    with approximate equality), the area, the gain and the fill decision are the same. A change rebuilds only the stages it reaches (CurveStages): a new dB range keeps the
+    with approximate equality), the area, the gain and the fill decision are the same. A change
+    rebuilds only the stages it reaches (CurveStages): a new dB range keeps the
     column levels, a new axis keeps the smoothed powers. Meant for curves that rarely change, such
     as snapshots; one cache per curve, owned by the view. Message thread only. */
 class CurveCache

@@ -8,14 +8,14 @@ namespace
 {
 namespace display = wek::spec::display;
 
-/** Draws a shape in opaque white on a clear 40 x 40 image; the alpha of each pixel is its coverage
-    level (0..255). */
+/** Draws a shape's outline in opaque white on a clear 40 x 40 image; the alpha of each pixel is its
+    coverage level (0..255). */
 juce::Image draw (const display::CurveShape& shape, float scale = 1.0f)
 {
     juce::Image image (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     display::CurveRaster raster;
-    raster.draw (pixels, { scale, {}, { 0, 0, 40, 40 } }, shape, juce::Colours::white, juce::Colours::white);
+    raster.draw (pixels, { scale, {}, { 0, 0, 40, 40 } }, shape, juce::Colours::white);
     return image;
 }
 
@@ -69,45 +69,40 @@ TEST (CurveRaster, CoverageIsTheCoveredAreaOfEachPixel)
         }
     }
 
-    // The fill under a level edge at y = 10.25 down to a floor at 30.5: three quarters of row 10,
-    // all of rows 11..29, half of row 30. At twice the scale every figure is in physical pixels.
-    display::CurveShape fill;
-    fill.fillEdge = { { 0.0f, 10.25f }, { 40.0f, 10.25f } };
-    fill.fillFloor = 30.5f;
-    const auto filled = draw (fill);
+
+    // At twice the scale every figure is in physical pixels: the level line 2 px thick on the
+    // boundary of physical rows 39 and 40 covers them fully and their neighbours not at all.
+    const auto doubled = draw (line ({ 0.0f, 10.0f }, { 20.0f, 10.0f }), 2.0f);
     for (int x = 0; x < 40; ++x)
     {
-        ASSERT_EQ (alpha (filled, x, 9), 0) << x;
-        ASSERT_NEAR (alpha (filled, x, 10), 192, 1) << x;
-        ASSERT_EQ (alpha (filled, x, 20), 255) << x;
-        ASSERT_NEAR (alpha (filled, x, 30), 128, 1) << x;
-        ASSERT_EQ (alpha (filled, x, 31), 0) << x;
+        ASSERT_EQ (alpha (doubled, x, 18), 0) << x;
+        ASSERT_EQ (alpha (doubled, x, 19), 255) << x;
+        ASSERT_EQ (alpha (doubled, x, 20), 255) << x;
+        ASSERT_EQ (alpha (doubled, x, 21), 0) << x;
     }
-    fill.fillEdge = { { 0.0f, 5.125f }, { 20.0f, 5.125f } };
-    fill.fillFloor = 15.25f;
-    const auto doubled = draw (fill, 2.0f);
-    EXPECT_NEAR (alpha (doubled, 3, 10), 192, 1);
-    EXPECT_EQ (alpha (doubled, 3, 20), 255);
-    EXPECT_NEAR (alpha (doubled, 3, 30), 128, 1);
-    EXPECT_EQ (alpha (doubled, 3, 31), 0);
 }
 
 TEST (CurveRaster, DrawsNothingOutsideTheClip)
 {
     juce::Image image (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
-    display::CurveShape shape = line ({ 0.0f, 20.0f }, { 40.0f, 20.0f });
-    shape.fillEdge = shape.outline;
-    shape.fillFloor = 40.0f;
+    // A steep line across the whole image, drawn into a 20 x 20 clip.
+    const auto shape = line ({ 0.0f, 0.0f }, { 40.0f, 40.0f });
+    display::CurveRaster raster;
     {
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-        display::CurveRaster raster;
-        raster.draw (pixels, { 1.0f, {}, { 10, 10, 20, 20 } }, shape, juce::Colours::white, juce::Colours::red);
+        raster.draw (pixels, { 1.0f, {}, { 10, 10, 20, 20 } }, shape, juce::Colours::white, 8);
     }
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
         {
             const auto inside = x >= 10 && x < 30 && y >= 10 && y < 30;
-            ASSERT_EQ (alpha (image, x, y) > 0, inside && y >= 19) << x << "," << y;
+            ASSERT_EQ (alpha (image, x, y) > 0, inside && std::abs (x - y) <= 1) << x << "," << y;
         }
+    // Strips of 8 columns over the clip, each with the rows written in it.
+    ASSERT_EQ (raster.getStrips().size(), 3u);
+    EXPECT_EQ (raster.getStrips()[0].left, 10);
+    EXPECT_EQ (raster.getStrips()[2].right, 30);
+    EXPECT_EQ (raster.getStrips()[1].written.getStart(), 17);
+    EXPECT_EQ (raster.getStrips()[1].written.getEnd(), 27);
 }
 } // namespace
