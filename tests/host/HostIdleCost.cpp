@@ -14,11 +14,11 @@
 //
 // Defaults: the window is the 60th to the 300th second, at 48 kHz in 1024-sample blocks.
 
+#include "PluginMessageThread.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -69,52 +69,10 @@ long threadVoluntarySwitches()
     return usage.ru_nvcsw;
 }
 
-/** Voluntary switches of a thread of this process, from /proc; 0 when unknown. */
-long voluntarySwitchesOf (pid_t tid)
-{
-    const auto status = juce::File ("/proc/self/task/" + juce::String (tid) + "/status").loadFileAsString();
-    return (long) status.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
-}
 
 /** The CPU clock of a thread of this process given its kernel thread ID (what
     pthread_getcpuclockid gives for a thread one holds the handle of). */
 clockid_t cpuClockOf (pid_t tid) { return (clockid_t) ((~(unsigned) tid << 3) | 6u); }
-
-/** Finds the thread the plug-in runs its message-thread work on (its framework's own message
-    thread gets no kernel name): the host presses the scope's "SCOP / CLEAR" button, which the
-    plug-in releases from its asynchronous update, and the host hears that release on the thread it
-    came from. 0 when the release comes on the host's own thread or does not come in time. */
-class PluginMessageThreadProbe : private juce::AudioProcessorParameter::Listener
-{
-public:
-    static pid_t find (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioProcessorParameter* clear = nullptr;
-        for (auto* parameter : plugin.getParameters())
-            if (parameter->getName (64) == "SCOP / CLEAR")
-                clear = parameter;
-        if (clear == nullptr)
-            return 0;
-
-        PluginMessageThreadProbe probe;
-        clear->addListener (&probe);
-        clear->setValueNotifyingHost (1.0f);
-        for (int i = 0; i < 200 && probe.tid.load() == 0; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        clear->removeListener (&probe);
-        return probe.tid.load();
-    }
-
-private:
-    void parameterValueChanged (int, float value) override
-    {
-        if (value < 0.5f && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-            tid.store ((pid_t) syscall (SYS_gettid));
-    }
-    void parameterGestureChanged (int, bool) override {}
-
-    std::atomic<pid_t> tid { 0 };
-};
 
 /** Pink noise (white noise through Paul Kellet's economy filter, about -3 dB per octave), at
     about -12 dBFS RMS, the same on both channels of a block but for the generator's state. */
@@ -242,7 +200,7 @@ private:
         s.plugin = pluginThread != 0 ? cpuSeconds (cpuClockOf (pluginThread)) : 0.0;
         s.audio = audio.cpuSecondsSoFar();
         s.process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-        s.wakeups = threadVoluntarySwitches() + (pluginThread != 0 ? voluntarySwitchesOf (pluginThread) : 0);
+        s.wakeups = threadVoluntarySwitches() + (pluginThread != 0 ? wek::host::voluntarySwitchesOf (pluginThread) : 0);
         return s;
     }
 
@@ -295,7 +253,7 @@ int runChild (const Options& options)
     Measurement measured;
     {
         RealTimeAudio audio (plugin.get(), options.sampleRate, options.blockSize);
-        const auto pluginThread = plugin != nullptr ? PluginMessageThreadProbe::find (*plugin) : 0;
+        const auto pluginThread = plugin != nullptr ? wek::host::findPluginMessageThread (*plugin) : 0;
         if (withPlugin && pluginThread == 0)
             std::fprintf (stderr, "the plug-in's work reaches the host on its message thread: only that thread is measured\n");
         WindowClock clock (options, audio, startMs, pluginThread);
