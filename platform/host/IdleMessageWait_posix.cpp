@@ -3,7 +3,6 @@
 #include <juce_events/juce_events.h>
 
 #if ! JUCE_WINDOWS
- #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
  #include <poll.h>
@@ -177,19 +176,4 @@ IdleMessageWait::~IdleMessageWait()
 void IdleMessageWait::keepWaiting() noexcept { installation->keepWaiting(); }
 } // namespace wek::platform
 
-#else
-
-namespace wek::platform
-{
-// Elsewhere the framework's message thread is the system's, which waits for its events already.
-class IdleMessageWait::Installation
-{
-};
-
-IdleMessageWait::IdleMessageWait() = default;
-IdleMessageWait::~IdleMessageWait() = default;
-void IdleMessageWait::keepWaiting() noexcept {}
-} // namespace wek::platform
-
- #endif
 #endif

@@ -10,9 +10,10 @@
 // over only with an open editor), the plug-in framework's own message thread, where the plug-in's
 // timers and asynchronous updates run. That thread is found by its name.
 //
-//   wek_host_idle_cost [--warmup S] [--window S] [--rate HZ] [--block N]
+//   wek_host_idle_cost [--warmup S] [--window S] [--rate HZ] [--block N] [--bundle PATH]
 //
-// Defaults: the window is the 60th to the 300th second, at 48 kHz in 1024-sample blocks.
+// Defaults: the window is the 60th to the 300th second, at 48 kHz in 1024-sample blocks, with the
+// bundle of this build.
 
 #include "PluginMessageThread.h"
 
@@ -35,6 +36,7 @@ struct Options
     double windowSeconds = 240.0;
     double sampleRate = 48000.0;
     int blockSize = 1024;
+    juce::String bundle { WEK_BUNDLE_PATH }; // another build's bundle can be measured the same way
     juce::String run; // "plugin" or "reference" in a child process, empty in the parent
 };
 
@@ -218,10 +220,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle (const Options& options)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
+    format.findAllTypesForFile (types, options.bundle);
     if (types.size() != 1)
     {
-        std::fprintf (stderr, "the bundle %s offers %d plug-ins\n", WEK_BUNDLE_PATH, types.size());
+        std::fprintf (stderr, "the bundle %s offers %d plug-ins\n", options.bundle.toRawUTF8(), types.size());
         return nullptr;
     }
 
@@ -284,7 +286,8 @@ Measurement runInChildProcess (const Options& options, const char* kind)
     juce::StringArray command;
     command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
     command.addArray ({ "--run", kind, "--warmup", juce::String (options.warmupSeconds), "--window", juce::String (options.windowSeconds),
-                        "--rate", juce::String (options.sampleRate), "--block", juce::String (options.blockSize) });
+                        "--rate", juce::String (options.sampleRate), "--block", juce::String (options.blockSize),
+                        "--bundle", options.bundle });
 
     Measurement measured;
     juce::ChildProcess child;
@@ -326,6 +329,18 @@ void print (const char* label, const Measurement& m)
                  percentOfOneCore (m, m.processCpuSeconds), percentOfOneCore (m, m.audioCpuSeconds), m.blocks);
 }
 
+/** One kind of run in its own process, printed; not valid (and said so) when it failed. */
+Measurement runAndPrint (const Options& options, const char* kind)
+{
+    const auto measured = runInChildProcess (options, kind);
+    if (measured.valid)
+        print (kind, measured);
+    else
+        std::fprintf (stderr, "the %s run failed\n", kind);
+    std::fflush (stdout);
+    return measured;
+}
+
 bool parse (int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i)
@@ -342,6 +357,8 @@ bool parse (int argc, char** argv, Options& options)
             options.sampleRate = value.getDoubleValue();
         else if (name == "--block")
             options.blockSize = value.getIntValue();
+        else if (name == "--bundle")
+            options.bundle = value;
         else if (name == "--run" && (value == "plugin" || value == "reference"))
             options.run = value;
         else
@@ -356,32 +373,23 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: %s [--warmup SECONDS] [--window SECONDS] [--rate HZ] [--block SAMPLES]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [--warmup SECONDS] [--window SECONDS] [--rate HZ] [--block SAMPLES] [--bundle PATH]\n", argv[0]);
         return 2;
     }
     if (options.run.isNotEmpty())
         return runChild (options);
 
-    std::printf ("WEK with no editor: message thread CPU from %.0f s to %.0f s, %.0f Hz, %d-sample blocks of pink noise\n",
-                 options.warmupSeconds, options.warmupSeconds + options.windowSeconds, options.sampleRate, options.blockSize);
+    std::printf ("WEK with no editor: message thread CPU from %.0f s to %.0f s, %.0f Hz, %d-sample blocks of pink noise, %s\n",
+                 options.warmupSeconds, options.warmupSeconds + options.windowSeconds, options.sampleRate, options.blockSize,
+                 options.bundle.toRawUTF8());
     std::fflush (stdout);
 
-    const auto reference = runInChildProcess (options, "reference");
+    const auto reference = runAndPrint (options, "reference");
     if (! reference.valid)
-    {
-        std::fprintf (stderr, "the reference run failed\n");
         return 1;
-    }
-    print ("reference", reference);
-    std::fflush (stdout);
-
-    const auto withPlugin = runInChildProcess (options, "plugin");
+    const auto withPlugin = runAndPrint (options, "plugin");
     if (! withPlugin.valid)
-    {
-        std::fprintf (stderr, "the run with the plug-in failed\n");
         return 1;
-    }
-    print ("plug-in", withPlugin);
     std::printf ("WEK adds %.3f %% of one core to the message threads (%.3f %% to all threads but audio)\n",
                  percentOfOneCore (withPlugin, withPlugin.messageCpuSeconds) - percentOfOneCore (reference, reference.messageCpuSeconds),
                  percentOfOneCore (withPlugin, withPlugin.processCpuSeconds) - percentOfOneCore (reference, reference.processCpuSeconds));
