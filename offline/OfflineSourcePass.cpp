@@ -106,10 +106,14 @@ bool SourceMainPass::readBlock (std::int64_t offset, int length)
 }
 
 SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvlsConfig, const ScopSettings* scopSettings,
-                                   const CancellationCheck& shouldCancel, const SourceProgress& progress)
+                                   const CancellationCheck& shouldCancel, const SourceProgress& progress, ResampledAudioKeep* keep,
+                                   std::size_t sourceIndex)
 {
     if (! readable)
         return SourceOutcome::skipped;
+
+    auto* kept = keep != nullptr && ! direct ? keep->audioFor (sourceIndex, outputLength, ratio) : nullptr;
+    const auto replaying = kept != nullptr && kept->complete;
 
     // Fresh filters per source, so that no source inherits the ringing of the one before.
     std::unique_ptr<wek::dsp::LinkwitzRileyCrossover> crossover;
@@ -128,12 +132,24 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         if (shouldCancel())
             return SourceOutcome::failed;
         const auto length = (int) std::min<std::int64_t> (offlineReadBlockSize, outputLength - offset);
-        if (! readBlock (offset, length))
-            return SourceOutcome::failed;
-
-        if (segment.gain != 1.0f)
-            block.applyGain (0, length, segment.gain);
-        zeroNonFinite (block, length);
+        if (replaying)
+        {
+            float* channels[] = { kept->left.get() + offset, kept->right.get() + offset };
+            block.setDataToReferTo (channels, 2, length);
+        }
+        else
+        {
+            if (! readBlock (offset, length))
+                return SourceOutcome::failed;
+            if (segment.gain != 1.0f)
+                block.applyGain (0, length, segment.gain);
+            zeroNonFinite (block, length);
+            if (kept != nullptr)
+            {
+                std::copy_n (block.getReadPointer (0), length, kept->left.get() + offset);
+                std::copy_n (block.getReadPointer (1), length, kept->right.get() + offset);
+            }
+        }
         processBlock (result, block, analysisRate, feed.spectrum, feed.correlation, feed.levels, lvlsConfig);
 
         if (crossover != nullptr)
@@ -150,6 +166,8 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         }
         progress ((double) (offset + length) / (double) outputLength);
     }
+    if (kept != nullptr)
+        kept->complete = true;
     return SourceOutcome::analysed;
 }
 
