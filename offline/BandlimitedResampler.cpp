@@ -38,54 +38,116 @@ using Vec4 = float __attribute__ ((vector_size (16)));
     return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
-/** 128 products of two channels' windows with one kernel in one pass over the taps, sharing the
-    kernel loads; two partial sums per channel keep two multiply-adds in flight. */
-[[gnu::always_inline]] inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+/** The products of one channel's 128 window samples with a kernel, as sixteen lane sums: lane j
+    holds the taps j, j + 32, j + 64, j + 96 in one sum and j + 16, j + 48, j + 80, j + 112 in another,
+    the two added. */
+[[gnu::always_inline]] inline Vec16 laneSums (const float* window, const Vec16 (&kernel)[8]) noexcept
 {
-    Vec16 a0 {}, a1 {}, b0 {}, b1 {};
-    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
+    Vec16 s0 {}, s1 {};
+    for (int i = 0; i < 8; i += 2)
     {
-        const auto k0 = load16 (kernel + i), k1 = load16 (kernel + i + 16);
-        a0 += load16 (a + i) * k0;
-        a1 += load16 (a + i + 16) * k1;
-        b0 += load16 (b + i) * k0;
-        b1 += load16 (b + i + 16) * k1;
+        s0 += load16 (window + 16 * i) * kernel[i];
+        s1 += load16 (window + 16 * i + 16) * kernel[i + 1];
     }
-    outA = sum16 (a0 + a1);
-    outB = sum16 (b0 + b1);
+    return s0 + s1;
+}
+
+[[gnu::always_inline]] inline void loadKernel (const float* kernel, Vec16 (&taps)[8]) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        taps[i] = load16 (kernel + 16 * i);
+}
+
+/** The first halving step of sum16 for two vectors at once: lanes 0-7 of the result belong to a,
+    lanes 8-15 to b. */
+[[gnu::always_inline]] inline Vec16 halve2 (const Vec16& a, const Vec16& b) noexcept
+{
+    return __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)
+         + __builtin_shufflevector (a, b, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+/** sum16 of four vectors, from their first halving steps (halve2 of the first two and of the last
+    two): the same additions in the same order, done in the lanes of one vector. */
+[[gnu::always_inline]] inline Vec4 finishSum4 (const Vec16& ab, const Vec16& cd) noexcept
+{
+    const Vec16 four = __builtin_shufflevector (ab, cd, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27)
+                     + __builtin_shufflevector (ab, cd, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    const Vec8 pairs = __builtin_shufflevector (four, four, 0, 1, 4, 5, 8, 9, 12, 13) + __builtin_shufflevector (four, four, 2, 3, 6, 7, 10, 11, 14, 15);
+    return __builtin_shufflevector (pairs, pairs, 0, 2, 4, 6) + __builtin_shufflevector (pairs, pairs, 1, 3, 5, 7);
 }
 
 [[gnu::always_inline]] inline float dot128 (const float* a, const float* kernel) noexcept
 {
-    Vec16 a0 {}, a1 {};
-    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
-    {
-        a0 += load16 (a + i) * load16 (kernel + i);
-        a1 += load16 (a + i + 16) * load16 (kernel + i + 16);
-    }
-    return sum16 (a0 + a1);
+    Vec16 taps[8];
+    loadKernel (kernel, taps);
+    return sum16 (laneSums (a, taps));
+}
+
+/** Where output i of interpolate reads: its first window position and its kernel. */
+struct Tap
+{
+    std::int64_t start;
+    const float* kernel;
+};
+
+[[gnu::always_inline]] inline Tap tapOf (const BandlimitedResampler::KernelTable& table, int level, double offset, double step, int i) noexcept
+{
+    const auto c = offset + (double) i * step;
+    const auto d = std::floor (c);
+    return { (std::int64_t) d - BandlimitedResampler::tapsBefore, table.kernel (level, BandlimitedResampler::phaseForFraction (c - d)) };
 }
 
 /** BandlimitedResampler::interpolate for the outputs first..count-1 whose 128 window positions all
-    lie inside the window; returns the first output that does not (or count). */
+    lie inside the window; returns the first output that does not (or count). Two channels go four
+    outputs at a time: each kernel is loaded once for both, and the eight lane-sum reductions share
+    their shuffles; every output is still the sum16 of the same lane sums, so the samples are those
+    of one output at a time. */
 WEK_VECTOR_CLONES
 int interpolateInside (const BandlimitedResampler::KernelTable& table, int level, const float* const* windows, int numChannels,
                        int windowLength, double offset, double step, float* const* destinations, int first, int count) noexcept
 {
-    for (int i = first; i < count; ++i)
+    const auto inside = [windowLength] (const Tap& tap) { return tap.start >= 0 && tap.start + BandlimitedResampler::numTaps <= windowLength; };
+    int i = first;
+    if (numChannels == 2)
     {
-        const auto c = offset + (double) i * step;
-        const auto d = std::floor (c);
-        const auto start = (std::int64_t) d - BandlimitedResampler::tapsBefore;
-        if (start < 0 || start + BandlimitedResampler::numTaps > windowLength)
-            return i;
+        for (; i + 4 <= count; i += 4)
+        {
+            Tap taps[4];
+            bool allInside = true;
+            for (int j = 0; j < 4; ++j)
+            {
+                taps[j] = tapOf (table, level, offset, step, i + j);
+                allInside = allInside && inside (taps[j]);
+            }
+            if (! allInside)
+                break;
 
-        const auto* kernel = table.kernel (level, BandlimitedResampler::phaseForFraction (c - d));
-        int ch = 0;
-        for (; ch + 1 < numChannels; ch += 2)
-            dot128x2 (windows[ch] + start, windows[ch + 1] + start, kernel, destinations[ch][i], destinations[ch + 1][i]);
-        if (ch < numChannels)
-            destinations[ch][i] = dot128 (windows[ch] + start, kernel);
+            Vec16 halves[4];
+            for (int j = 0; j < 4; j += 2)
+            {
+                Vec16 kernel[8], sums[4];
+                for (int m = 0; m < 2; ++m)
+                {
+                    loadKernel (taps[j + m].kernel, kernel);
+                    sums[m] = laneSums (windows[0] + taps[j + m].start, kernel);
+                    sums[2 + m] = laneSums (windows[1] + taps[j + m].start, kernel);
+                }
+                halves[j / 2] = halve2 (sums[0], sums[1]);
+                halves[2 + j / 2] = halve2 (sums[2], sums[3]);
+            }
+            const auto left = finishSum4 (halves[0], halves[1]), right = finishSum4 (halves[2], halves[3]);
+            std::memcpy (destinations[0] + i, &left, sizeof (left));
+            std::memcpy (destinations[1] + i, &right, sizeof (right));
+        }
+    }
+
+    for (; i < count; ++i)
+    {
+        const auto tap = tapOf (table, level, offset, step, i);
+        if (! inside (tap))
+            return i;
+        for (int ch = 0; ch < numChannels; ++ch)
+            destinations[ch][i] = dot128 (windows[ch] + tap.start, tap.kernel);
     }
     return count;
 }
@@ -101,12 +163,12 @@ double BandlimitedResampler::KernelTable::rawTap (int level, int phase, int tap)
     return sinc * window;
 }
 
-BandlimitedResampler::KernelTable::KernelTable() : taps ((std::size_t) numLevels * numPhases * numTaps)
+BandlimitedResampler::KernelTable::KernelTable() : kernels ((std::size_t) numLevels * numPhases)
 {
     for (int level = 0; level < numLevels; ++level)
         for (int phase = 0; phase < numPhases; ++phase)
         {
-            auto* k = taps.data() + ((std::size_t) level * numPhases + (std::size_t) phase) * numTaps;
+            auto* k = kernels[(std::size_t) level * numPhases + (std::size_t) phase].taps.data();
             double sum = 0.0;
             for (int tap = 0; tap < numTaps; ++tap)
             {
