@@ -97,6 +97,18 @@ struct Tap
     return { (std::int64_t) d - BandlimitedResampler::tapsBefore, table.kernel (level, BandlimitedResampler::phaseForFraction (c - d)) };
 }
 
+/** The lane sums of two outputs of two channels, each channel's pair after its first halving step. */
+[[gnu::always_inline]] inline void halvedPair (const float* const* windows, const Tap& a, const Tap& b, Vec16& left, Vec16& right) noexcept
+{
+    Vec16 kernel[8];
+    loadKernel (a.kernel, kernel);
+    const auto leftA = laneSums (windows[0] + a.start, kernel), rightA = laneSums (windows[1] + a.start, kernel);
+    loadKernel (b.kernel, kernel);
+    const auto leftB = laneSums (windows[0] + b.start, kernel), rightB = laneSums (windows[1] + b.start, kernel);
+    left = halve2 (leftA, leftB);
+    right = halve2 (rightA, rightB);
+}
+
 /** BandlimitedResampler::interpolate for the outputs first..count-1 whose 128 window positions all
     lie inside the window; returns the first output that does not (or count). Two channels go four
     outputs at a time: each kernel is loaded once for both, and the eight lane-sum reductions share
@@ -122,20 +134,12 @@ int interpolateInside (const BandlimitedResampler::KernelTable& table, int level
             if (! allInside)
                 break;
 
-            Vec16 halves[4];
-            for (int j = 0; j < 4; j += 2)
-            {
-                Vec16 kernel[8], sums[4];
-                for (int m = 0; m < 2; ++m)
-                {
-                    loadKernel (taps[j + m].kernel, kernel);
-                    sums[m] = laneSums (windows[0] + taps[j + m].start, kernel);
-                    sums[2 + m] = laneSums (windows[1] + taps[j + m].start, kernel);
-                }
-                halves[j / 2] = halve2 (sums[0], sums[1]);
-                halves[2 + j / 2] = halve2 (sums[2], sums[3]);
-            }
-            const auto left = finishSum4 (halves[0], halves[1]), right = finishSum4 (halves[2], halves[3]);
+            // Named values, no arrays: an array indexed in a loop went through the stack and stalled
+            // on store forwarding.
+            Vec16 leftFirst, rightFirst, leftSecond, rightSecond;
+            halvedPair (windows, taps[0], taps[1], leftFirst, rightFirst);
+            halvedPair (windows, taps[2], taps[3], leftSecond, rightSecond);
+            const auto left = finishSum4 (leftFirst, leftSecond), right = finishSum4 (rightFirst, rightSecond);
             std::memcpy (destinations[0] + i, &left, sizeof (left));
             std::memcpy (destinations[1] + i, &right, sizeof (right));
         }
