@@ -40,22 +40,16 @@ using Vec4 = float __attribute__ ((vector_size (16)));
 
 /** The products of one channel's 128 window samples with a kernel, as sixteen lane sums: lane j
     holds the taps j, j + 32, j + 64, j + 96 in one sum and j + 16, j + 48, j + 80, j + 112 in another,
-    the two added. */
-[[gnu::always_inline]] inline Vec16 laneSums (const float* window, const Vec16 (&kernel)[8]) noexcept
+    the two added; two sums keep two multiply-adds in flight. */
+[[gnu::always_inline]] inline Vec16 laneSums (const float* window, const float* kernel) noexcept
 {
     Vec16 s0 {}, s1 {};
-    for (int i = 0; i < 8; i += 2)
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
     {
-        s0 += load16 (window + 16 * i) * kernel[i];
-        s1 += load16 (window + 16 * i + 16) * kernel[i + 1];
+        s0 += load16 (window + i) * load16 (kernel + i);
+        s1 += load16 (window + i + 16) * load16 (kernel + i + 16);
     }
     return s0 + s1;
-}
-
-[[gnu::always_inline]] inline void loadKernel (const float* kernel, Vec16 (&taps)[8]) noexcept
-{
-    for (int i = 0; i < 8; ++i)
-        taps[i] = load16 (kernel + 16 * i);
 }
 
 /** The first halving step of sum16 for two vectors at once: lanes 0-7 of the result belong to a,
@@ -76,12 +70,7 @@ using Vec4 = float __attribute__ ((vector_size (16)));
     return __builtin_shufflevector (pairs, pairs, 0, 2, 4, 6) + __builtin_shufflevector (pairs, pairs, 1, 3, 5, 7);
 }
 
-[[gnu::always_inline]] inline float dot128 (const float* a, const float* kernel) noexcept
-{
-    Vec16 taps[8];
-    loadKernel (kernel, taps);
-    return sum16 (laneSums (a, taps));
-}
+[[gnu::always_inline]] inline float dot128 (const float* a, const float* kernel) noexcept { return sum16 (laneSums (a, kernel)); }
 
 /** Where output i of interpolate reads: its first window position and its kernel. */
 struct Tap
@@ -97,14 +86,30 @@ struct Tap
     return { (std::int64_t) d - BandlimitedResampler::tapsBefore, table.kernel (level, BandlimitedResampler::phaseForFraction (c - d)) };
 }
 
+/** laneSums of two channels' windows with one kernel, in one pass over the taps: each 32 taps of
+    the kernel are loaded once for both. (Holding all 128 taps in registers instead spills on targets
+    with sixteen vector registers.) */
+[[gnu::always_inline]] inline void laneSums2 (const float* a, const float* b, const float* kernel, Vec16& sumA, Vec16& sumB) noexcept
+{
+    Vec16 a0 {}, a1 {}, b0 {}, b1 {};
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
+    {
+        const auto k0 = load16 (kernel + i), k1 = load16 (kernel + i + 16);
+        a0 += load16 (a + i) * k0;
+        a1 += load16 (a + i + 16) * k1;
+        b0 += load16 (b + i) * k0;
+        b1 += load16 (b + i + 16) * k1;
+    }
+    sumA = a0 + a1;
+    sumB = b0 + b1;
+}
+
 /** The lane sums of two outputs of two channels, each channel's pair after its first halving step. */
 [[gnu::always_inline]] inline void halvedPair (const float* const* windows, const Tap& a, const Tap& b, Vec16& left, Vec16& right) noexcept
 {
-    Vec16 kernel[8];
-    loadKernel (a.kernel, kernel);
-    const auto leftA = laneSums (windows[0] + a.start, kernel), rightA = laneSums (windows[1] + a.start, kernel);
-    loadKernel (b.kernel, kernel);
-    const auto leftB = laneSums (windows[0] + b.start, kernel), rightB = laneSums (windows[1] + b.start, kernel);
+    Vec16 leftA, rightA, leftB, rightB;
+    laneSums2 (windows[0] + a.start, windows[1] + a.start, a.kernel, leftA, rightA);
+    laneSums2 (windows[0] + b.start, windows[1] + b.start, b.kernel, leftB, rightB);
     left = halve2 (leftA, leftB);
     right = halve2 (rightA, rightB);
 }
