@@ -15,8 +15,7 @@
 // and its height in rows (1920 x 1080) over the stretch, FFT 16384. Each also reports the result's
 // memory ("result_MB", what the workers' cache budget weighs), about 104 MB for page 5.
 // BM_OfflineAnalysisResampled/<page>: pages 0 to 2 with the 20 s region at 44.1 kHz after a
-// 0.1 s region at 48 kHz that fixes the analysis rate, so the stretch goes through the kernel table
-// (once on the correlation page too: its second pass replays the audio its first pass resampled).
+// 0.1 s region at 48 kHz that fixes the analysis rate, so the stretch goes through the kernel table.
 //
 // Reference in the same run: BM_OfflineAnalysisRead, reading the region through the same host
 // reader in the same blocks without analysing it.
