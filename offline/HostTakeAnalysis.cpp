@@ -41,8 +41,7 @@ std::unique_ptr<juce::AudioFormatReader> openHostTakeReader (juce::ARADocumentCo
 
 bool analyseHostTakeChoice (AnalysisResult& result, juce::AudioFormatReader& reader, const SourceChoice& choice, const ScopSettings& scop,
                             const PageFlags& page, const LvlsConfig& lvlsConfig, SpectrogramMapWriter* mapWriter,
-                            const CancellationCheck& shouldCancel, const SourceProgress& takeProgress, ResampledAudioKeep* keep,
-                            std::size_t takeIndex)
+                            const CancellationCheck& shouldCancel, const SourceProgress& takeProgress)
 {
     const auto readerRate = reader.sampleRate;
     const auto columns = page.scope ? (std::uint64_t) result.widebandEnvelopes[0].minima.size() : 1;
@@ -75,7 +74,7 @@ bool analyseHostTakeChoice (AnalysisResult& result, juce::AudioFormatReader& rea
         result.corr->restartOfflineSource();
 
     SourceMainPass pass (result, reader, segment, analysisRateFor (result, readerRate), columns);
-    return pass.run (page, lvlsConfig, page.scope ? &scop : nullptr, shouldCancel, takeProgress, keep, takeIndex) != SourceOutcome::failed;
+    return pass.run (page, lvlsConfig, page.scope ? &scop : nullptr, shouldCancel, takeProgress) != SourceOutcome::failed;
 }
 
 bool analyseHostTakeChoices (AnalysisResult& result, juce::ARADocumentControllerSpecialisation* controller, const std::vector<SourceChoice>& choices,
@@ -125,16 +124,11 @@ bool analyseHostTakeChoices (AnalysisResult& result, juce::ARADocumentController
         initialiseEnvelopes (result, (std::size_t) columns);
 
     const auto weight = std::max (total, 0.001);
-    // The correlation page reads every take twice: its resampled audio is kept between the passes.
-    std::unique_ptr<ResampledAudioKeep> keep;
-    if (page.correlation)
-        keep = std::make_unique<ResampledAudioKeep>();
     const auto runPass = [&] (const PageFlags& feed, SpectrogramMapWriter* writer, double base, double scale)
     {
         double done = 0.0;
-        for (std::size_t index = 0; index < selected.size(); ++index)
+        for (const auto* take : selected)
         {
-            const auto* take = selected[index];
             if (shouldCancel())
                 return false;
             const auto thisLength = std::max (take->length, 0.0);
@@ -142,7 +136,7 @@ bool analyseHostTakeChoices (AnalysisResult& result, juce::ARADocumentController
             if (auto reader = openHostTakeReader (controller, *take))
             {
                 const auto takeProgress = [&] (double p) { reportProgress ((float) ((p * thisLength + done) / weight) * (float) scale + (float) base); };
-                if (! analyseHostTakeChoice (result, *reader, *take, scop, feed, lvlsConfig, writer, shouldCancel, takeProgress, keep.get(), index))
+                if (! analyseHostTakeChoice (result, *reader, *take, scop, feed, lvlsConfig, writer, shouldCancel, takeProgress))
                     return false;
             }
             done += thisLength;

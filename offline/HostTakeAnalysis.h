@@ -18,13 +18,11 @@ std::unique_ptr<juce::AudioFormatReader> openHostTakeReader (juce::ARADocumentCo
     length seconds of the timeline at the take's playback rate, placed at its start. With a map
     writer only the spectrogram map is fed (at the reader's rate, without gain); otherwise the page's
     engines get every block at the run's analysis rate (resampled when the reader's rate differs) with
-    the take's gain applied. takeProgress receives 0..1 of this take. keep and takeIndex: where the
-    take's resampled audio is kept from one pass for the next (see SourceMainPass::run). True when
-    read to the end or when there was nothing to read; false on cancellation or a failed read. */
+    the take's gain applied. takeProgress receives 0..1 of this take. True when read to the end or
+    when there was nothing to read; false on cancellation or a failed read. */
 bool analyseHostTakeChoice (AnalysisResult& result, juce::AudioFormatReader& reader, const SourceChoice& choice, const ScopSettings& scop,
                             const PageFlags& page, const LvlsConfig& lvlsConfig, SpectrogramMapWriter* mapWriter,
-                            const CancellationCheck& shouldCancel, const SourceProgress& takeProgress, ResampledAudioKeep* keep = nullptr,
-                            std::size_t takeIndex = 0);
+                            const CancellationCheck& shouldCancel, const SourceProgress& takeProgress);
 
 /** [worker thread] The host-take branch of the analysis: selects the host takes of the take slot (an
     item's second take for slot 2 when it has one, else its first), lays them out on one timeline,

@@ -116,14 +116,10 @@ bool SourceMainPass::readBlock (std::int64_t offset, int length)
 }
 
 SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvlsConfig, const ScopSettings* scopSettings,
-                                   const CancellationCheck& shouldCancel, const SourceProgress& progress, ResampledAudioKeep* keep,
-                                   std::size_t sourceIndex)
+                                   const CancellationCheck& shouldCancel, const SourceProgress& progress)
 {
     if (! readable)
         return SourceOutcome::skipped;
-
-    auto* kept = keep != nullptr && ! direct ? keep->audioFor (sourceIndex, outputLength, ratio) : nullptr;
-    const auto replaying = kept != nullptr && kept->complete;
 
     // Fresh filters per source, so that no source inherits the ringing of the one before.
     std::unique_ptr<wek::dsp::LinkwitzRileyCrossover> crossover;
@@ -142,30 +138,17 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         if (shouldCancel())
             return SourceOutcome::failed;
         const auto length = (int) std::min<std::int64_t> (offlineReadBlockSize, outputLength - offset);
-        if (replaying)
+        if (! readBlock (offset, length))
+            return SourceOutcome::failed;
+        if (segment.gain != 1.0f)
         {
-            float* channels[] = { kept->left.get() + offset, kept->right.get() + offset };
-            block.setDataToReferTo (channels, 2, length);
-        }
-        else
-        {
-            if (! readBlock (offset, length))
-                return SourceOutcome::failed;
-            if (segment.gain != 1.0f)
-            {
-                // A non-finite sample meets the gain as +0 (an infinity times a negative gain would
-                // otherwise leave -0 rather than +0 once zeroed).
-                zeroNonFinite (block, length);
-                block.applyGain (0, length, segment.gain);
-            }
-            // Also catches a kernel sum or a gain that overflowed.
+            // A non-finite sample meets the gain as +0 (an infinity times a negative gain would
+            // otherwise leave -0 rather than +0 once zeroed).
             zeroNonFinite (block, length);
-            if (kept != nullptr)
-            {
-                std::copy_n (block.getReadPointer (0), length, kept->left.get() + offset);
-                std::copy_n (block.getReadPointer (1), length, kept->right.get() + offset);
-            }
+            block.applyGain (0, length, segment.gain);
         }
+        // Also catches a kernel sum or a gain that overflowed.
+        zeroNonFinite (block, length);
         processBlock (result, block, analysisRate, feed.spectrum, feed.correlation, feed.levels, lvlsConfig);
 
         if (crossover != nullptr)
@@ -182,8 +165,6 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         }
         progress ((double) (offset + length) / (double) outputLength);
     }
-    if (kept != nullptr)
-        kept->complete = true;
     return SourceOutcome::analysed;
 }
 

@@ -5,7 +5,6 @@
 #include "offline/AnalysisRequest.h"
 #include "offline/AnalysisResult.h"
 #include "offline/LvlsConfig.h"
-#include "offline/ResampledAudioKeep.h"
 #include "offline/SpectrogramMapWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -113,17 +112,10 @@ public:
     /** Output samples the pass produces. */
     std::int64_t getOutputLength() const noexcept { return outputLength; }
 
-    /** [worker thread] True when the source goes through the kernel table. */
-    bool isResampling() const noexcept { return ! direct; }
-
     /** [worker thread] Runs the pass. feed: which engines the blocks reach (spectrum, correlation,
-        levels; scope when filters are given). keep (when given and the pass resamples): the pass
-        replays the audio kept for sourceIndex by an earlier pass, block by block as that pass fed it,
-        instead of reading and resampling; with none kept yet it keeps what it feeds, when the keep
-        has room. */
+        levels; scope when filters are given). */
     SourceOutcome run (const PageFlags& feed, const LvlsConfig& lvlsConfig, const ScopSettings* scopSettings,
-                       const CancellationCheck& shouldCancel, const SourceProgress& progress, ResampledAudioKeep* keep = nullptr,
-                       std::size_t sourceIndex = 0);
+                       const CancellationCheck& shouldCancel, const SourceProgress& progress);
 
 private:
     bool readBlock (std::int64_t offset, int length);

@@ -160,19 +160,15 @@ std::shared_ptr<AnalysisResult> analysePlaybackRegions (juce::ARADocumentControl
         initialiseEnvelopes (*result, (std::size_t) columns);
 
     const auto n = (double) selected.size();
-    // The correlation page reads every region twice: its resampled audio is kept between the passes.
-    std::unique_ptr<ResampledAudioKeep> keep;
-    if (page.correlation)
-        keep = std::make_unique<ResampledAudioKeep>();
     const auto runPass = [&] (const PageFlags& feed, SpectrogramMapWriter* writer, double base, double scale)
     {
         double count = 0.0;
         const auto report = [&] (double within) { reportProgress ((float) (base + (count + within) * scale / n)); };
-        for (std::size_t index = 0; index < selected.size(); ++index)
+        for (auto* region : selected)
         {
             if (shouldCancel())
                 return false;
-            const auto span = spanOf (*selected[index]);
+            const auto span = spanOf (*region);
             if (span.source != nullptr)
             {
                 if (feed.spectrum && writer == nullptr && result->spec != nullptr)
@@ -203,7 +199,7 @@ std::shared_ptr<AnalysisResult> analysePlaybackRegions (juce::ARADocumentControl
                     auto mainFeed = feed;
                     mainFeed.spectrum = feed.spectrum && writer == nullptr;
                     SourceMainPass pass (*result, *reader, span.segment, analysisRateFor (*result, span.source->getSampleRate()), columns);
-                    outcome = pass.run (mainFeed, lvlsConfig, feed.scope ? &scop : nullptr, shouldCancel, report, keep.get(), index);
+                    outcome = pass.run (mainFeed, lvlsConfig, feed.scope ? &scop : nullptr, shouldCancel, report);
                 }
                 if (outcome == SourceOutcome::failed)
                     return false;
