@@ -446,8 +446,8 @@ TEST (SpecProcessorLive, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
         {
             if (step.readersHoldSpareFrames)
             {
-                // Two readers hold the latest frame of two successive chunks: the chunk between can
-                // publish nothing, so the next one publishes what its frames and the missed one made.
+                // Two readers hold the latest frame of two successive chunks: of the next chunk's
+                // frames only the first finds a free slot, and the rest wait for the chunk after.
                 auto first = std::optional<SpecProcessor::PublishedLive> (processor->readPublishedLive());
                 processor->processRealtimeChunk (chunk, settings, false);
                 auto second = std::optional<SpecProcessor::PublishedLive> (processor->readPublishedLive());
@@ -458,7 +458,12 @@ TEST (SpecProcessorLive, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
                 second.reset();
             }
             const auto framesBefore = processor->liveFrameCounter.load();
+            // Frozen after the readers let go: no new frame, only what they kept from being published.
+            processor->paused = step.readersHoldSpareFrames;
             processor->processRealtimeChunk (chunk, settings, false);
+            processor->paused = false;
+            if (step.readersHoldSpareFrames)
+                ASSERT_EQ (processor->liveFrameCounter.load(), framesBefore + 1);
             if (step.mapView || processor->liveFrameCounter.load() == framesBefore)
                 return;
             const auto live = processor->readPublishedLive();
