@@ -35,10 +35,11 @@ PublishedFrames::PublishedFrames (std::size_t floatsPerFrame)
 
 float* PublishedFrames::beginFrame() noexcept
 {
+    // The slot published before the latest comes first: while no reader holds it, the writer
+    // alternates between two slots, which stay in the cache better than three in turn.
     const auto latestIndex = published.load (std::memory_order_relaxed);
-    for (int step = 1; step < numSlots; ++step)
+    for (const auto candidate : { previous, 3 - latestIndex - previous })
     {
-        const auto candidate = (latestIndex + step) % numSlots;
         if (readers[(std::size_t) candidate].count.load (std::memory_order_seq_cst) == 0)
         {
             filling = candidate;
@@ -54,6 +55,7 @@ void PublishedFrames::publish (int size) noexcept
     if (filling < 0)
         return;
     sizes[(std::size_t) filling] = size;
+    previous = published.load (std::memory_order_relaxed);
     published.store (filling, std::memory_order_seq_cst);
     filling = -1;
 }

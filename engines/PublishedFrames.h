@@ -20,7 +20,7 @@ namespace wek::dsp
 class PublishedFrames
 {
 public:
-    static constexpr int numSlots = 3;
+    static constexpr int numSlots = 3; // the slot indices 0, 1, 2 add up to 3
 
     /** One published frame held for reading; released when destroyed. Empty (no data) only when
         moved from. */
@@ -84,6 +84,8 @@ private:
     std::array<int, numSlots> sizes {};
     mutable std::array<ReaderCount, numSlots> readers;
     std::atomic<int> published { 0 };
+    /** The writer's: the slot published before the latest (never the latest), and the slot it fills. */
+    int previous = 1;
     int filling = -1;
 };
 } // namespace wek::dsp

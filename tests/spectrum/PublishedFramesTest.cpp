@@ -78,7 +78,7 @@ TEST (PublishedFrames, AReaderGetsTheLatestFrameAndKeepsItWhileTheWriterGoesOn)
     EXPECT_TRUE (holds (frames.read(), 12));
 }
 
-TEST (PublishedFrames, FillingSizeIsWhatTheSlotWasLastPublishedWith)
+TEST (PublishedFrames, TheWriterAlternatesBetweenTwoSlotsUntilAReaderHoldsOne)
 {
     PublishedFrames frames (frameFloats);
     ASSERT_NE (frames.beginFrame(), nullptr);
@@ -86,8 +86,23 @@ TEST (PublishedFrames, FillingSizeIsWhatTheSlotWasLastPublishedWith)
     frames.publish (5);
     ASSERT_TRUE (publishFilled (frames, 6));
     ASSERT_TRUE (publishFilled (frames, 7));
-    ASSERT_NE (frames.beginFrame(), nullptr); // the slot of 5 again, the oldest
-    EXPECT_EQ (frames.fillingSize(), 5);
+    ASSERT_TRUE (publishFilled (frames, 8));
+    auto* slot = frames.beginFrame();
+    ASSERT_NE (slot, nullptr);
+    EXPECT_EQ (frames.fillingSize(), 7); // the slot of 5 took 7, the one of 6 took 8
+    std::fill (slot, slot + frameFloats, 9.0f);
+    frames.publish (9);
+
+    // Held, the slot published before the latest is skipped: the third slot, never published, is next.
+    const auto held = frames.read();
+    ASSERT_TRUE (publishFilled (frames, 10));
+    slot = frames.beginFrame();
+    ASSERT_NE (slot, nullptr);
+    EXPECT_EQ (frames.fillingSize(), 0);
+    std::fill (slot, slot + frameFloats, 11.0f);
+    frames.publish (11);
+    EXPECT_TRUE (holds (held, 9));
+    EXPECT_TRUE (holds (frames.read(), 11));
 }
 
 /** Readers on two threads hold frames while the writer publishes as fast as it can: every frame a
