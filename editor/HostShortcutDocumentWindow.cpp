@@ -7,6 +7,9 @@ HostShortcutDocumentWindow::HostShortcutDocumentWindow (const juce::String& name
       backgroundDrag (std::make_unique<AuxiliaryBackgroundDrag> (*this))
 {
     setResizeLimits (128, 128, 32768, 32768);
+    // Where the window may not hold the focus itself, only its text editors take it.
+    if (! platform::HostKeyFocus::takesFocusItself())
+        setWantsKeyboardFocus (false);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
@@ -22,6 +25,24 @@ int HostShortcutDocumentWindow::getDesktopWindowStyleFlags() const
     if (ignoreKeyPresses)
         flags |= juce::ComponentPeer::windowIgnoresKeyPresses;
     return flags;
+}
+
+namespace
+{
+/** Moves the focus on Tab as usual but names no component to focus when the window is asked to
+    take the focus: a click on the window, or the window system's focus arriving, then leaves it
+    where it is instead of handing it to the first field. */
+struct NoDefaultFocusTraverser final : juce::KeyboardFocusTraverser
+{
+    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+};
+} // namespace
+
+std::unique_ptr<juce::ComponentTraverser> HostShortcutDocumentWindow::createKeyboardFocusTraverser()
+{
+    if (platform::HostKeyFocus::takesFocusItself())
+        return juce::DocumentWindow::createKeyboardFocusTraverser();
+    return std::make_unique<NoDefaultFocusTraverser>();
 }
 
 void HostShortcutDocumentWindow::globalFocusChanged (juce::Component*)
@@ -41,11 +62,12 @@ void HostShortcutDocumentWindow::syncKeyPressStyleWithFocus()
     if (ignore != ignoreKeyPresses)
     {
         ignoreKeyPresses = ignore;
-        if (isOnDesktop())
+        if (isOnDesktop() && platform::HostKeyFocus::switchesByNewWindow())
             recreateDesktopWindow();
     }
     if (gained)
         if (auto* peer = getPeer())
             peer->grabFocus();
+    hostKeyFocus.update();
 }
 } // namespace wek

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "editor/AuxiliaryBackgroundDrag.h"
+#include "platform/window/HostKeyFocus.h"
 
 namespace wek
 {
 /** A borderless top-level window of the plug-in (base of the settings window) that leaves key
     presses to the host's shortcuts unless one of its own text editors has the keyboard focus, and
-    that can be dragged from its empty background. Not put on the desktop by its constructor.
-    [message thread] */
+    that can be dragged from its empty background. Not put on the desktop by its constructor. How
+    the keys are routed depends on the platform (platform::HostKeyFocus): by the window's style,
+    re-creating the native window when the routing changes, or, on X11, by moving the server's
+    keyboard focus while the native window stays. [message thread] */
 class HostShortcutDocumentWindow : public juce::DocumentWindow, private juce::FocusChangeListener
 {
 public:
@@ -17,6 +20,7 @@ public:
     int getDesktopWindowStyleFlags() const override;
     juce::BorderSize<int> getBorderThickness() override { return {}; }
     juce::BorderSize<int> getContentComponentBorder() override { return {}; }
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     /** How many text editors inside the window have the focus now (0 or 1). */
     int getTextEditorFocusCount() const noexcept { return textEditorFocusCount; }
@@ -44,5 +48,6 @@ private:
     int textEditorFocusCount = 0;
     bool ignoreKeyPresses = true;
     std::unique_ptr<AuxiliaryBackgroundDrag> backgroundDrag;
+    platform::HostKeyFocus hostKeyFocus { *this };
 };
 } // namespace wek

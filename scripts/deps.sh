@@ -6,8 +6,9 @@ packages=(juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-d
           libfftw3-dev libflac-dev libvorbis-dev libogg-dev)
 if [ "${1:-}" = "--tests" ]; then
     # liblo-tools, iproute2 and util-linux: the liblo peer test (oscsend, oscdump; ip and unshare for
-    # its private network namespace).
-    packages+=(xvfb xauth libgl1-mesa-dri libebur128-dev liblo-tools iproute2 util-linux clang libclang-rt-14-dev
+    # its private network namespace). libxtst-dev: the window display tests click and type through
+    # the X server (XTest).
+    packages+=(xvfb xauth libxtst-dev libgl1-mesa-dri libebur128-dev liblo-tools iproute2 util-linux clang libclang-rt-14-dev
                python3-fonttools python3-brotli)
 else
     packages+=(python3-fonttools python3-brotli)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 #if JUCE_LINUX || JUCE_BSD
 /** X11 facts about the plug-in's own windows that the framework does not give: a window is an X
     window id as the framework's peers give it (ComponentPeer::getNativeHandle). Every call goes
@@ -14,5 +16,31 @@ using WindowId = juce::pointer_sized_uint;
 /** Whether a window is viewable: it and every ancestor mapped. A host that hides its plug-in
     window unmaps that window or one of its ancestors; the framework is not told. */
 bool isViewable (WindowId);
+
+/** Who has the server's keyboard focus: a window, or one of the server's two special answers
+    (keys go to the window under the pointer, or nowhere). */
+struct KeyFocus
+{
+    enum class Kind
+    {
+        none,         ///< no window: keys are dropped
+        pointerRoot,  ///< keys go to the window under the pointer
+        window        ///< keys go to this window (or the window under the pointer inside it)
+    };
+    Kind kind = Kind::none;
+    WindowId window = 0;
+
+    bool operator== (const KeyFocus& other) const noexcept { return kind == other.kind && window == other.window; }
+};
+
+/** The server's keyboard focus now; nothing without a display connection. */
+std::optional<KeyFocus> getInputFocus();
+
+/** Whether a window is the given top window or lies inside it. */
+bool isWithin (WindowId window, WindowId top);
+
+/** Gives the server's keyboard focus back to where it was. A window must still exist and be
+    viewable; a window that went away meanwhile is not an error here. False when nothing was set. */
+bool setInputFocus (const KeyFocus&);
 } // namespace wek::platform::x11
 #endif

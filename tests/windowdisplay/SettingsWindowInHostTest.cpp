@@ -1,51 +1,31 @@
 // The settings window beside an editor embedded in a host's window (a plain X window of another
-// client): how the window follows a host that hides and shows its plug-in window.
-#include "../editors/DisplayTestSupport.h"
+// client): how the window follows a host that hides and shows its plug-in window, and where the
+// keys a user types land.
 #include "../settings/SettingsWindowRig.h"
+#include "XHostSupport.h"
 
-#include <X11/Xlib.h>
-#undef KeyPress // an X event type; the tests use the framework class of that name
+#include <optional>
+#include <stdexcept>
+
+/** The OSC section's port tile and its text field. */
+struct OscPanelTestAccess
+{
+    static ControlButton& inputPortTile (OscPanel& p) { return p.inputPortTile; }
+    static juce::TextEditor& editor (OscPanel& p) { return p.editor; }
+};
 
 namespace
 {
 using wek::test::pump;
 using wek::test::pumpUntil;
 using wek::test::SettingsWindowRig;
-
-/** A host's window: a plain top-level X window of another client (its own display connection, no
-    framework). */
-struct HostWindow
-{
-    explicit HostWindow (juce::Rectangle<int> bounds) : display (XOpenDisplay (nullptr))
-    {
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), bounds.getX(), bounds.getY(),
-                                      (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(), 0, 0, 0);
-        setVisible (true);
-    }
-    ~HostWindow()
-    {
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-    void setVisible (bool visible)
-    {
-        if (visible)
-            XMapWindow (display, window);
-        else
-            XUnmapWindow (display, window);
-        XSync (display, False);
-        pump (100);
-    }
-    void* handle() const { return (void*) (juce::pointer_sized_uint) window; }
-
-    Display* display;
-    Window window = 0;
-};
+using wek::test::XHostWindow;
+using wek::test::XTestUser;
 
 /** The plug-in's editor stand-in, embedded as a child X window of the host's window. */
 struct EmbeddedEditor
 {
-    explicit EmbeddedEditor (HostWindow& host)
+    explicit EmbeddedEditor (XHostWindow& host)
     {
         editor.setBounds (0, 0, 400, 300);
         editor.addToDesktop (0, host.handle());
@@ -63,7 +43,7 @@ struct InHostRig
         rig.make().showFor (embedded.editor);
         pumpUntil ([this] { return rig.window->isShowing(); });
     }
-    HostWindow host { { 40, 60, 400, 300 } };
+    XHostWindow host { { 40, 60, 400, 300 } };
     EmbeddedEditor embedded { host };
     SettingsWindowRig rig;
 };
@@ -108,5 +88,115 @@ TEST (SettingsWindowInHost, HidesWhileTheHostHidesTheEditorAndComesBackWithIt)
     f.host.setVisible (true);
     pump (300);
     EXPECT_FALSE (window.isVisible()) << "a window the user closed stays closed";
+}
+
+/** A point of the settings window over empty background, as low as possible (away from the
+    search list and from the strip along the top that drags the window). */
+std::optional<juce::Point<int>> emptyBackgroundPoint (SettingsWindow& window)
+{
+    for (int y = window.getHeight() - 4; y > 24; y -= 4)
+        for (int x = 4; x < window.getWidth(); x += 4)
+            if (auto* c = window.getComponentAt (x, y); c != nullptr && (bool) c->getProperties()["emptyEditorBackground"])
+                return juce::Point<int> { x, y };
+    return std::nullopt;
+}
+
+juce::TextEditor& searchField (SettingsWindowRig& rig)
+{
+    for (auto* child : rig.panel.searchBox.getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->getName() == "settings-search-input")
+            return *field;
+    throw std::runtime_error ("no search field");
+}
+
+/** The host's window has the keyboard focus; the settings window sits clear of it. */
+struct TypingRig : InHostRig
+{
+    TypingRig()
+    {
+        // The framework places the window beside the editor as if the editor sat at the screen's
+        // origin (it does not know where the host put its window): move it clear of the host.
+        rig.window->setTopLeftPosition (host.bounds.getRight() + 20, host.bounds.getY());
+        pumpUntil ([this] { return rig.window->getScreenX() > host.bounds.getRight(); });
+        host.takeFocus();
+    }
+    /** Moves the pointer over empty background of the settings window. */
+    bool pointAtBackground()
+    {
+        const auto point = emptyBackgroundPoint (*rig.window);
+        return point.has_value() && user.moveOnto (*rig.window, *point);
+    }
+    ::testing::AssertionResult hostGets (KeySym key) { return wek::test::hostGetsTypedKey (user, host, pluginKeys, key); }
+    XTestUser user;
+    wek::test::FrameworkKeys pluginKeys { *rig.window, embedded.editor };
+};
+
+// Typing through the X server into the settings window's text fields: a click opens or focuses a
+// field and the typed keys reach it; every key typed while no text field has the focus, before and
+// after, goes to the host's window and not to the plug-in. A value tile and the OSC port tile open
+// their field on the release, after the window took the server's focus on the press; the search
+// field takes the focus on the press itself, before the server's focus arrives (whose late arrival
+// must not take it away again).
+TEST (SettingsWindowInHost, TypedKeysReachTheClickedTextFieldAndOtherwiseTheHost)
+{
+    WEK_REQUIRE_DISPLAY();
+    TypingRig f;
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    auto& window = *f.rig.window;
+    auto& box = f.rig.panel.compensationControl.getValueBox();
+    auto* compensation = f.rig.processor.parameters.getParameter ("unit/compensation");
+    auto& search = searchField (f.rig);
+    const auto compensationIs = [&] (float value) {
+        return [&, value] { return box.getEditor() == nullptr && compensation->convertFrom0to1 (compensation->getValue()) == value; };
+    };
+
+    ASSERT_TRUE (f.pointAtBackground());
+    EXPECT_TRUE (f.hostGets (XK_a)) << "pointer over the settings window";
+    ASSERT_TRUE (f.user.click());
+    EXPECT_TRUE (f.hostGets (XK_b)) << "after a click on the background";
+
+    struct Field
+    {
+        const char* name;
+        juce::Component& clicked;
+        std::function<juce::Component*()> textField; // the field the click must focus
+        std::vector<KeySym> keys;
+        std::function<bool()> took;
+        bool endsByClickOutside = false;
+    };
+    const auto valueEditor = [&]() -> juce::Component* { return box.getEditor(); };
+    auto& portTile = OscPanelTestAccess::inputPortTile (f.rig.panel.oscPanel);
+    auto& portField = OscPanelTestAccess::editor (f.rig.panel.oscPanel);
+    const Field fields[] = {
+        { "COMPENSATION", box, valueEditor, { XK_1, XK_2, XK_Return }, compensationIs (12.0f) },
+        { "search", search, [&]() -> juce::Component* { return &search; }, { XK_f, XK_f, XK_t },
+          [&] { return search.getText() == "FFT"; }, true },
+        { "COMPENSATION again", box, valueEditor, { XK_minus, XK_3, XK_Return }, compensationIs (-3.0f) },
+        { "OSC IN-PORT", portTile, [&]() -> juce::Component* { return &portField; }, { XK_9, XK_1, XK_2, XK_3, XK_Return },
+          [&] { return ! portField.isVisible() && f.rig.processor.getOscSettings().inputPort == 9123; } },
+    };
+    for (const auto& field : fields)
+    {
+        SCOPED_TRACE (field.name);
+        // Scrolled into view as a search hit brings it.
+        window.getContent().navigateTo ({ {}, {}, &field.clicked, wek::ui::SettingsSearch::Page::panel, false });
+        ASSERT_TRUE (f.user.moveOnto (field.clicked));
+        ASSERT_TRUE (f.user.click());
+        // The field has the focus, and the server gives the window the keys.
+        EXPECT_TRUE (f.user.settle ([&] {
+            auto* text = field.textField();
+            auto* peer = window.getPeer();
+            return text != nullptr && text->hasKeyboardFocus (false) && peer != nullptr && peer->isFocused();
+        }));
+        f.user.type (field.keys);
+        EXPECT_TRUE (f.user.settle (field.took));
+        if (field.endsByClickOutside)
+        {
+            ASSERT_TRUE (f.pointAtBackground());
+            ASSERT_TRUE (f.user.click());
+            EXPECT_TRUE (f.user.settle ([&] { return ! f.rig.panel.searchBox.isEditing(); }));
+        }
+        EXPECT_TRUE (f.hostGets (XK_c)) << "once the field is closed";
+    }
 }
 } // namespace

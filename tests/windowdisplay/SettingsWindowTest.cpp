@@ -1,7 +1,7 @@
 // The settings window on a real X display: placement beside the editor, stored positions, drags
 // through the window layer, always-on-top across peer re-creation, and where key presses go.
-#include "../editors/DisplayTestSupport.h"
 #include "../settings/SettingsWindowRig.h"
+#include "XHostSupport.h"
 
 #include "settings/SlotsPanel.h"
 #include "editor/InlineResetPrompt.h"
@@ -9,10 +9,9 @@
 #include "ui/ParameterControl.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef KeyPress // an X event type; the tests use the framework class of that name
 
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -259,7 +258,9 @@ TEST (SettingsWindowOnX11, StaysAlwaysOnTopAcrossPeerRecreation)
     EXPECT_FALSE (xWindowIsAbove (plain.window->getWindowHandle()));
 }
 
-/** A window shown beside an editor, with helpers to move the keyboard focus. */
+/** A window shown beside an editor, with a host's window (a plain X window of another client)
+    that has the keyboard focus, the user's pointer resting on the settings window, and helpers to
+    move the keyboard focus inside it. */
 struct FocusRig
 {
     FocusRig()
@@ -267,6 +268,9 @@ struct FocusRig
         rig.make().showFor (placed.editor);
         pumpUntil ([this] { return rig.window->isShowing(); });
         rig.window->toFront (true);
+        pluginKeys.emplace (*rig.window, placed.editor);
+        host.takeFocus();
+        pointerOnWindow = user.moveOnto (rig.window->getContent(), { 40, rig.window->getContent().getHeight() - 8 });
     }
     bool focus (juce::Component& c)
     {
@@ -276,28 +280,40 @@ struct FocusRig
             return c.hasKeyboardFocus (false);
         });
     }
-    bool keysGoToHost()
+    /** The window's record says the keys go to the host, and a typed key lands there. */
+    ::testing::AssertionResult keysGoToHost()
     {
-        return pumpUntil ([this] { return rig.window->ignoresKeyPresses(); }) && rig.window->getTextEditorFocusCount() == 0
-               && (rig.window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
+        if (! (pumpUntil ([this] { return rig.window->ignoresKeyPresses(); }) && rig.window->getTextEditorFocusCount() == 0
+               && (rig.window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0))
+            return ::testing::AssertionFailure() << "the window keeps the keys";
+        return wek::test::hostGetsTypedKey (user, host, *pluginKeys, XK_h);
     }
-    bool keysStayInside()
+    /** The window's record says it keeps the keys, and a typed digit lands in the focused field. */
+    ::testing::AssertionResult keysStayIn (juce::TextEditor& field)
     {
-        return pumpUntil ([this] { return ! rig.window->ignoresKeyPresses(); })
-               && (rig.window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) == 0;
+        if (! (pumpUntil ([this] { return ! rig.window->ignoresKeyPresses(); })
+               && (rig.window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) == 0))
+            return ::testing::AssertionFailure() << "the window leaves the keys to the host";
+        return wek::test::fieldGetsTypedDigit (user, host, field, 7);
     }
     PlacedEditor placed { { 100, 100, 400, 300 } };
     SettingsWindowRig rig;
+    wek::test::XHostWindow host { { 40, 560, 300, 200 } };
+    wek::test::XTestUser user;
+    std::optional<wek::test::FrameworkKeys> pluginKeys; // made with the window
+    bool pointerOnWindow = false;
 };
 
-// What this can show: that the window's own record of where keys go (the focus count and the
-// key-refusing style it asks for) follows the real keyboard focus inside it. What it cannot show:
-// where a typed key actually lands. The framework reads that style only when it makes the native
-// window, and on X11 only to answer a window manager's focus offer; no key is typed here.
+// Where typed keys land on X11, typed through the server while the host's window has the focus,
+// and the window's own record of it (the focus count and the key-refusing style it asks for, which
+// a platform that routes keys by the window's style reads when it makes the native window; this
+// test runs on X11 only, so for such a platform it shows the record, not the routing).
 TEST (SettingsWindowOnX11, KeysGoToTheHostExceptWhileATextEditorInsideHasTheFocus)
 {
     WEK_REQUIRE_DISPLAY();
     FocusRig f;
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    ASSERT_TRUE (f.pointerOnWindow);
     auto& window = *f.rig.window;
     EXPECT_TRUE (f.keysGoToHost());
 
@@ -312,7 +328,7 @@ TEST (SettingsWindowOnX11, KeysGoToTheHostExceptWhileATextEditorInsideHasTheFocu
     EXPECT_FALSE (window.keyPressed (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0)));
     ASSERT_TRUE (window.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (f.rig.panel.searchBox.isEditing());
-    EXPECT_TRUE (f.keysStayInside());
+    EXPECT_TRUE (f.keysStayIn (*field));
     EXPECT_FALSE (window.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "the field has the focus already";
     f.rig.panel.searchBox.finishEdit();
     field->giveAwayKeyboardFocus();
@@ -337,9 +353,11 @@ TEST (SettingsWindowOnX11, KeysGoToTheHostExceptWhileATextEditorInsideHasTheFocu
     };
     find (f.rig.panel);
     ASSERT_NE (box, nullptr);
-    ASSERT_TRUE (f.focus (*box->getEditor()));
-    EXPECT_TRUE (f.keysStayInside());
-    box->hideEditor (false);
+    auto* valueEditor = dynamic_cast<juce::TextEditor*> (box->getEditor());
+    ASSERT_NE (valueEditor, nullptr);
+    ASSERT_TRUE (f.focus (*valueEditor));
+    EXPECT_TRUE (f.keysStayIn (*valueEditor));
+    box->hideEditor (true);
     EXPECT_TRUE (f.keysGoToHost());
 
     // A text editor deleted while it has the focus.
@@ -348,7 +366,7 @@ TEST (SettingsWindowOnX11, KeysGoToTheHostExceptWhileATextEditorInsideHasTheFocu
     doomed->setBounds (20, 20, 200, 24);
     doomed->toFront (false);
     ASSERT_TRUE (f.focus (*doomed));
-    EXPECT_TRUE (f.keysStayInside());
+    EXPECT_TRUE (f.keysStayIn (*doomed));
     doomed.reset();
     EXPECT_TRUE (f.keysGoToHost());
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace wek::platform
+{
+/** Where the keys go while the user works in one of the plug-in's own top-level windows that
+    leaves key presses to the host (the settings window): to the host, except while a text editor
+    inside the window has the focus.
+
+    Windows: the window's style does it (a window that ignores key presses is never activated). The
+    framework reads the style only when it creates the native window, so the window re-creates its
+    native window when the routing changes; this class does nothing there.
+
+    X11: a native window re-created while the user types loses the keyboard focus to nobody, and
+    the style only answers a window manager's focus offer, while the framework takes the server's
+    focus on every click in the window anyway. So the native window stays, and this class moves the
+    server's focus itself: it remembers the window that had the focus before the pointer came into
+    the window, and gives the focus back to it once no button is held and no text editor inside has
+    the focus. The window itself then takes no keyboard focus (see `takesFocusItself`).
+    [message thread] */
+class HostKeyFocus
+{
+public:
+    explicit HostKeyFocus (juce::Component& window);
+    ~HostKeyFocus();
+
+    /** Whether the routing takes effect only through a new native window with the new style. */
+    static bool switchesByNewWindow() noexcept;
+
+    /** Whether the window itself, rather than only its text editors, may hold the keyboard focus
+        (where it may not, a click or a focus offer to the window leaves the focus where it is). */
+    static bool takesFocusItself() noexcept;
+
+    /** Checks again where the keys should go, after the keyboard focus changed inside the window. */
+    void update();
+
+    HostKeyFocus (const HostKeyFocus&) = delete;
+    HostKeyFocus& operator= (const HostKeyFocus&) = delete;
+
+private:
+    struct Tracker;
+    std::unique_ptr<Tracker> tracker;
+};
+} // namespace wek::platform

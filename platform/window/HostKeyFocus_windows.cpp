@@ -1,0 +1,17 @@
+#include "platform/window/HostKeyFocus.h"
+
+namespace wek::platform
+{
+// The window's style routes the keys; it needs a new native window to take effect.
+struct HostKeyFocus::Tracker
+{
+};
+
+HostKeyFocus::HostKeyFocus (juce::Component&) {}
+HostKeyFocus::~HostKeyFocus() = default;
+
+bool HostKeyFocus::switchesByNewWindow() noexcept { return true; }
+bool HostKeyFocus::takesFocusItself() noexcept { return true; }
+
+void HostKeyFocus::update() {}
+} // namespace wek::platform

@@ -1,0 +1,259 @@
+#pragma once
+
+// What a user and a host do through the X server, for the tests of the plug-in's own top-level
+// windows: a host's window that is a plain X window of another client, and a user's pointer and
+// keyboard driven with XTest. Each has a display connection of its own, so the framework sees only
+// what the server sends it.
+#include "../editors/DisplayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace wek::test
+{
+constexpr int xKeyPressEvent = KeyPress;
+}
+#undef KeyPress // an X event type; the tests use the framework class of that name
+
+#include <array>
+#include <vector>
+
+namespace wek::test
+{
+/** A host's window: a plain top-level X window of another client (no framework). It records the
+    keys the server delivers to it. */
+struct XHostWindow
+{
+    explicit XHostWindow (juce::Rectangle<int> area) : display (XOpenDisplay (nullptr)), bounds (area)
+    {
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), bounds.getX(), bounds.getY(),
+                                      (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(), 0, 0, 0);
+        XSelectInput (display, window, KeyPressMask | StructureNotifyMask);
+        setVisible (true);
+    }
+    ~XHostWindow()
+    {
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+    /** Maps or unmaps the window and waits until the server says it did. */
+    void setVisible (bool visible)
+    {
+        if (visible)
+            XMapWindow (display, window);
+        else
+            XUnmapWindow (display, window);
+        XSync (display, False);
+        pumpUntil ([&] {
+            drain();
+            return mapped == visible;
+        });
+    }
+    /** The host takes the keyboard focus, as a window manager gives it to the window clicked last. */
+    void takeFocus()
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+    /** Whether the server's keyboard focus is on this window. */
+    bool hasFocus()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus == window;
+    }
+    /** The keys delivered to the window so far (keysyms, oldest first). */
+    const std::vector<KeySym>& keys()
+    {
+        drain();
+        return received;
+    }
+    void* handle() const { return (void*) (juce::pointer_sized_uint) window; }
+
+    Display* display;
+    juce::Rectangle<int> bounds;
+    Window window = 0;
+
+private:
+    void drain()
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+            if (event.type == xKeyPressEvent)
+                received.push_back (XLookupKeysym (&event.xkey, 0));
+            else if (event.type == MapNotify)
+                mapped = true;
+            else if (event.type == UnmapNotify)
+                mapped = false;
+        }
+    }
+    bool mapped = false;
+    std::vector<KeySym> received;
+};
+
+/** The user's pointer and keyboard, faked in the server with XTest. */
+struct XTestUser
+{
+    XTestUser() : display (XOpenDisplay (nullptr))
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        available = display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+        wakeAtom = display != nullptr ? XInternAtom (display, "WEK_TEST_WAKE", False) : None;
+    }
+    ~XTestUser()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** Runs the message loop until a condition holds or about three seconds have passed; returns
+        the condition (rounds of about 20 ms). The framework reads its connection only when data arrives on it, so an event
+        that came in while it waited for a reply elsewhere (its mouse-position poll) sits unread
+        until the next one: each round sends its windows an event they ignore, which makes it read
+        everything that is queued. */
+    template <typename Condition>
+    bool settle (Condition condition, int rounds = 150)
+    {
+        for (int i = 0; i < rounds && ! condition(); ++i)
+        {
+            wakeFramework();
+            pump (20);
+        }
+        return condition();
+    }
+
+    /** Moves the pointer to a point of a component and waits until the framework has seen it
+        there (a press it has not seen the pointer for goes to the wrong component). */
+    bool moveOnto (juce::Component& target, juce::Point<int> local)
+    {
+        const auto screen = target.localPointToGlobal (local);
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XSync (display, False);
+        return settle ([&] { return target.isMouseOver (true) && juce::Desktop::getMousePosition() == screen; });
+    }
+    bool moveOnto (juce::Component& target) { return moveOnto (target, target.getLocalBounds().getCentre()); }
+
+    /** Presses and releases the left button where the pointer is, and waits until the framework
+        has handled the release. The server delivers the release 100 ms after the press, as a hand
+        would, so the framework handles the press on its own first. */
+    bool click()
+    {
+        Clicks clicks;
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, 100);
+        XSync (display, False);
+        return settle ([&] { return clicks.downs == 1 && clicks.ups == 1; });
+    }
+
+    /** Types keys (each pressed and released). */
+    void type (const std::vector<KeySym>& keys)
+    {
+        for (auto key : keys)
+        {
+            const auto code = XKeysymToKeycode (display, key);
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+        }
+        XSync (display, False);
+    }
+
+    Display* display;
+    bool available = false;
+
+private:
+    /** Counts the presses and releases the framework handles anywhere while it exists. */
+    struct Clicks : juce::MouseListener
+    {
+        Clicks() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~Clicks() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+        void mouseDown (const juce::MouseEvent&) override { ++downs; }
+        void mouseUp (const juce::MouseEvent&) override { ++ups; }
+        int downs = 0, ups = 0;
+    };
+
+    void wakeFramework()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* peer = desktop.getComponent (i)->getPeer();
+            if (peer == nullptr)
+                continue;
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+            event.xclient.message_type = wakeAtom;
+            event.xclient.format = 32;
+            XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+            break;
+        }
+        XSync (display, False);
+    }
+
+    Atom wakeAtom = None;
+};
+
+/** Counts the keys the framework hands to some of the plug-in's components (the settings window,
+    the editor): a key the framework receives goes to its focused component or its window, and from
+    there up the parents, which a key listener sees. */
+struct FrameworkKeys : juce::KeyListener
+{
+    FrameworkKeys (juce::Component& a, juce::Component& b) : watched { &a, &b }
+    {
+        for (auto* c : watched)
+            c->addKeyListener (this);
+    }
+    ~FrameworkKeys() override
+    {
+        for (auto* c : watched)
+            c->removeKeyListener (this);
+    }
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override
+    {
+        ++count;
+        return false;
+    }
+    std::array<juce::Component*, 2> watched;
+    int count = 0;
+};
+
+/** Types a key that the host's window must get, and the plug-in not. Whatever hands the focus
+    back may still be on its way: the key is typed once the host has the focus, or once the wait
+    for it timed out. */
+inline ::testing::AssertionResult hostGetsTypedKey (XTestUser& user, XHostWindow& host, FrameworkKeys& plugin, KeySym key)
+{
+    user.settle ([&] { return host.hasFocus(); });
+    const auto before = host.keys().size();
+    const auto pluginBefore = plugin.count;
+    user.type ({ key });
+    if (! user.settle ([&] { return host.keys().size() > before; }))
+        return ::testing::AssertionFailure() << "the host's window got no key";
+    if (host.keys().back() != key)
+        return ::testing::AssertionFailure() << "the host got another key";
+    user.settle ([] { return false; }, 5); // a key the plug-in got as well would arrive meanwhile
+    if (plugin.count != pluginBefore)
+        return ::testing::AssertionFailure() << "the plug-in got the key as well";
+    return ::testing::AssertionSuccess();
+}
+
+/** Types a digit that a text field must show, and the host's window must not get. */
+inline ::testing::AssertionResult fieldGetsTypedDigit (XTestUser& user, XHostWindow& host, juce::TextEditor& field, int digit)
+{
+    const auto before = host.keys().size();
+    const auto shown = field.getText().length();
+    user.type ({ (KeySym) (XK_0 + digit) });
+    if (! user.settle ([&] { return field.getText().length() > shown || field.getText() == juce::String (digit); }))
+        return ::testing::AssertionFailure() << "the field shows \"" << field.getText() << "\"";
+    if (! field.getText().endsWith (juce::String (digit)))
+        return ::testing::AssertionFailure() << "the field shows \"" << field.getText() << "\"";
+    if (host.keys().size() != before)
+        return ::testing::AssertionFailure() << "the host got the key as well";
+    return ::testing::AssertionSuccess();
+}
+} // namespace wek::test
