@@ -28,16 +28,16 @@ void publishSpectra (PluginProcessor& processor)
     auto& engine = processor.specProcessor;
     engine.liveStream.sampleRate = 48000.0;
     juce::Random random (5);
+    std::vector<float> levels;
     for (int view = 0; view < wek::spec::numChannelViews; ++view)
         for (int k = 0; k <= 8192; ++k)
         {
             const auto hz = k * 48000.0 / 16384.0;
-            const auto level = (float) (-20.0 - 3.0 * std::log2 (std::max (hz, 20.0) / 100.0) + 6.0 * (random.nextDouble() - 0.5));
-            const_cast<std::atomic<float>*> (engine.publishedAverage (view))[k].store (level);
-            const_cast<std::atomic<float>*> (engine.publishedMaximum (view))[k].store (level + 3.0f);
-            const_cast<std::atomic<float>*> (engine.mapRows (view))[k].store (level);
+            levels.push_back ((float) (-20.0 - 3.0 * std::log2 (std::max (hz, 20.0) / 100.0) + 6.0 * (random.nextDouble() - 0.5)));
+            const_cast<std::atomic<float>*> (engine.mapRows (view))[k].store (levels.back());
         }
-    engine.publishedLiveFftSize.store (16384);
+    engine.publishLiveLevels (16384, [&levels] (int view, bool maximum, int bin)
+                              { return levels[(std::size_t) (view * 8193 + bin)] + (maximum ? 3.0f : 0.0f); });
     engine.publishedMapFftSize.store (4096);
 }
 

@@ -17,9 +17,6 @@ using dsp::silenceDecibels;
 
 constexpr std::array<int, 5> timeOversamplingFactors { 1, 2, 4, 8, 16 };
 
-/** Bins computed and published together by a live frame. */
-constexpr int publicationBlock = 256;
-
 constexpr auto stride = (std::size_t) SpecProcessor::binStride;
 
 /** Squared amplitudes of the five channel views of one bin, each times the squared amplitude scale. */
@@ -50,10 +47,13 @@ inline std::array<float, numChannelViews> viewLevels (const float* l, const floa
 }
 
 /** One live frame: the views' levels averaged into `average` (weight a of the old value) and held
-    in `maximum`; both hold the five views at multiples of `stride`. */
-WEK_VECTOR_CLONES
-void averageAndHold (const float* __restrict l, const float* __restrict r, int bins, float scaleSquared, float a,
-                     float* __restrict average, float* __restrict maximum) noexcept
+    in `maximum`, and with `publish` the results stored in `publishedAverage` and `publishedMaximum`
+    as well; all hold the five views at multiples of `stride`. */
+template <bool publish>
+[[gnu::always_inline]] inline void averageAndHoldBins (const float* __restrict l, const float* __restrict r, int bins,
+                                                       float scaleSquared, float a, float* __restrict average,
+                                                       float* __restrict maximum, float* __restrict publishedAverage,
+                                                       float* __restrict publishedMaximum) noexcept
 {
     const auto b = 1.0f - a;
     for (int k = 0; k < bins; ++k)
@@ -61,12 +61,35 @@ void averageAndHold (const float* __restrict l, const float* __restrict r, int b
         const auto x = viewLevels (l, r, k, scaleSquared);
         for (std::size_t v = 0; v < numChannelViews; ++v)
         {
-            auto& mean = average[v * stride + (std::size_t) k];
-            auto& held = maximum[v * stride + (std::size_t) k];
-            mean += b * (x[v] - mean); // (1 - a) x + a mean, exact when x equals the mean (-300 stays -300)
-            held = std::max (x[v], held);
+            const auto index = v * stride + (std::size_t) k;
+            const auto mean = average[index];
+            // (1 - a) x + a mean, exact when x equals the mean (-300 stays -300)
+            const auto newMean = mean + b * (x[v] - mean);
+            const auto held = std::max (x[v], maximum[index]);
+            average[index] = newMean;
+            maximum[index] = held;
+            if constexpr (publish)
+            {
+                publishedAverage[index] = newMean;
+                publishedMaximum[index] = held;
+            }
         }
     }
+}
+
+WEK_VECTOR_CLONES
+void averageHoldAndPublish (const float* __restrict l, const float* __restrict r, int bins, float scaleSquared, float a,
+                            float* __restrict average, float* __restrict maximum, float* __restrict publishedAverage,
+                            float* __restrict publishedMaximum) noexcept
+{
+    averageAndHoldBins<true> (l, r, bins, scaleSquared, a, average, maximum, publishedAverage, publishedMaximum);
+}
+
+WEK_VECTOR_CLONES
+void averageAndHold (const float* __restrict l, const float* __restrict r, int bins, float scaleSquared, float a,
+                     float* __restrict average, float* __restrict maximum) noexcept
+{
+    averageAndHoldBins<false> (l, r, bins, scaleSquared, a, average, maximum, nullptr, nullptr);
 }
 
 /** One spectrogram sub-frame: the views' levels replace (first sub-frame of a row) or raise the
@@ -128,17 +151,24 @@ void fill (float* values, float value, std::size_t count) noexcept
 {
     std::fill (values, values + count, value);
 }
+
+/** Copies bins `from` to the end of every view's part of an array. */
+void copyViewTails (const float* source, float* destination, int from) noexcept
+{
+    for (int v = 0; v < numChannelViews; ++v)
+    {
+        const auto first = (std::size_t) v * stride + (std::size_t) from;
+        std::copy (source + first, source + (std::size_t) (v + 1) * stride, destination + first);
+    }
+}
 } // namespace
 
 SpecProcessor::SpecProcessor()
     : liveAverageBins (fft::allocateAlignedFloats (arraySize)),
       liveMaximumBins (fft::allocateAlignedFloats (arraySize)),
       mapAccumulatorBins (fft::allocateAlignedFloats (arraySize)),
-      publishedAverageBins (Bins::makePublished()),
-      publishedMaximumBins (Bins::makePublished()),
       mapRowBins (Bins::makePublished()),
-      offlinePowerSums (new double[arraySize]()),
-      offlineLevels (fft::allocateAlignedFloats (maxBins))
+      offlinePowerSums (new double[arraySize]())
 {
     reset();
 }
@@ -155,15 +185,13 @@ void SpecProcessor::reset() noexcept
 {
     liveStream.clear();
     mapStream.clear();
-    resetRealtimeState();
+    fill (liveAverageBins.get(), silenceDecibels, arraySize);
+    fill (liveMaximumBins.get(), silenceDecibels, arraySize);
     resetMapState();
-    resetMaximums();
-    dsp::fillPublishedBins (publishedMaximumBins.get(), silenceDecibels, (int) arraySize);
-    maximumPublishedInSync = true;
     std::fill (offlinePowerSums.get(), offlinePowerSums.get() + arraySize, 0.0);
     offlineFrameCount = 0;
-    publishedLiveFftSize.store (0, std::memory_order_release);
     liveFftSize = 0;
+    publishWorkingSpectra();
 
     resetGeneration.fetch_add (1);
     liveFrameCounter.fetch_add (1);
@@ -173,7 +201,7 @@ void SpecProcessor::reset() noexcept
 void SpecProcessor::resetRealtimeState() noexcept
 {
     fill (liveAverageBins.get(), silenceDecibels, arraySize);
-    dsp::fillPublishedBins (publishedAverageBins.get(), silenceDecibels, (int) arraySize);
+    publishWorkingSpectra();
 }
 
 void SpecProcessor::resetMapState() noexcept
@@ -188,7 +216,35 @@ void SpecProcessor::resetMapState() noexcept
 void SpecProcessor::resetMaximums() noexcept
 {
     fill (liveMaximumBins.get(), silenceDecibels, arraySize);
-    maximumPublishedInSync = false; // the published one follows at the next frame
+}
+
+void SpecProcessor::publishWorkingSpectra() noexcept
+{
+    auto* frame = liveFrames.beginFrame();
+    livePublicationPending = frame == nullptr;
+    if (frame == nullptr)
+        return;
+    std::copy (liveAverageBins.get(), liveAverageBins.get() + arraySize, frame);
+    std::copy (liveMaximumBins.get(), liveMaximumBins.get() + arraySize, frame + arraySize);
+    liveFrames.publish (liveFftSize);
+    publishedLiveFftSize.store (liveFftSize, std::memory_order_release);
+}
+
+void SpecProcessor::publishLiveLevels (int fftSize, const std::function<float (int view, bool maximum, int bin)>& level)
+{
+    auto* frame = liveFrames.beginFrame();
+    if (frame == nullptr)
+        return;
+    const auto bins = fftSize >= 1 ? std::min (fftSize / 2 + 1, maxBins) : 0;
+    for (int v = 0; v < numChannelViews; ++v)
+        for (int k = 0; k < maxBins; ++k)
+        {
+            frame[offset (v) + (std::size_t) k] = k < bins ? level (v, false, k) : silenceDecibels;
+            frame[arraySize + offset (v) + (std::size_t) k] = k < bins ? level (v, true, k) : silenceDecibels;
+        }
+    liveFrames.publish (fftSize);
+    publishedLiveFftSize.store (fftSize, std::memory_order_release);
+    liveFrameCounter.fetch_add (1);
 }
 
 int SpecProcessor::mapTimeOversamplingFactor (int index) noexcept
@@ -235,6 +291,14 @@ void SpecProcessor::processRealtimeChunk (const juce::AudioBuffer<float>& chunk,
             mapTimeOverlapIndex = -1;
     }
 
+    // Readers held every spare frame when the last live data came: it is published now.
+    if (livePublicationPending)
+    {
+        publishWorkingSpectra();
+        if (! livePublicationPending)
+            liveFrameCounter.fetch_add (1);
+    }
+
     // Requests and view switches above are carried out even while frozen.
     if (paused.load())
         return;
@@ -272,7 +336,7 @@ void SpecProcessor::runLiveFrame (float coefficient) noexcept
     const auto n = liveStream.getFftSize();
     if (n != liveFftSize)
     {
-        resetRealtimeState();
+        fill (liveAverageBins.get(), silenceDecibels, arraySize);
         resetMaximums();
         liveFftSize = n;
     }
@@ -281,33 +345,29 @@ void SpecProcessor::runLiveFrame (float coefficient) noexcept
     const auto c = scaleSquared (2.0f, liveStream.getWindowGain (liveStream.getSizeIndex(), StereoFftStream::hann), n);
     const auto* l = liveStream.getFrameLeft();
     const auto* r = liveStream.getFrameRight();
+    auto* average = liveAverageBins.get();
+    auto* maximum = liveMaximumBins.get();
 
-    // While the published maximum-hold equals the working one, only the bins it raised are stored:
-    // after the first frames a hold changes in few places.
-    const auto changedOnly = maximumPublishedInSync;
-    std::array<std::array<float, publicationBlock>, numChannelViews> previousMaximum;
-
-    // In blocks, so that what is published is still in the first-level cache.
-    for (int first = 0; first < bins; first += publicationBlock)
+    // The frame is computed straight into a free published slot as well, so publishing costs no
+    // second pass over the bins.
+    auto* frame = liveFrames.beginFrame();
+    if (frame == nullptr)
     {
-        const auto count = std::min (publicationBlock, bins - first);
-        auto* average = liveAverageBins.get() + first;
-        auto* maximum = liveMaximumBins.get() + first;
-        if (changedOnly)
-            for (int v = 0; v < numChannelViews; ++v)
-                std::copy (maximum + offset (v), maximum + offset (v) + count, previousMaximum[(std::size_t) v].data());
-        averageAndHold (l + 2 * first, r + 2 * first, count, c, coefficient, average, maximum);
-        for (int v = 0; v < numChannelViews; ++v)
-        {
-            dsp::publishBins (publishedAverageBins.get() + offset (v) + first, average + offset (v), count);
-            auto* published = publishedMaximumBins.get() + offset (v) + first;
-            if (changedOnly)
-                dsp::publishChangedBins (published, maximum + offset (v), previousMaximum[(std::size_t) v].data(), count);
-            else
-                dsp::publishBins (published, maximum + offset (v), count);
-        }
+        averageAndHold (l, r, bins, c, coefficient, average, maximum);
+        livePublicationPending = true;
+        return;
     }
-    maximumPublishedInSync = true;
+
+    averageHoldAndPublish (l, r, bins, c, coefficient, average, maximum, frame, frame + arraySize);
+    // Beyond N/2 a slot last published at another size may hold other values; the working arrays
+    // hold -300 there since the size was set.
+    if (liveFrames.fillingSize() != n)
+    {
+        copyViewTails (average, frame, bins);
+        copyViewTails (maximum, frame + arraySize, bins);
+    }
+    liveFrames.publish (n);
+    livePublicationPending = false;
     publishedLiveFftSize.store (n, std::memory_order_release);
     liveFrameCounter.fetch_add (1);
 }
@@ -374,7 +434,6 @@ void SpecProcessor::runOfflineMeanFrame() noexcept
     }
 
     ++offlineFrameCount;
-    maximumPublishedInSync = false; // published once per block
     const auto c = scaleSquared (2.0f, liveStream.getWindowGain (liveStream.getSizeIndex(), StereoFftStream::hann), n);
     sumAndHold (liveStream.getFrameLeft(), liveStream.getFrameRight(), n / 2 + 1, c, offlinePowerSums.get(), liveMaximumBins.get());
 }
@@ -384,14 +443,22 @@ void SpecProcessor::publishOfflineMean (std::uint64_t frames) noexcept
     const auto n = liveFftSize;
     const auto bins = n / 2 + 1;
     const auto count = (double) offlineFrameCount;
-    auto* levels = offlineLevels.get();
+    auto* frame = liveFrames.beginFrame();
+    if (frame == nullptr)
+        return; // only while readers hold both spare frames of an analysis still running; the next block publishes
+    const auto sameSize = liveFrames.fillingSize() == n;
     for (int v = 0; v < numChannelViews; ++v)
     {
-        meanLevels (offlinePowerSums.get() + offset (v), count, bins, levels);
-        dsp::publishBins (publishedAverageBins.get() + offset (v), levels, bins);
-        dsp::publishBins (publishedMaximumBins.get() + offset (v), liveMaximumBins.get() + offset (v), bins);
+        // Bins beyond N/2 read -300 in both arrays, as in the working maximum.
+        auto* average = frame + offset (v);
+        auto* maximum = frame + arraySize + offset (v);
+        meanLevels (offlinePowerSums.get() + offset (v), count, bins, average);
+        const auto* held = liveMaximumBins.get() + offset (v);
+        std::copy (held, held + (sameSize ? bins : stride), maximum);
+        if (! sameSize)
+            fill (average + bins, silenceDecibels, stride - (std::size_t) bins);
     }
-    maximumPublishedInSync = true;
+    liveFrames.publish (n);
     publishedLiveFftSize.store (n, std::memory_order_release);
     liveFrameCounter.fetch_add (frames);
 }

@@ -2,6 +2,7 @@
 
 #include "engines/BinArrayLayout.h"
 #include "engines/FftwPlans.h"
+#include "engines/PublishedFrames.h"
 #include "engines/StereoFftFrame.h"
 #include "engines/StereoFftStream.h"
 
@@ -34,9 +35,12 @@ enum ChannelView
     Levels are in dB re full scale: a full-scale sine centred on a bin reads 0 dB in the live and
     mean spectra and -6.02 dB in spectrogram rows; an empty bin reads -300 dB.
 
-    Results are published in preallocated arrays of single-word atomics (8193 bins per view): the
-    arrays first, then the FFT size, then the counter. Readers compare a counter with the one they
-    saw last, read the size and copy N/2 + 1 values without a lock. */
+    The live (and offline mean) spectra are published as whole frames (PublishedFrames): the average
+    and the maximum of every view together with the FFT size, then the size alone, then the counter.
+    Readers compare a counter with the one they saw last, hold the latest frame (readPublishedLive)
+    and copy N/2 + 1 values without a lock; what they copy is one frame. Spectrogram rows are
+    preallocated arrays of single-word atomics (8193 bins per view): the rows first, then the FFT
+    size, then the counter. */
 class SpecProcessor
 {
 public:
@@ -102,12 +106,38 @@ public:
     /** [any thread] Spectrogram time-oversampling factor (1, 2, 4, 8, 16) of an index 0..4 (clamped). */
     static int mapTimeOversamplingFactor (int index) noexcept;
 
-    /** [any thread] Published arrays of one channel view, maxBins values each, in dB. */
-    const std::atomic<float>* publishedAverage (int view) const noexcept { return publishedAverageBins.get() + offset (view); }
-    const std::atomic<float>* publishedMaximum (int view) const noexcept { return publishedMaximumBins.get() + offset (view); }
+    /** The latest published live frame, held for reading while this lives (a reader copies what it
+        needs and lets go). */
+    class PublishedLive
+    {
+    public:
+        /** [any thread] Published arrays of one channel view, maxBins values each, in dB. */
+        const float* publishedAverage (int view) const noexcept { return frame.data() + offset (view); }
+        const float* publishedMaximum (int view) const noexcept { return frame.data() + arraySize + offset (view); }
+        /** [any thread] N of the frame behind the arrays; 0 = none. */
+        int fftSize() const noexcept { return frame.size(); }
+        /** [any thread] The bins the frame holds: N/2 + 1, at most maxBins, 0 for N < 1. */
+        int bins() const noexcept { return fftSize() >= 1 ? std::min (fftSize() / 2 + 1, maxBins) : 0; }
+
+    private:
+        friend class SpecProcessor;
+        explicit PublishedLive (dsp::PublishedFrames::Frame&& held) noexcept : frame (std::move (held)) {}
+        dsp::PublishedFrames::Frame frame;
+    };
+
+    /** [any thread] Holds the latest live frame: the live spectra, or offline the mean spectrum and
+        the maximum-hold. */
+    PublishedLive readPublishedLive() const noexcept { return PublishedLive (liveFrames.read()); }
+
+    /** [feeding thread] Publishes given spectra as a live frame, for pictures and views made from
+        fixed spectra: level (view, maximum, bin) for bins 0 to N/2 of every view (the rest -300),
+        then the size and the counter as a frame does. Allocates nothing itself. */
+    void publishLiveLevels (int fftSize, const std::function<float (int view, bool maximum, int bin)>& level);
+
+    /** [any thread] Published spectrogram rows of one channel view, maxBins values each, in dB. */
     const std::atomic<float>* mapRows (int view) const noexcept { return mapRowBins.get() + offset (view); }
 
-    /** [any thread] N of the frame behind the published live arrays / the published row; 0 = none. */
+    /** [any thread] N of the latest published live frame / the published row; 0 = none. */
     std::atomic<int> publishedLiveFftSize { 0 };
     std::atomic<int> publishedMapFftSize { 0 };
     /** [any thread] Change after new live data, a new spectrogram row, and every full reset. */
@@ -144,11 +174,13 @@ private:
     void runMapSubFrame() noexcept;
     void runOfflineMeanFrame() noexcept;
     void publishOfflineMean (std::uint64_t frames) noexcept;
+    void publishWorkingSpectra() noexcept;
 
     fft::AlignedFloats liveAverageBins, liveMaximumBins, mapAccumulatorBins;
-    std::unique_ptr<std::atomic<float>[]> publishedAverageBins, publishedMaximumBins, mapRowBins;
+    /** Frames of 2 x arraySize values: the averages of the views, then their maxima. */
+    dsp::PublishedFrames liveFrames { 2 * arraySize };
+    std::unique_ptr<std::atomic<float>[]> mapRowBins;
     std::unique_ptr<double[]> offlinePowerSums;
-    fft::AlignedFloats offlineLevels; // one view's mean levels, published per block
     std::uint64_t offlineFrameCount = 0;
 
     bool lastMapView = false;
@@ -157,8 +189,8 @@ private:
     int mapAccumulatedFftSize = 0;
     int mapTimeOversampling = 1;
     int liveFftSize = 0;
-    /** The published maximum-hold equals the working one in every bin of the last frame's size. */
-    bool maximumPublishedInSync = true;
+    /** A live frame found no slot free of readers: the working spectra are published with the next chunk. */
+    bool livePublicationPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (SpecProcessor)
 };

@@ -38,9 +38,58 @@ using Vec4 = float __attribute__ ((vector_size (16)));
     return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
-/** 128 products of two channels' windows with one kernel in one pass over the taps, sharing the
-    kernel loads; two partial sums per channel keep two multiply-adds in flight. */
-[[gnu::always_inline]] inline void dot128x2 (const float* a, const float* b, const float* kernel, float& outA, float& outB) noexcept
+/** The products of one channel's 128 window samples with a kernel, as sixteen lane sums: lane j
+    holds the taps j, j + 32, j + 64, j + 96 in one sum and j + 16, j + 48, j + 80, j + 112 in another,
+    the two added; two sums keep two multiply-adds in flight. */
+[[gnu::always_inline]] inline Vec16 laneSums (const float* window, const float* kernel) noexcept
+{
+    Vec16 s0 {}, s1 {};
+    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
+    {
+        s0 += load16 (window + i) * load16 (kernel + i);
+        s1 += load16 (window + i + 16) * load16 (kernel + i + 16);
+    }
+    return s0 + s1;
+}
+
+/** The first halving step of sum16 for two vectors at once: lanes 0-7 of the result belong to a,
+    lanes 8-15 to b. */
+[[gnu::always_inline]] inline Vec16 halve2 (const Vec16& a, const Vec16& b) noexcept
+{
+    return __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)
+         + __builtin_shufflevector (a, b, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+/** sum16 of four vectors, from their first halving steps (halve2 of the first two and of the last
+    two): the same additions in the same order, done in the lanes of one vector. */
+[[gnu::always_inline]] inline Vec4 finishSum4 (const Vec16& ab, const Vec16& cd) noexcept
+{
+    const Vec16 four = __builtin_shufflevector (ab, cd, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27)
+                     + __builtin_shufflevector (ab, cd, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    const Vec8 pairs = __builtin_shufflevector (four, four, 0, 1, 4, 5, 8, 9, 12, 13) + __builtin_shufflevector (four, four, 2, 3, 6, 7, 10, 11, 14, 15);
+    return __builtin_shufflevector (pairs, pairs, 0, 2, 4, 6) + __builtin_shufflevector (pairs, pairs, 1, 3, 5, 7);
+}
+
+[[gnu::always_inline]] inline float dot128 (const float* a, const float* kernel) noexcept { return sum16 (laneSums (a, kernel)); }
+
+/** Where output i of interpolate reads: its first window position and its kernel. */
+struct Tap
+{
+    std::int64_t start;
+    const float* kernel;
+};
+
+[[gnu::always_inline]] inline Tap tapOf (const BandlimitedResampler::KernelTable& table, int level, double offset, double step, int i) noexcept
+{
+    const auto c = offset + (double) i * step;
+    const auto d = std::floor (c);
+    return { (std::int64_t) d - BandlimitedResampler::tapsBefore, table.kernel (level, BandlimitedResampler::phaseForFraction (c - d)) };
+}
+
+/** laneSums of two channels' windows with one kernel, in one pass over the taps: each 32 taps of
+    the kernel are loaded once for both. (Holding all 128 taps in registers instead spills on targets
+    with sixteen vector registers.) */
+[[gnu::always_inline]] inline void laneSums2 (const float* a, const float* b, const float* kernel, Vec16& sumA, Vec16& sumB) noexcept
 {
     Vec16 a0 {}, a1 {}, b0 {}, b1 {};
     for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
@@ -51,41 +100,63 @@ using Vec4 = float __attribute__ ((vector_size (16)));
         b0 += load16 (b + i) * k0;
         b1 += load16 (b + i + 16) * k1;
     }
-    outA = sum16 (a0 + a1);
-    outB = sum16 (b0 + b1);
+    sumA = a0 + a1;
+    sumB = b0 + b1;
 }
 
-[[gnu::always_inline]] inline float dot128 (const float* a, const float* kernel) noexcept
+/** The lane sums of two outputs of two channels, each channel's pair after its first halving step. */
+[[gnu::always_inline]] inline void halvedPair (const float* const* windows, const Tap& a, const Tap& b, Vec16& left, Vec16& right) noexcept
 {
-    Vec16 a0 {}, a1 {};
-    for (int i = 0; i < BandlimitedResampler::numTaps; i += 32)
-    {
-        a0 += load16 (a + i) * load16 (kernel + i);
-        a1 += load16 (a + i + 16) * load16 (kernel + i + 16);
-    }
-    return sum16 (a0 + a1);
+    Vec16 leftA, rightA, leftB, rightB;
+    laneSums2 (windows[0] + a.start, windows[1] + a.start, a.kernel, leftA, rightA);
+    laneSums2 (windows[0] + b.start, windows[1] + b.start, b.kernel, leftB, rightB);
+    left = halve2 (leftA, leftB);
+    right = halve2 (rightA, rightB);
 }
 
 /** BandlimitedResampler::interpolate for the outputs first..count-1 whose 128 window positions all
-    lie inside the window; returns the first output that does not (or count). */
+    lie inside the window; returns the first output that does not (or count). Two channels go four
+    outputs at a time: each kernel is loaded once for both, and the eight lane-sum reductions share
+    their shuffles; every output is still the sum16 of the same lane sums, so the samples are those
+    of one output at a time. */
 WEK_VECTOR_CLONES
 int interpolateInside (const BandlimitedResampler::KernelTable& table, int level, const float* const* windows, int numChannels,
                        int windowLength, double offset, double step, float* const* destinations, int first, int count) noexcept
 {
-    for (int i = first; i < count; ++i)
+    const auto inside = [windowLength] (const Tap& tap) { return tap.start >= 0 && tap.start + BandlimitedResampler::numTaps <= windowLength; };
+    int i = first;
+    if (numChannels == 2)
     {
-        const auto c = offset + (double) i * step;
-        const auto d = std::floor (c);
-        const auto start = (std::int64_t) d - BandlimitedResampler::tapsBefore;
-        if (start < 0 || start + BandlimitedResampler::numTaps > windowLength)
-            return i;
+        for (; i + 4 <= count; i += 4)
+        {
+            Tap taps[4];
+            bool allInside = true;
+            for (int j = 0; j < 4; ++j)
+            {
+                taps[j] = tapOf (table, level, offset, step, i + j);
+                allInside = allInside && inside (taps[j]);
+            }
+            if (! allInside)
+                break;
 
-        const auto* kernel = table.kernel (level, BandlimitedResampler::phaseForFraction (c - d));
-        int ch = 0;
-        for (; ch + 1 < numChannels; ch += 2)
-            dot128x2 (windows[ch] + start, windows[ch + 1] + start, kernel, destinations[ch][i], destinations[ch + 1][i]);
-        if (ch < numChannels)
-            destinations[ch][i] = dot128 (windows[ch] + start, kernel);
+            // Named values, no arrays: an array indexed in a loop went through the stack and stalled
+            // on store forwarding.
+            Vec16 leftFirst, rightFirst, leftSecond, rightSecond;
+            halvedPair (windows, taps[0], taps[1], leftFirst, rightFirst);
+            halvedPair (windows, taps[2], taps[3], leftSecond, rightSecond);
+            const auto left = finishSum4 (leftFirst, leftSecond), right = finishSum4 (rightFirst, rightSecond);
+            std::memcpy (destinations[0] + i, &left, sizeof (left));
+            std::memcpy (destinations[1] + i, &right, sizeof (right));
+        }
+    }
+
+    for (; i < count; ++i)
+    {
+        const auto tap = tapOf (table, level, offset, step, i);
+        if (! inside (tap))
+            return i;
+        for (int ch = 0; ch < numChannels; ++ch)
+            destinations[ch][i] = dot128 (windows[ch] + tap.start, tap.kernel);
     }
     return count;
 }
@@ -101,12 +172,12 @@ double BandlimitedResampler::KernelTable::rawTap (int level, int phase, int tap)
     return sinc * window;
 }
 
-BandlimitedResampler::KernelTable::KernelTable() : taps ((std::size_t) numLevels * numPhases * numTaps)
+BandlimitedResampler::KernelTable::KernelTable() : kernels ((std::size_t) numLevels * numPhases)
 {
     for (int level = 0; level < numLevels; ++level)
         for (int phase = 0; phase < numPhases; ++phase)
         {
-            auto* k = taps.data() + ((std::size_t) level * numPhases + (std::size_t) phase) * numTaps;
+            auto* k = kernels[(std::size_t) level * numPhases + (std::size_t) phase].taps.data();
             double sum = 0.0;
             for (int tap = 0; tap < numTaps; ++tap)
             {

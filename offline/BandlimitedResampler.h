@@ -26,17 +26,22 @@ public:
         /** [any thread] Builds every kernel (about 1 M sines; tens of milliseconds). */
         KernelTable();
 
-        /** [any thread] The 128 taps of one level and phase. */
+        /** [any thread] The 128 taps of one level and phase, starting on a 64-byte boundary. */
         const float* kernel (int level, int phase) const noexcept
         {
-            return taps.data() + ((std::size_t) level * numPhases + (std::size_t) phase) * numTaps;
+            return kernels[(std::size_t) level * numPhases + (std::size_t) phase].taps.data();
         }
 
         /** The unnormalised tap of the table's formula, in double precision (for checks). */
         static double rawTap (int level, int phase, int tap) noexcept;
 
     private:
-        std::vector<float> taps;
+        /** One kernel on its own cache lines, so that no vector load of its taps straddles two. */
+        struct alignas (64) Kernel
+        {
+            std::array<float, numTaps> taps;
+        };
+        std::vector<Kernel> kernels;
     };
 
     /** [any thread] The one table of the module; the first call builds it (exactly once, even when

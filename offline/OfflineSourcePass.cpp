@@ -27,15 +27,23 @@ bool readStereo (juce::AudioFormatReader& reader, float* const* destinations, st
     return true;
 }
 
+namespace
+{
+void zeroNonFiniteSamples (float* samples, int numSamples) noexcept
+{
+    // Every sample is stored back, so that the loop runs in vectors.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto sample = samples[i];
+        samples[i] = std::isfinite (sample) ? sample : 0.0f;
+    }
+}
+} // namespace
+
 void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
+        zeroNonFiniteSamples (buffer.getWritePointer (channel), numSamples);
 }
 
 double analysisRateFor (const AnalysisResult& result, double sourceRate) noexcept
@@ -77,31 +85,33 @@ bool SourceMainPass::readBlock (std::int64_t offset, int length)
 {
     block.setSize (2, length, false, false, true);
     if (direct)
-    {
-        if (! readStereo (reader, block.getArrayOfWritePointers(), segment.startSample + offset, length))
-            return false;
-        zeroNonFinite (block, length);
-        return true;
-    }
+        return readStereo (reader, block.getArrayOfWritePointers(), segment.startSample + offset, length);
 
+    // The window of source positions k..l-1 the kernel reads; what lies outside the segment is silence.
     const auto v = (double) offset * ratio + (double) segment.startSample;
     const auto k = (std::int64_t) std::floor (v) - BandlimitedResampler::tapsBefore;
     const auto l = (std::int64_t) std::floor ((double) (length - 1) * ratio + v) + 65;
-    scratch.clear();
-    const auto first = std::max (segment.startSample, k);
-    const auto last = std::min (l, segment.endSample);
-    if (last > first)
+    const auto windowLength = (int) (l - k);
+    const auto readFrom = (int) std::clamp<std::int64_t> (segment.startSample - k, 0, windowLength);
+    const auto readTo = (int) std::clamp<std::int64_t> (segment.endSample - k, readFrom, windowLength);
+    for (int channel = 0; channel < 2; ++channel)
     {
-        float* at[] = { scratch.getWritePointer (0, (int) (first - k)), scratch.getWritePointer (1, (int) (first - k)) };
-        if (! readStereo (reader, at, first, (int) (last - first)))
+        auto* window = scratch.getWritePointer (channel);
+        std::fill (window, window + readFrom, 0.0f);
+        std::fill (window + readTo, window + windowLength, 0.0f);
+    }
+    if (readTo > readFrom)
+    {
+        float* at[] = { scratch.getWritePointer (0, readFrom), scratch.getWritePointer (1, readFrom) };
+        if (! readStereo (reader, at, k + readFrom, readTo - readFrom))
             return false;
         // Cleaned before the kernel so that one bad sample cannot spread over 128 outputs.
-        zeroNonFinite (scratch, scratch.getNumSamples());
+        for (auto* window : at)
+            zeroNonFiniteSamples (window, readTo - readFrom);
     }
     const float* windows[] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
-    BandlimitedResampler::interpolate (BandlimitedResampler::getKernelTable(), level, windows, 2, (int) (l - k), v - (double) k, ratio,
+    BandlimitedResampler::interpolate (BandlimitedResampler::getKernelTable(), level, windows, 2, windowLength, v - (double) k, ratio,
                                        block.getArrayOfWritePointers(), length);
-    zeroNonFinite (block, length);
     return true;
 }
 
@@ -130,9 +140,14 @@ SourceOutcome SourceMainPass::run (const PageFlags& feed, const LvlsConfig& lvls
         const auto length = (int) std::min<std::int64_t> (offlineReadBlockSize, outputLength - offset);
         if (! readBlock (offset, length))
             return SourceOutcome::failed;
-
         if (segment.gain != 1.0f)
+        {
+            // A non-finite sample meets the gain as +0 (an infinity times a negative gain would
+            // otherwise leave -0 rather than +0 once zeroed).
+            zeroNonFinite (block, length);
             block.applyGain (0, length, segment.gain);
+        }
+        // Also catches a kernel sum or a gain that overflowed.
         zeroNonFinite (block, length);
         processBlock (result, block, analysisRate, feed.spectrum, feed.correlation, feed.levels, lvlsConfig);
 

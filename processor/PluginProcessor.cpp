@@ -52,6 +52,11 @@ PluginProcessor::PluginProcessor()
     selectedTrackBridge.setEnabled (false);
     oscController = std::make_unique<OscController> (*this);
 
+    // Loaded by a host, the plug-in's timers and updates run on the framework's own message thread
+    // until the host hands over its run loop; that thread then waits for them instead of polling.
+    if (wrapperType == wrapperType_VST3)
+        idleMessageWait.emplace();
+
     ownTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
     selectedTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
     deferredUpdatePump.startTimer (20);
@@ -60,6 +65,7 @@ PluginProcessor::PluginProcessor()
 PluginProcessor::~PluginProcessor()
 {
     deferredUpdatePump.stopTimer();
+    idleMessageWait.reset();
     hostSlots.reset();
     parameters.state.removeListener (this);
     for (auto* parameter : getParameters())

@@ -11,6 +11,7 @@
 #include "remote/OscSettings.h"
 #include "remote/ReaperHostBridge.h"
 #include "platform/ara/AraLayer.h"
+#include "platform/host/IdleMessageWait.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wek::offline
@@ -289,7 +291,7 @@ private:
     ReaperHostBridge& activeReaperBridge() noexcept;
 
     /** Posts the asynchronous update on the message thread when a listener on another thread asked
-        for it. */
+        for it, and keeps the plug-in framework's own message thread waiting while idle. */
     class DeferredUpdatePump final : public juce::Timer
     {
     public:
@@ -301,6 +303,8 @@ private:
     };
 
     std::atomic<bool> deferredUpdateRequested { false };
+    /** In the VST3 plug-in: the framework's own message thread sleeps until its next event. */
+    std::optional<wek::platform::IdleMessageWait> idleMessageWait;
     DeferredUpdatePump deferredUpdatePump { *this };
 
     /** Hears every parameter change after the host's listeners (it is the processor's first

@@ -59,6 +59,8 @@ void PluginProcessor::DeferredUpdatePump::timerCallback()
 {
     if (owner.deferredUpdateRequested.exchange (false))
         owner.triggerAsyncUpdate();
+    if (owner.idleMessageWait.has_value())
+        owner.idleMessageWait->keepWaiting();
 }
 
 void PluginProcessor::handleUpdateNowIfNeeded()

@@ -5,8 +5,9 @@
 #include "remote/OscNetwork.h"
 
 #include <cmath>
+#include <set>
 
-static_assert (HostSlots::numSlots == 64, "the slot signature and key table cover 64 slots");
+static_assert (HostSlots::numSlots == 64, "the slot target and key tables cover 64 slots");
 
 namespace
 {
@@ -129,19 +130,48 @@ void OscController::probeInputPort (juce::int32 nowMs)
 }
 
 //==============================================================================
-std::set<juce::String> OscController::readAssignedIds (juce::String& signature) const
+bool OscController::readSlotTargets()
+{
+    const auto& state = processor.parameters.state;
+    bool changed = ! slotTargetsRead;
+    for (size_t i = 0; i < slotKeys.size(); ++i)
+    {
+        // Targets are compared as texts, as they name parameters; a text target, the usual kind,
+        // is compared without building one.
+        const auto& target = state.getProperty (slotKeys[i]);
+        const bool same = slotTargetsRead
+                       && (target.isString() ? target.equalsWithSameType (slotTargets[i]) : target.toString() == slotTargets[i].toString());
+        if (! same)
+        {
+            slotTargets[i] = juce::var (target.toString());
+            changed = true;
+        }
+    }
+    slotTargetsRead = true;
+    return changed;
+}
+
+void OscController::collectAssignedParameters()
 {
     std::set<juce::String> ids;
-    const auto& state = processor.parameters.state;
+    for (const auto& target : slotTargets)
+        if (const auto id = target.toString(); id.isNotEmpty())
+            ids.insert (id);
 
-    for (const auto& key : slotKeys)
+    assignedParameters.clear();
+    assignedFromState = processor.parameters.state;
+    assignedFromEntries = assignedFromState.getNumChildren();
+    if (ids.empty())
+        return;
+
+    for (const auto& child : assignedFromState)
     {
-        const auto target = state.getProperty (key).toString();
-        signature << target << "|";
-        if (target.isNotEmpty())
-            ids.insert (target);
+        const auto id = child.getProperty (parameterIdProperty).toString();
+        if (id.isEmpty() || ids.count (id) == 0)
+            continue;
+        if (auto* parameter = processor.parameters.getParameter (id))
+            assignedParameters.push_back ({ id, parameter, dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr });
     }
-    return ids;
 }
 
 void OscController::timerCallback() { sendCurrentState (false); }
@@ -151,35 +181,25 @@ void OscController::sendCurrentState (bool force)
     if (! senderConnected)
         return;
 
-    juce::String signature;
-    const auto assigned = readAssignedIds (signature);
-    if (signature != slotSignature)
+    // A tick with nothing reassigned and nothing moved reads the 64 targets and the assigned
+    // values, and builds nothing.
+    const auto retargeted = readSlotTargets();
+    if (retargeted)
+        lastSentValues.clear(); // any reassignment reports every assigned parameter again
+    if (retargeted || assignedFromState != processor.parameters.state || assignedFromEntries != assignedFromState.getNumChildren())
+        collectAssignedParameters();
+
+    for (const auto& assigned : assignedParameters)
     {
-        // Any reassignment reports every assigned parameter again.
-        slotSignature = signature;
-        lastSentValues.clear();
-    }
-
-    if (assigned.empty())
-        return;
-
-    for (const auto& child : processor.parameters.state)
-    {
-        const auto id = child.getProperty (parameterIdProperty).toString();
-        if (id.isEmpty() || assigned.count (id) == 0)
-            continue;
-
-        auto* parameter = processor.parameters.getParameter (id);
-        if (parameter == nullptr)
-            continue;
-
+        const auto& id = assigned.id;
+        auto* parameter = assigned.parameter;
         const auto value = parameter->getValue();
         const auto last = lastSentValues.find (id);
         if (! force && last != lastSentValues.end() && std::abs (last->second - value) <= feedbackTolerance)
             continue;
 
         auto plain = parameter->convertFrom0to1 (value);
-        if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr)
+        if (assigned.choice)
             plain += 1.0f;
 
         try

@@ -10,7 +10,7 @@
 
 #include <array>
 #include <map>
-#include <set>
+#include <vector>
 
 class PluginProcessor;
 
@@ -88,9 +88,12 @@ private:
 
     /** [message thread] Handles one element of a bundle: messages in order, bundles recursively. */
     void handleElement (const juce::OSCBundle::Element& element);
-    /** [message thread] The IDs named by the 64 slot target properties, and the signature of
-        those texts ("|" after each). */
-    std::set<juce::String> readAssignedIds (juce::String& signature) const;
+    /** [message thread] Reads the 64 slot target properties; true when any differs from the last
+        reading (always on the first), which is then remembered. Allocates nothing when none does. */
+    bool readSlotTargets();
+    /** [message thread] Lists the parameters the remembered slot targets name, in the order of
+        the state tree's entries. */
+    void collectAssignedParameters();
     /** [message thread] Applies a checked plain value to the parameter with the given ID. */
     void applyValue (const juce::String& id, juce::RangedAudioParameter& parameter, float value);
     /** [message thread] Connects both ends for enabled settings; false when either fails. */
@@ -107,7 +110,23 @@ private:
     juce::CriticalSection pendingLock;
 
     std::map<juce::String, float> lastSentValues;
-    juce::String slotSignature;
+
+    /** One parameter a slot targets, as feedback reports it. */
+    struct AssignedParameter
+    {
+        juce::String id;
+        juce::RangedAudioParameter* parameter = nullptr;
+        /** Choices are reported counted from 1. */
+        bool choice = false;
+    };
+    /** The slot target properties at the last reading (void before the first). */
+    std::array<juce::var, 64> slotTargets;
+    bool slotTargetsRead = false;
+    /** The assigned parameters, and the state tree and its entry count they were listed from:
+        feedback ticks reuse the list until the targets, the tree or its entries change. */
+    std::vector<AssignedParameter> assignedParameters;
+    juce::ValueTree assignedFromState;
+    int assignedFromEntries = -1;
     bool receiverConnected = false, senderConnected = false;
     bool inputPortBusy = false;
     juce::int32 lastPortProbeMs = 0;

@@ -422,7 +422,8 @@ void ReaperHostBridge::updateCatalogue (bool force)
 {
     const juce::ScopedLock pl (pollLock);
 
-    if (! enabled.load())
+    // Outside REAPER every poll ends here, before the owner's poll condition is asked.
+    if (! enabled.load() || ! hasInterface.load())
         return;
 
     if (! force)

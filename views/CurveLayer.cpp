@@ -40,7 +40,7 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         const auto& curve = curves[i];
         auto& entry = entries[i];
         const auto& geometry = entry.cache.get (settings, *entry.key, curve.fftSize, curve.sampleRate, area, false,
-                                                curve.gainDb, scale);
+                                                curve.gainDb);
         geometries.push_back (&geometry);
         if (geometry.drawable)
             layerArea = geometry.clip;
@@ -61,18 +61,52 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         const auto width = std::max (1, (int) std::ceil ((float) layerArea.getWidth() * scale));
         const auto height = std::max (1, (int) std::ceil ((float) layerArea.getHeight() * scale));
         if (! image.isValid() || image.getWidth() != width || image.getHeight() != height)
-            image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-        image.clear (image.getBounds());
+        {
+            image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            bands.clear();
+        }
+        else if (imageScale == 1.0f)
+        {
+            // At scale 1 the bands hold everything drawn last time; the rest is still clear.
+            for (const auto& band : bands)
+                image.clear (band.pixels.getBounds() + band.origin);
+        }
+        else
+        {
+            image.clear (image.getBounds());
+        }
 
-        juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()).scaled (scale));
-        for (std::size_t i = 0; i < curves.size(); ++i)
-            paintCurveGeometry (layer, *geometries[i], curves[i].colour, {});
+        juce::Range<int> drawnRows;
+        if (settings.antiAlias)
+        {
+            // Straight into the image's pixels, the way drawSpec's curves are drawn.
+            juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+            const juce::Point<float> origin ((float) layerArea.getX() * scale, (float) layerArea.getY() * scale);
+            for (std::size_t i = 0; i < curves.size(); ++i)
+            {
+                const auto& geometry = *geometries[i];
+                if (! geometry.drawable)
+                    continue;
+                const auto clip = (geometry.clip.toFloat() * scale - origin).toNearestInt();
+                raster.draw (pixels, { scale, origin, clip }, geometry.shape, curves[i].colour);
+                for (const auto& strip : raster.getStrips())
+                    if (! strip.written.isEmpty())
+                        drawnRows = drawnRows.isEmpty() ? strip.written : drawnRows.getUnionWith (strip.written);
+            }
+        }
+        else
+        {
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()).scaled (scale));
+            for (std::size_t i = 0; i < curves.size(); ++i)
+                paintCurveGeometry (layer, *geometries[i], curves[i].colour, {});
+            drawnRows = { 0, image.getHeight() };
+        }
 
         imageArea = layerArea;
         imageScale = scale;
         ++renders;
-        findBands();
+        findBands (drawnRows);
     }
 
     if (scale != 1.0f)
@@ -85,7 +119,7 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         g.drawImageAt (band.pixels, imageArea.getX() + band.origin.x, imageArea.getY() + band.origin.y);
 }
 
-void CurveLayer::findBands()
+void CurveLayer::findBands (juce::Range<int> drawnRows)
 {
     bands.clear();
     if (imageScale != 1.0f)
@@ -93,7 +127,9 @@ void CurveLayer::findBands()
 
     constexpr int bandRows = 16;
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int top = 0; top < image.getHeight(); top += bandRows)
+    // Rows outside the drawn ones are still clear.
+    drawnRows = drawnRows.getIntersectionWith ({ 0, image.getHeight() });
+    for (int top = drawnRows.getStart() / bandRows * bandRows; top < drawnRows.getEnd(); top += bandRows)
     {
         const auto rows = std::min (bandRows, image.getHeight() - top);
         auto left = image.getWidth(), right = 0;

@@ -47,6 +47,7 @@ private:
     std::vector<Entry> entries, previous;
     std::vector<const CurveGeometry*> geometries;
     juce::Image image;
+    CurveRaster raster;
     /** At a display scale of 1, the parts of the image that hold anything: one per band of rows,
         trimmed to its drawn columns, so a paint blends no empty rows. */
     struct Band
@@ -55,7 +56,8 @@ private:
         juce::Point<int> origin;
     };
     std::vector<Band> bands;
-    void findBands();
+    /** Finds the bands among the rows drawn (the others are clear). */
+    void findBands (juce::Range<int> drawnRows);
     juce::Rectangle<int> imageArea;
     float imageScale = 0.0f;
     int renders = 0;

@@ -448,16 +448,13 @@ void OfflineSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> plo
     const auto result = processor.getAnalysisResult();
     if (result != nullptr && result->spec != nullptr)
     {
-        const auto& engine = *result->spec;
-        fftSize = engine.publishedLiveFftSize.load();
+        const auto published = result->spec->readPublishedLive();
+        fftSize = published.fftSize();
         sampleRate = result->specSampleRate;
-        const auto bins = fftSize >= 1 ? (std::size_t) std::min (fftSize / 2 + 1, SpecProcessor::maxBins) : std::size_t { 0 };
         const auto copy = [&] (std::vector<float>& target, int view, const char* typeId)
         {
-            const auto* source = read (typeId, 0.0f) >= 0.5f ? engine.publishedMaximum (view) : engine.publishedAverage (view);
-            target.resize (bins);
-            for (std::size_t k = 0; k < bins; ++k)
-                target[k] = source[k].load (std::memory_order_relaxed);
+            const auto* source = read (typeId, 0.0f) >= 0.5f ? published.publishedMaximum (view) : published.publishedAverage (view);
+            target.assign (source, source + published.bins());
         };
         copy (primaryCurve, channels.first, "spec/freq/graph-1-type");
         if (channels.pair)

@@ -261,20 +261,21 @@ void RealtimeSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> pl
     const auto halves = channels.pair && read ("spec/freq/split-view", 0.0f) >= 0.5f;
     const auto graph2Shown = halves || flag ("spec/freq/graph-2");
     auto& engine = processor.specProcessor;
-    const auto fftSize = engine.publishedLiveFftSize.load();
     const auto sampleRate = engine.liveStream.sampleRate;
-    const auto bins = fftSize >= 1 ? (size_t) std::min (fftSize / 2 + 1, SpecProcessor::maxBins) : (size_t) 0;
-
-    const auto copy = [&] (std::vector<float>& target, int view, const char* typeId)
+    int fftSize = 0;
     {
-        const auto* source = read (typeId, 0.0f) >= 0.5f ? engine.publishedMaximum (view) : engine.publishedAverage (view);
-        target.resize (bins);
-        for (size_t k = 0; k < bins; ++k)
-            target[k] = source[k].load (std::memory_order_relaxed);
-    };
-    copy (graph1Values, channels.first, "spec/freq/graph-1-type");
-    if (graph2Shown)
-        copy (graph2Values, channels.second, "spec/freq/graph-2-type");
+        // Held only while copying: the audio thread publishes into the other frames meanwhile.
+        const auto published = engine.readPublishedLive();
+        fftSize = published.fftSize();
+        const auto copy = [&] (std::vector<float>& target, int view, const char* typeId)
+        {
+            const auto* source = read (typeId, 0.0f) >= 0.5f ? published.publishedMaximum (view) : published.publishedAverage (view);
+            target.assign (source, source + published.bins());
+        };
+        copy (graph1Values, channels.first, "spec/freq/graph-1-type");
+        if (graph2Shown)
+            copy (graph2Values, channels.second, "spec/freq/graph-2-type");
+    }
 
     const auto colourOf = [this] (const char* id)
     { return ui::graphColour ((int) std::lround (std::clamp (read (id, 8.0f), 0.0f, 10.0f))); };

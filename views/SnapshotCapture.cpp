@@ -16,15 +16,11 @@ namespace wek::spec::snapshot_capture
 namespace
 {
 /** Copies n/2 + 1 values of a published array; empty for n < 1 or more bins than the engine holds. */
-std::vector<float> copyCurve (const std::atomic<float>* source, int fftSize)
+std::vector<float> copyCurve (const float* source, int fftSize)
 {
-    std::vector<float> curve;
     if (fftSize < 1 || fftSize / 2 + 1 > SpecProcessor::maxBins)
-        return curve;
-    curve.resize ((size_t) (fftSize / 2 + 1));
-    for (size_t k = 0; k < curve.size(); ++k)
-        curve[k] = source[k].load (std::memory_order_relaxed);
-    return curve;
+        return {};
+    return std::vector<float> (source, source + fftSize / 2 + 1);
 }
 
 bool allFinite (const std::vector<float>& curve)
@@ -62,10 +58,11 @@ bool captureInto (SnapshotStore& store, std::uint64_t slot, const Source& source
     else
         twoCurves = (channels.pair && atLeastHalf ("spec/freq/split-view", false)) || atLeastHalf ("spec/freq/graph-2", true);
 
-    const auto& engine = *source.engine;
+    // Both curves come from one published frame.
+    const auto published = source.engine->readPublishedLive();
     const auto curveSource = [&] (int view, const char* typeId)
     {
-        return atLeastHalf (typeId, false) ? engine.publishedMaximum (view) : engine.publishedAverage (view);
+        return atLeastHalf (typeId, false) ? published.publishedMaximum (view) : published.publishedAverage (view);
     };
 
     SpectrumSnapshot fresh;
@@ -75,15 +72,12 @@ bool captureInto (SnapshotStore& store, std::uint64_t slot, const Source& source
     fresh.gainDb = old.gainDb;
     fresh.visible = true;
     fresh.sampleRate = source.sampleRate;
-    fresh.fftSize = engine.publishedLiveFftSize.load();
+    fresh.fftSize = published.fftSize();
     fresh.curveA = copyCurve (curveSource (channels.first, "spec/freq/graph-1-type"), fresh.fftSize);
     if (twoCurves)
     {
-        const auto secondSize = engine.publishedLiveFftSize.load();
-        fresh.curveB = copyCurve (curveSource (channels.second, "spec/freq/graph-2-type"), secondSize);
-        fresh.hasSecondCurve = secondSize == fresh.fftSize;
-        if (! fresh.hasSecondCurve)
-            fresh.curveB.clear();
+        fresh.curveB = copyCurve (curveSource (channels.second, "spec/freq/graph-2-type"), fresh.fftSize);
+        fresh.hasSecondCurve = true;
     }
 
     // Only a capture the record can hold is stored, so the slot never shows data the state lost.

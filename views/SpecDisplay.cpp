@@ -172,8 +172,7 @@ bool curveDrawable (int fftSize, double sampleRate, const std::vector<float>& de
 int curveColumns (juce::Rectangle<float> area) noexcept { return std::max (1, (int) std::ceil (area.getWidth())); }
 
 CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
-                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
-                                  float strokeScale)
+                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb)
 {
     if (! curveDrawable (fftSize, sampleRate, decibels, area))
     {
@@ -183,11 +182,11 @@ CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vect
     }
     const auto powers = curvePowers (settings, decibels, fftSize, sampleRate, gainDb);
     return curveGeometryFromLevels (settings, curveColumnLevels (settings, powers, curveColumns (area), gainDb), area,
-                                    fillAllowed, strokeScale);
+                                    fillAllowed);
 }
 
 CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std::vector<float>& levels,
-                                       juce::Rectangle<float> area, bool fillAllowed, float strokeScale)
+                                       juce::Rectangle<float> area, bool fillAllowed)
 {
     CurveGeometry geometry;
     geometry.antiAlias = settings.antiAlias;
@@ -223,22 +222,24 @@ CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std:
 
     if (settings.antiAlias)
     {
+        auto& shape = geometry.shape;
         if (fillApplies)
         {
-            geometry.fill.preallocateSpace (3 * (int) points.size() + 16);
-            geometry.fill.startNewSubPath (points.front().x, points.front().y);
-            for (std::size_t i = 1; i < points.size(); ++i)
-                geometry.fill.lineTo (points[i].x, points[i].y);
-            geometry.fill.lineTo (points.back().x, bottom);
-            geometry.fill.lineTo (points.front().x, bottom);
-            geometry.fill.closeSubPath();
+            shape.fillEdge.reserve (points.size());
+            for (const auto& p : points)
+                shape.fillEdge.push_back ({ p.x, p.y });
+            shape.fillFloor = bottom;
         }
 
         // The outline leaves out the runs along the floor, so a silent stretch draws no line there.
-        juce::Path outline;
-        outline.preallocateSpace (3 * (int) points.size() + 16);
+        shape.outline.reserve (points.size() + 16);
+        const auto endRun = [&shape]
+        {
+            if (! shape.outline.empty() && (shape.runEnds.empty() || shape.runEnds.back() != shape.outline.size()))
+                shape.runEnds.push_back (shape.outline.size());
+        };
         if (points.front().level > rangeLow)
-            outline.startNewSubPath (points.front().x, points.front().y);
+            shape.outline.push_back ({ points.front().x, points.front().y });
         for (std::size_t i = 1; i < points.size(); ++i)
         {
             const auto& earlier = points[i - 1];
@@ -247,17 +248,13 @@ CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std:
             if (! (later.level > rangeLow) && earlierOnFloor)
                 continue;
             if (earlierOnFloor)
-                outline.startNewSubPath (area.getX() + (float) earlier.column + 0.5f, earlier.y);
-            outline.lineTo (later.x, later.y);
+            {
+                endRun();
+                shape.outline.push_back ({ area.getX() + (float) earlier.column + 0.5f, earlier.y });
+            }
+            shape.outline.push_back ({ later.x, later.y });
         }
-
-        const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-        // Room for the stroke up front spares the stroker's repeated growing; the copy then keeps
-        // only what was used, since a cache may hold many of these.
-        juce::Path stroked;
-        stroked.preallocateSpace (24 * (int) points.size() + 64);
-        stroke.createStrokedPath (stroked, outline, {}, strokeScale);
-        geometry.strokedOutline = juce::Path (stroked);
+        endRun();
         return geometry;
     }
 
@@ -305,35 +302,101 @@ CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std:
     return geometry;
 }
 
+namespace
+{
+/** Draws an anti-aliased curve: the fill by the context (a translucent fill blends every pixel
+    under the curve either way, and the context blends straight into its target), then the outline
+    by CurveRaster, as the snapshot layer draws it, through an image at the context's physical
+    scale. The image and the fill's path are kept between paints (message thread only) and the image
+    is cleared again where it was drawn, so a paint allocates nothing once they are large enough.
+    At a scale of 1 the image is drawn in strips of columns trimmed to the rows drawn there. */
+void paintCurveShape (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill)
+{
+    static juce::Image canvas;
+    static CurveRaster raster;
+    static juce::Path fillPath;
+    constexpr int stripWidth = 16;
+
+    const auto& shape = geometry.shape;
+    const auto clip = geometry.clip;
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (clip);
+
+    if (shape.fillEdge.size() > 1 && ! fill.isTransparent())
+    {
+        fillPath.clear();
+        fillPath.preallocateSpace (3 * (int) shape.fillEdge.size() + 16);
+        fillPath.startNewSubPath (shape.fillEdge.front());
+        for (std::size_t i = 1; i < shape.fillEdge.size(); ++i)
+            fillPath.lineTo (shape.fillEdge[i]);
+        fillPath.lineTo (shape.fillEdge.back().x, shape.fillFloor);
+        fillPath.lineTo (shape.fillEdge.front().x, shape.fillFloor);
+        fillPath.closeSubPath();
+        g.setColour (fill);
+        g.fillPath (fillPath);
+    }
+    if (shape.outline.size() < 2 || stroke.isTransparent())
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = std::max (1, (int) std::ceil ((float) clip.getWidth() * scale));
+    const auto height = std::max (1, (int) std::ceil ((float) clip.getHeight() * scale));
+    if (! canvas.isValid() || canvas.getWidth() < width || canvas.getHeight() < height)
+        canvas = juce::Image (juce::Image::ARGB, std::max (width, canvas.isValid() ? canvas.getWidth() : 0),
+                              std::max (height, canvas.isValid() ? canvas.getHeight() : 0), true,
+                              juce::SoftwareImageType());
+    const auto unscaled = scale == 1.0f;
+    {
+        juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
+        raster.draw (pixels, { scale, { (float) clip.getX() * scale, (float) clip.getY() * scale }, { 0, 0, width, height } },
+                     shape, stroke, unscaled ? stripWidth : 0);
+    }
+
+    g.setOpacity (1.0f);
+    for (const auto& strip : raster.getStrips())
+    {
+        if (strip.written.isEmpty())
+            continue;
+        const juce::Rectangle<int> drawn { strip.left, strip.written.getStart(), strip.right - strip.left,
+                                           strip.written.getLength() };
+        if (unscaled)
+            g.drawImageAt (canvas.getClippedImage (drawn), clip.getX() + drawn.getX(), clip.getY() + drawn.getY());
+        else
+            g.drawImageTransformed (canvas.getClippedImage (drawn),
+                                    juce::AffineTransform::translation ((float) drawn.getX(), (float) drawn.getY())
+                                        .scaled (1.0f / scale)
+                                        .translated ((float) clip.getX(), (float) clip.getY()));
+        canvas.clear (drawn);
+    }
+}
+} // namespace
+
 void paintCurveGeometry (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill)
 {
     if (! geometry.drawable)
         return;
 
+    if (geometry.antiAlias)
+    {
+        paintCurveShape (g, geometry, stroke, fill);
+        return;
+    }
+
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (geometry.clip);
 
     g.setColour (fill);
-    if (! geometry.fill.isEmpty())
-        g.fillPath (geometry.fill);
     for (const auto& span : geometry.fillSpans)
         g.fillRect (span.x, span.top, 1, span.bottom - span.top + 1);
 
     g.setColour (stroke);
-    if (geometry.antiAlias)
-    {
-        if (! geometry.strokedOutline.isEmpty())
-            g.fillPath (geometry.strokedOutline);
-        return;
-    }
 
     for (const auto& span : geometry.pixels)
         g.fillRect (span.x, span.top, 1, span.bottom - span.top + 1);
 }
 
 const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
-                                      double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
-                                      float strokeScale)
+                                      double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb)
 {
     using dsp::approximatelyEqual;
     const auto sameData = keyDecibels.size() == decibels.size()
@@ -342,7 +405,7 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
 
     const auto same = valid && sameData && keySettings.approximatelyEquals (settings) && keyFftSize == fftSize
                    && approximatelyEqual (keySampleRate, sampleRate) && keyArea == area && keyFillAllowed == fillAllowed
-                   && approximatelyEqual (keyGain, gainDb) && approximatelyEqual (keyStrokeScale, strokeScale);
+                   && approximatelyEqual (keyGain, gainDb);
     if (same)
         return geometry;
 
@@ -359,13 +422,12 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
     keyArea = area;
     keyFillAllowed = fillAllowed;
     keyGain = gainDb;
-    keyStrokeScale = strokeScale;
     valid = true;
     ++generation;
 
     if (! curveDrawable (fftSize, sampleRate, decibels, area))
     {
-        geometry = buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale);
+        geometry = buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb);
         return geometry;
     }
 
@@ -396,7 +458,7 @@ const CurveGeometry& CurveCache::get (const CurveSettings& settings, const std::
         levelsColumns = columns;
     }
 
-    geometry = curveGeometryFromLevels (settings, levels, area, fillAllowed, strokeScale);
+    geometry = curveGeometryFromLevels (settings, levels, area, fillAllowed);
     return geometry;
 }
 
@@ -414,15 +476,14 @@ void drawSpec (const CurveSettings& settings, juce::Graphics& g, const std::vect
                double sampleRate, juce::Rectangle<float> area, juce::Colour stroke, juce::Colour fill, bool fillAllowed,
                float gainDb, CurveCache* cache)
 {
-    const auto strokeScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (cache != nullptr)
     {
         paintCurveGeometry (g,
-                            cache->get (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale),
+                            cache->get (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb),
                             stroke, fill);
         return;
     }
-    paintCurveGeometry (g, buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb, strokeScale),
+    paintCurveGeometry (g, buildCurveGeometry (settings, decibels, fftSize, sampleRate, area, fillAllowed, gainDb),
                         stroke, fill);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/CurveRaster.h"
 #include "views/FrequencyScale.h"
 #include "views/FrequencySmoothing.h"
 
@@ -66,10 +67,9 @@ struct CurveGeometry
     bool drawable = false;
     /** The drawing area with position and size rounded, the clip of every drawing. */
     juce::Rectangle<int> clip;
-    /** Anti-aliased fill: the region under the curve (empty when no fill applies). */
-    juce::Path fill;
-    /** Anti-aliased outline, already stroked 1 px wide with mitered joints and butt ends. */
-    juce::Path strokedOutline;
+    /** Anti-aliased drawing: the outline's runs and the fill under the curve (no fill edge when no
+        fill applies); the outline is drawn column by column by CurveRaster. */
+    CurveShape shape;
     /** A run of outline pixels in one pixel column, rows top..bottom inclusive. */
     struct PixelSpan
     {
@@ -86,11 +86,9 @@ struct CurveGeometry
 
 /** [message thread] Builds the geometry of one curve of per-bin dB values (bin k at
     k · sampleRate / fftSize Hz) in an area. fillAllowed and the "filled" setting together decide
-    whether a fill is built; gainDb is added to the curve (dB). strokeScale is the physical pixel
-    scale the anti-aliased outline is stroked for (the graphics context's). */
+    whether a fill is built; gainDb is added to the curve (dB). */
 CurveGeometry buildCurveGeometry (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
-                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
-                                  float strokeScale = 1.0f);
+                                  double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb);
 
 /** The stages a curve's geometry is built in, so that a kept curve redoes only the stages a
     change reaches: the bin powers and their smoothing (data, smoothing, and without smoothing tilt
@@ -115,19 +113,22 @@ std::vector<float> curveColumnLevels (const CurveSettings& settings, const Curve
                                       float gainDb);
 /** [message thread] The last stage: the geometry of the column levels in an area. */
 CurveGeometry curveGeometryFromLevels (const CurveSettings& settings, const std::vector<float>& levels,
-                                       juce::Rectangle<float> area, bool fillAllowed, float strokeScale);
+                                       juce::Rectangle<float> area, bool fillAllowed);
 /** Whether a curve has anything to draw from: FFT size and sample rate positive, data, an area. */
 bool curveDrawable (int fftSize, double sampleRate, const std::vector<float>& decibels, juce::Rectangle<float> area) noexcept;
 /** The number of pixel columns a curve has in an area: its width rounded up, at least 1. */
 int curveColumns (juce::Rectangle<float> area) noexcept;
 
 /** [message thread] Paints a built curve: the fill in the fill colour, then the outline in the
-    stroke colour, clipped to the curve's area; the graphics state is restored afterwards. */
+    stroke colour, clipped to the curve's area; the graphics state is restored afterwards. An
+    anti-aliased curve's fill is filled by the context and its outline drawn by CurveRaster (as the
+    snapshot layer draws it) into a kept image at the context's physical scale, which is then drawn
+    over the context's pixels. */
 void paintCurveGeometry (juce::Graphics& g, const CurveGeometry& geometry, juce::Colour stroke, juce::Colour fill);
 
 /** Keeps the geometry of one curve between paints: reused while the data, the settings (compared
-    with approximate equality), the area, the gain, the fill decision and the display scale are the
-    same. A change rebuilds only the stages it reaches (CurveStages): a new dB range keeps the
+    with approximate equality), the area, the gain and the fill decision are the same. A change
+    rebuilds only the stages it reaches (CurveStages): a new dB range keeps the
     column levels, a new axis keeps the smoothed powers. Meant for curves that rarely change, such
     as snapshots; one cache per curve, owned by the view. Message thread only. */
 class CurveCache
@@ -135,8 +136,7 @@ class CurveCache
 public:
     /** [message thread] The geometry for these arguments, rebuilt only when one of them changed. */
     const CurveGeometry& get (const CurveSettings& settings, const std::vector<float>& decibels, int fftSize,
-                              double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb,
-                              float strokeScale);
+                              double sampleRate, juce::Rectangle<float> area, bool fillAllowed, float gainDb);
     /** [message thread] Forgets the kept geometry. */
     void clear();
     /** [message thread] Counts the rebuilds of the geometry, so an owner sees when it changed. */
@@ -151,7 +151,7 @@ private:
     double keySampleRate = 0.0;
     juce::Rectangle<float> keyArea;
     bool keyFillAllowed = false;
-    float keyGain = 0.0f, keyStrokeScale = 1.0f;
+    float keyGain = 0.0f;
     CurveGeometry geometry;
 
     /** The first two stages and what they were built from (exact values). */

@@ -99,10 +99,10 @@ WEK_GALLERY_PAGE ("spectrum-curves-st")
     const auto& engine = rig.processor.specProcessor;
     spec::SpectrumSnapshot slot;
     slot.name = "250 HZ";
-    slot.fftSize = engine.publishedLiveFftSize.load();
+    const auto live = engine.readPublishedLive();
+    slot.fftSize = live.fftSize();
     slot.sampleRate = sampleRate;
-    for (int k = 0; k <= slot.fftSize / 2; ++k)
-        slot.curveA.push_back (engine.publishedAverage (spec::st)[k].load());
+    slot.curveA.assign (live.publishedAverage (spec::st), live.publishedAverage (spec::st) + live.bins());
     slot.colour = 0xff99ff99;
     slot.gainDb = -12.0f;
     slot.hasData = true;

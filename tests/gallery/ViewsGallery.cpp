@@ -51,14 +51,10 @@ struct AnalysedSignal
             processor.processBlock (block, midi);
         }
 
-        fftSize = processor.specProcessor.publishedLiveFftSize.load();
-        const auto bins = (size_t) fftSize / 2 + 1;
+        const auto live = processor.specProcessor.readPublishedLive();
+        fftSize = live.fftSize();
         for (auto [view, target] : { std::pair { 1, &left }, std::pair { 2, &right } })
-        {
-            const auto* published = processor.specProcessor.publishedAverage (view);
-            for (size_t k = 0; k < bins; ++k)
-                target->push_back (published[k].load());
-        }
+            target->assign (live.publishedAverage (view), live.publishedAverage (view) + live.bins());
     }
 };
 

@@ -301,8 +301,8 @@ TEST (OfflineAnalysisRegions, FullScaleSineReadsItsGoldenLevelsAndSpectrum)
     const auto spectrum = tone.analyse (request);
     ASSERT_NE (spectrum, nullptr);
     EXPECT_EQ (spectrum->specSampleRate, 48000.0);
-    EXPECT_NEAR (spectrum->spec->publishedAverage (wek::spec::st)[300].load(), 0.0f, 0.01f);
-    EXPECT_LT (spectrum->spec->publishedAverage (wek::spec::st)[340].load(), -100.0f);
+    EXPECT_NEAR (spectrum->spec->readPublishedLive().publishedAverage (wek::spec::st)[300], 0.0f, 0.01f);
+    EXPECT_LT (spectrum->spec->readPublishedLive().publishedAverage (wek::spec::st)[340], -100.0f);
 }
 
 TEST (OfflineAnalysisRegions, MonoSourceFeedsBothChannelsDirectAndResampled)

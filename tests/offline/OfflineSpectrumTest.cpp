@@ -18,16 +18,17 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-float publishedAt (const std::atomic<float>* values, int bin) { return values[bin].load(); }
+
 
 /** Published mean and maximum of every view over the first `bins` bins. */
 std::array<std::vector<float>, 10> publishedSpectra (const wek::spec::SpecProcessor& spec, int bins)
 {
     std::array<std::vector<float>, 10> out;
+    const auto live = spec.readPublishedLive();
     for (int v = 0; v < wek::spec::numChannelViews; ++v)
     {
-        out[(std::size_t) v] = copyPublished (spec.publishedAverage (v), bins);
-        out[(std::size_t) v + 5] = copyPublished (spec.publishedMaximum (v), bins);
+        out[(std::size_t) v].assign (live.publishedAverage (v), live.publishedAverage (v) + bins);
+        out[(std::size_t) v + 5].assign (live.publishedMaximum (v), live.publishedMaximum (v) + bins);
     }
     return out;
 }
@@ -96,12 +97,12 @@ TEST (OfflineSpectrum, FullScaleSineReadsZeroDecibelsAndMonoHasNoSide)
     for (const auto view : { wek::spec::st, wek::spec::left, wek::spec::right, wek::spec::mid })
     {
         SCOPED_TRACE (view);
-        EXPECT_NEAR (publishedAt (spec.publishedAverage (view), bin), 0.0f, 0.01f);
-        EXPECT_NEAR (publishedAt (spec.publishedMaximum (view), bin), 0.0f, 0.01f);
-        EXPECT_LT (publishedAt (spec.publishedAverage (view), bin + 40), -100.0f);
+        EXPECT_NEAR (spec.readPublishedLive().publishedAverage (view)[bin], 0.0f, 0.01f);
+        EXPECT_NEAR (spec.readPublishedLive().publishedMaximum (view)[bin], 0.0f, 0.01f);
+        EXPECT_LT (spec.readPublishedLive().publishedAverage (view)[bin + 40], -100.0f);
     }
-    EXPECT_EQ (publishedAt (spec.publishedAverage (wek::spec::side), bin), -300.0f);
-    EXPECT_EQ (publishedAt (spec.publishedMaximum (wek::spec::side), bin), -300.0f);
+    EXPECT_EQ (spec.readPublishedLive().publishedAverage (wek::spec::side)[bin], -300.0f);
+    EXPECT_EQ (spec.readPublishedLive().publishedMaximum (wek::spec::side)[bin], -300.0f);
 }
 
 TEST (OfflineSpectrum, MeanRunsOverEveryFrameOfEverySource)
@@ -117,8 +118,8 @@ TEST (OfflineSpectrum, MeanRunsOverEveryFrameOfEverySource)
     const auto& spec = *result.spec;
     EXPECT_EQ (spec.getOfflineFrameCount(), 2 * frameEnds ((std::size_t) rate, n, n / 4).size());
     const auto half = 20.0 * std::log10 (0.5);
-    EXPECT_NEAR (publishedAt (spec.publishedAverage (wek::spec::st), bin), half + 10.0 * std::log10 (0.5), 0.01);
-    EXPECT_NEAR (publishedAt (spec.publishedMaximum (wek::spec::st), bin), half, 0.01);
+    EXPECT_NEAR (spec.readPublishedLive().publishedAverage (wek::spec::st)[bin], half + 10.0 * std::log10 (0.5), 0.01);
+    EXPECT_NEAR (spec.readPublishedLive().publishedMaximum (wek::spec::st)[bin], half, 0.01);
 }
 
 TEST (OfflineSpectrum, MeanAndMaximumMatchABruteForceModelOfTwoSources)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -29,6 +30,9 @@ void feed (SpecProcessor& processor, const juce::AudioBuffer<float>& buffer, con
 }
 
 float published (const std::atomic<float>* values, int bin) { return values[bin].load(); }
+
+float publishedAverage (const SpecProcessor& processor, int view, int bin) { return processor.readPublishedLive().publishedAverage (view)[bin]; }
+float publishedMaximum (const SpecProcessor& processor, int view, int bin) { return processor.readPublishedLive().publishedMaximum (view)[bin]; }
 
 /** The five view amplitudes of one bin from double-precision spectra, scaled by `scale`. */
 std::array<double, 5> viewAmplitudes (std::complex<double> l, std::complex<double> r, double scale)
@@ -60,11 +64,11 @@ TEST (SpecProcessorCalibration, BinCentredFullScaleSineReadsZeroDbLiveAndMinus6D
             const auto cancelled = antiPhase ? mid : side;
             for (const auto view : present)
             {
-                EXPECT_NEAR (published (processor->publishedAverage (view), k), 0.0, 0.01) << view;
-                EXPECT_NEAR (published (processor->publishedMaximum (view), k), 0.0, 0.01) << view;
+                EXPECT_NEAR (publishedAverage (*processor, view, k), 0.0, 0.01) << view;
+                EXPECT_NEAR (publishedMaximum (*processor, view, k), 0.0, 0.01) << view;
             }
             for (int bin = 0; bin <= n / 2; ++bin)
-                ASSERT_EQ (published (processor->publishedAverage (cancelled), bin), -300.0f) << bin;
+                ASSERT_EQ (publishedAverage (*processor, cancelled, bin), -300.0f) << bin;
 
             settings.mapView = true;
             for (const auto factorIndex : { 0, 4 })
@@ -92,8 +96,8 @@ TEST (SpecProcessorCalibration, SilenceReadsMinus300InEveryViewAndBin)
         for (int view = 0; view < wek::spec::numChannelViews; ++view)
             for (int bin = 0; bin < SpecProcessor::maxBins; ++bin)
             {
-                ASSERT_EQ (published (processor->publishedAverage (view), bin), -300.0f);
-                ASSERT_EQ (published (processor->publishedMaximum (view), bin), -300.0f);
+                ASSERT_EQ (publishedAverage (*processor, view, bin), -300.0f);
+                ASSERT_EQ (publishedMaximum (*processor, view, bin), -300.0f);
                 ASSERT_EQ (published (processor->mapRows (view), bin), -300.0f);
             }
     }
@@ -110,11 +114,11 @@ TEST (SpecProcessorCalibration, MonoInputHasNoSideAndEqualChannels)
     ASSERT_GT (processor->publishedLiveFftSize.load(), 0);
     for (int bin = 0; bin <= 1024; ++bin)
     {
-        const auto l = published (processor->publishedAverage (wek::spec::left), bin);
-        ASSERT_EQ (published (processor->publishedAverage (wek::spec::side), bin), -300.0f);
-        ASSERT_EQ (published (processor->publishedAverage (wek::spec::right), bin), l);
-        ASSERT_NEAR (published (processor->publishedAverage (wek::spec::mid), bin), l, 1.0e-4);
-        ASSERT_NEAR (published (processor->publishedAverage (wek::spec::st), bin), l, 1.0e-4);
+        const auto l = publishedAverage (*processor, wek::spec::left, bin);
+        ASSERT_EQ (publishedAverage (*processor, wek::spec::side, bin), -300.0f);
+        ASSERT_EQ (publishedAverage (*processor, wek::spec::right, bin), l);
+        ASSERT_NEAR (publishedAverage (*processor, wek::spec::mid, bin), l, 1.0e-4);
+        ASSERT_NEAR (publishedAverage (*processor, wek::spec::st, bin), l, 1.0e-4);
     }
 }
 
@@ -131,14 +135,14 @@ TEST (SpecProcessorCalibration, AnOldValueFallsToOnePercentAfterTheAveragingTime
     const auto a = std::pow (0.01, 128.0 / 25600.0);
     const auto firstFrames = juce::AudioBuffer<float> (const_cast<float* const*> (buffer.getArrayOfReadPointers()), 2, 512);
     feed (*processor, firstFrames, settings);
-    const auto level = (double) published (processor->publishedMaximum (wek::spec::left), 32);
+    const auto level = (double) publishedMaximum (*processor, wek::spec::left, 32);
     EXPECT_NEAR (level, 0.0, 0.01);
-    EXPECT_NEAR (published (processor->publishedAverage (wek::spec::left), 32), (1.0 - a) * level - 300.0 * a, 1.0e-3);
+    EXPECT_NEAR (publishedAverage (*processor, wek::spec::left, 32), (1.0 - a) * level - 300.0 * a, 1.0e-3);
 
     const juce::AudioBuffer<float> rest (const_cast<float* const*> (buffer.getArrayOfReadPointers()), 2, 512, 199 * 128);
     feed (*processor, rest, settings);
     // After T the old value (-300 dB) keeps 1 % of its weight.
-    EXPECT_NEAR (published (processor->publishedAverage (wek::spec::left), 32), level + 0.01 * (-300.0 - level), 0.01);
+    EXPECT_NEAR (publishedAverage (*processor, wek::spec::left, 32), level + 0.01 * (-300.0 - level), 0.01);
 }
 
 TEST (SpecProcessorCalibration, FirstFrameComesOnlyAfterNSamples)
@@ -173,7 +177,7 @@ TEST (SpecProcessorCalibration, SizeChangeRestartsAveragesAndWorkingMaxima)
     Settings settings;
     settings.sizeIndex = 0;
     feed (*processor, wek::test::makeStereo (4096, wek::test::binSine (64, 512), wek::test::binSine (64, 512)), settings);
-    ASSERT_NEAR (published (processor->publishedMaximum (wek::spec::left), 64), 0.0, 0.01);
+    ASSERT_NEAR (publishedMaximum (*processor, wek::spec::left, 64), 0.0, 0.01);
 
     settings.sizeIndex = 1;
     const auto quiet = wek::test::makeStereo (1024, wek::test::whiteNoise (5, 0.001), wek::test::whiteNoise (6, 0.001));
@@ -190,9 +194,9 @@ TEST (SpecProcessorCalibration, SizeChangeRestartsAveragesAndWorkingMaxima)
     const auto a = StereoFftStream::averagingCoefficient (256, sampleRate, 500.0f);
     for (int bin = 1; bin < 512; bin += 37)
     {
-        const auto x = published (processor->publishedMaximum (wek::spec::left), bin);
+        const auto x = publishedMaximum (*processor, wek::spec::left, bin);
         EXPECT_LT (x, -40.0f) << bin;
-        EXPECT_NEAR (published (processor->publishedAverage (wek::spec::left), bin), (1.0f - a) * x - 300.0f * a, 1.0e-3) << bin;
+        EXPECT_NEAR (publishedAverage (*processor, wek::spec::left, bin), (1.0f - a) * x - 300.0f * a, 1.0e-3) << bin;
     }
 }
 
@@ -270,10 +274,14 @@ TEST (SpecProcessorCalibration, ResultsDoNotDependOnTheBlockSize)
             auto processor = makeProcessor();
             feed (*processor, buffer, settings, blockSize);
             std::vector<float> values;
+            const auto live = processor->readPublishedLive();
             for (int view = 0; view < wek::spec::numChannelViews; ++view)
                 for (int bin = 0; bin <= 512; ++bin)
-                    for (const auto* array : { processor->publishedAverage (view), processor->publishedMaximum (view), processor->mapRows (view) })
-                        values.push_back (array[bin].load());
+                {
+                    values.push_back (live.publishedAverage (view)[bin]);
+                    values.push_back (live.publishedMaximum (view)[bin]);
+                    values.push_back (processor->mapRows (view)[bin].load());
+                }
             results.push_back (values);
         }
         for (size_t i = 1; i < results.size(); ++i)
@@ -323,8 +331,8 @@ TEST (SpecProcessorOffline, MeanSpectrumIsTheDbOfTheRmsAmplitude)
         for (int bin = 0; bin <= n / 2; ++bin)
         {
             const auto expected = wek::test::decibels (std::sqrt (powerSums[(size_t) v][(size_t) bin] / frames));
-            meanError.add (published (processor->publishedAverage (v), bin) - expected);
-            maximumError.add (published (processor->publishedMaximum (v), bin) - maxima[(size_t) v][(size_t) bin]);
+            meanError.add (publishedAverage (*processor, v, bin) - expected);
+            maximumError.add (publishedMaximum (*processor, v, bin) - maxima[(size_t) v][(size_t) bin]);
             binsTellingMeansApart += std::abs (expected - decibelSums[(size_t) v][(size_t) bin] / frames) > 3.0 ? 1 : 0;
         }
     EXPECT_LT (meanError.maximum, 0.01);
@@ -348,8 +356,8 @@ TEST (SpecProcessorOffline, FftSizeChangeRestartsTheSums)
     EXPECT_EQ (processor->publishedLiveFftSize.load(), 1024);
     for (int bin = 0; bin <= 512; ++bin)
     {
-        ASSERT_EQ (published (processor->publishedAverage (wek::spec::left), bin), -300.0f) << bin;
-        ASSERT_EQ (published (processor->publishedMaximum (wek::spec::left), bin), -300.0f) << bin;
+        ASSERT_EQ (publishedAverage (*processor, wek::spec::left, bin), -300.0f) << bin;
+        ASSERT_EQ (publishedMaximum (*processor, wek::spec::left, bin), -300.0f) << bin;
     }
 }
 
@@ -394,10 +402,11 @@ TEST (SpecProcessorOffline, MapBlocksHandFramesToTheCallbackAndChangeNothingElse
 }
 } // namespace
 
-// The realtime frame stores only the maximum-hold bins a frame raised, as long as the published
-// hold equals the working one; every path that lets the two part (an FFT size change, a new pass, a
-// view switch, a reset) must publish it in full again. After every chunk of a
-// run through those paths, both published arrays equal the working ones in every bin of N.
+// Published frames rotate through three slots, each computed from the working arrays while they
+// change; a slot last published at another FFT size still holds that size's bins. Every path that
+// changes the working arrays (an FFT size change, a new pass, a view switch, a reset, readers holding
+// the spare slots) must leave the latest frame equal to them. After every chunk of a run through
+// those paths, both published arrays equal the working ones in every bin, also beyond N/2.
 TEST (SpecProcessorLive, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
 {
     auto processor = makeProcessor();
@@ -409,18 +418,19 @@ TEST (SpecProcessorLive, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
         const char* what;
         int sizeIndex;
         const juce::AudioBuffer<float>* buffer;
-        bool resetFirst, newPassFirst, mapView;
+        bool resetFirst, newPassFirst, mapView, readersHoldSpareFrames;
     };
     const Step steps[] {
-        { "noise at 512", 0, &noise, false, false, false },
-        { "louder noise, the hold rises", 0, &loud, false, false, false },
-        { "quiet again, the hold stays", 0, &noise, false, false, false },
-        { "size up to 2048", 2, &noise, false, false, false },
-        { "size down to 1024", 1, &loud, false, false, false },
-        { "new pass", 1, &noise, false, true, false },
-        { "reset", 1, &noise, true, false, false },
-        { "to the map and back", 1, &noise, false, false, true },
-        { "back to the curves", 1, &loud, false, false, false },
+        { "noise at 512", 0, &noise, false, false, false, false },
+        { "louder noise, the hold rises", 0, &loud, false, false, false, false },
+        { "quiet again, the hold stays", 0, &noise, false, false, false, false },
+        { "size up to 2048", 2, &noise, false, false, false, false },
+        { "size down to 1024", 1, &loud, false, false, false, false },
+        { "size down to 512 while readers hold both spare frames", 0, &loud, false, false, false, true },
+        { "new pass", 1, &noise, false, true, false, false },
+        { "reset", 1, &noise, true, false, false, false },
+        { "to the map and back", 1, &noise, false, false, true, false },
+        { "back to the curves", 1, &loud, false, false, false, false },
     };
     for (const auto& step : steps)
     {
@@ -434,18 +444,36 @@ TEST (SpecProcessorLive, PublishedArraysFollowTheWorkingOnesThroughEveryChange)
         settings.mapView = step.mapView;
         wek::test::forEachChunk (*step.buffer, 700, [&] (const auto& chunk)
         {
-            // Until the first frame of a new size the published hold keeps the old values, as readers
-            // are told by the published size; from every published frame on the two agree.
+            if (step.readersHoldSpareFrames)
+            {
+                // Two readers hold the latest frame of two successive chunks: of the next chunk's
+                // frames only the first finds a free slot, and the rest wait for the chunk after.
+                auto first = std::optional<SpecProcessor::PublishedLive> (processor->readPublishedLive());
+                processor->processRealtimeChunk (chunk, settings, false);
+                auto second = std::optional<SpecProcessor::PublishedLive> (processor->readPublishedLive());
+                const auto held = std::vector<float> (first->publishedAverage (0), first->publishedAverage (0) + 257);
+                processor->processRealtimeChunk (chunk, settings, false);
+                EXPECT_EQ (std::vector<float> (first->publishedAverage (0), first->publishedAverage (0) + 257), held);
+                first.reset();
+                second.reset();
+            }
             const auto framesBefore = processor->liveFrameCounter.load();
+            // Frozen after the readers let go: no new frame, only what they kept from being published.
+            processor->paused = step.readersHoldSpareFrames;
             processor->processRealtimeChunk (chunk, settings, false);
+            processor->paused = false;
+            if (step.readersHoldSpareFrames)
+                ASSERT_EQ (processor->liveFrameCounter.load(), framesBefore + 1);
             if (step.mapView || processor->liveFrameCounter.load() == framesBefore)
                 return;
-            const auto bins = processor->getLiveFftSize() / 2 + 1;
+            const auto live = processor->readPublishedLive();
+            ASSERT_EQ (live.fftSize(), processor->getLiveFftSize());
+            ASSERT_EQ (processor->publishedLiveFftSize.load(), processor->getLiveFftSize());
             for (int v = 0; v < 5; ++v)
-                for (int bin = 0; bin < bins; ++bin)
+                for (int bin = 0; bin < SpecProcessor::maxBins; ++bin)
                 {
-                    ASSERT_EQ (published (processor->publishedMaximum (v), bin), processor->liveMaximum (v)[bin]) << "view " << v << ", bin " << bin;
-                    ASSERT_EQ (published (processor->publishedAverage (v), bin), processor->liveAverage (v)[bin]) << "view " << v << ", bin " << bin;
+                    ASSERT_EQ (live.publishedMaximum (v)[bin], processor->liveMaximum (v)[bin]) << "view " << v << ", bin " << bin;
+                    ASSERT_EQ (live.publishedAverage (v)[bin], processor->liveAverage (v)[bin]) << "view " << v << ", bin " << bin;
                 }
         });
     }

@@ -24,8 +24,9 @@ struct Snapshot
 
 Snapshot snapshot (const SpecProcessor& p, int bin = 100)
 {
+    const auto live = p.readPublishedLive();
     return { p.resetGeneration.load(), p.liveFrameCounter.load(), p.mapRowCounter.load(),
-             p.publishedAverage (wek::spec::left)[bin].load(), p.publishedMaximum (wek::spec::left)[bin].load(),
+             live.publishedAverage (wek::spec::left)[bin], live.publishedMaximum (wek::spec::left)[bin],
              p.mapRows (wek::spec::left)[bin].load(), p.publishedLiveFftSize.load(), p.publishedMapFftSize.load() };
 }
 
@@ -245,22 +246,24 @@ TEST (SpecProcessorRealtime, FeedingAllocatesAndLocksNothingAcrossEveryChange)
     });
 }
 
-/** A reader copying the published spectrum while the feeding thread publishes: under the thread
-    sanitizer this proves the publication free of data races. */
-TEST (SpecPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
+/** Two readers copying the published spectra while the feeding thread publishes (so that at times
+    they hold both spare frames): under the thread sanitizer this proves the publication free of
+    data races. */
+TEST (SpecPublicationConcurrency, ReadersCopyWhileTheFeedPublishes)
 {
     auto processor = std::make_unique<SpecProcessor>();
     processor->prepare (48000.0);
     std::atomic<bool> done { false };
-    std::vector<float> copy (SpecProcessor::maxBins);
-    std::uint64_t framesSeen = 0;
-    bool valuesValid = true;
+    std::array<std::uint64_t, 2> framesSeen {};
+    std::array<bool, 2> valuesValid { true, true };
 
-    std::atomic<bool> readerRunning { false };
-    std::thread reader ([&]
+    std::atomic<int> readersRunning { 0 };
+    const auto read = [&] (int index)
     {
+        std::vector<float> copy (SpecProcessor::maxBins);
         std::uint64_t last = 0;
-        readerRunning = true;
+        auto& valid = valuesValid[(std::size_t) index];
+        readersRunning.fetch_add (1);
         while (! done.load())
         {
             const auto frame = processor->liveFrameCounter.load();
@@ -270,17 +273,22 @@ TEST (SpecPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
                 continue;
             }
             last = frame;
-            const auto size = processor->publishedLiveFftSize.load();
-            wek::dsp::copyPublishedBins (processor->publishedAverage (wek::spec::st), copy.data(), size / 2 + 1);
+            {
+                const auto live = processor->readPublishedLive();
+                const auto* source = index == 0 ? live.publishedAverage (wek::spec::st) : live.publishedMaximum (wek::spec::side);
+                copy.assign (source, source + live.bins());
+            }
             wek::dsp::copyPublishedBins (processor->mapRows (wek::spec::side), copy.data(), SpecProcessor::maxBins);
             for (auto v : copy)
-                valuesValid = valuesValid && std::isfinite (v) && v >= -300.0f && v < 40.0f;
-            ++framesSeen;
-            processor->resetRequested = (frame % 13) == 0;
+                valid = valid && std::isfinite (v) && v >= -300.0f && v < 40.0f;
+            ++framesSeen[(std::size_t) index];
+            if (index == 0)
+                processor->resetRequested = (frame % 13) == 0;
         }
-    });
+    };
+    std::thread reader0 (read, 0), reader1 (read, 1);
 
-    while (! readerRunning.load())
+    while (readersRunning.load() < 2)
         std::this_thread::yield();
     Settings settings;
     settings.sizeIndex = 0;
@@ -291,8 +299,10 @@ TEST (SpecPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
         feed (*processor, settings, 5000);
     }
     done = true;
-    reader.join();
-    EXPECT_TRUE (valuesValid);
-    EXPECT_GT (framesSeen, 0u);
+    reader0.join();
+    reader1.join();
+    EXPECT_TRUE (valuesValid[0] && valuesValid[1]);
+    EXPECT_GT (framesSeen[0], 0u);
+    EXPECT_GT (framesSeen[1], 0u);
 }
 } // namespace

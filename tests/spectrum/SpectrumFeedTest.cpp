@@ -72,8 +72,9 @@ TEST (SpectrumFeed, AveragingTimeComesFromTheParameter)
         setParameter (*processor, "spec/freq/fft-size", 3.0f);
         setParameter (*processor, "spec/freq/avg-time", milliseconds);
         play (*processor, 0.5);
-        const auto average = processor->specProcessor.publishedAverage (wek::spec::left)[64].load();
-        const auto maximum = processor->specProcessor.publishedMaximum (wek::spec::left)[64].load();
+        const auto live = processor->specProcessor.readPublishedLive();
+        const auto average = live.publishedAverage (wek::spec::left)[64];
+        const auto maximum = live.publishedMaximum (wek::spec::left)[64];
         EXPECT_NEAR (maximum, -6.02, 0.01);
         EXPECT_EQ (std::abs (average - maximum) < 0.01f, converged) << milliseconds;
     }

@@ -55,13 +55,7 @@ struct SpecRig
             result->timelineDuration = 60.0;
             result->spec = std::make_shared<wek::spec::SpecProcessor>();
             result->specSampleRate = 48000.0;
-            for (int view = 0; view < wek::spec::numChannelViews; ++view)
-                for (int k = 0; k < 257; ++k)
-                {
-                    const_cast<std::atomic<float>*> (result->spec->publishedAverage (view))[k].store (-10.0f);
-                    const_cast<std::atomic<float>*> (result->spec->publishedMaximum (view))[k].store (-10.0f);
-                }
-            result->spec->publishedLiveFftSize.store (512);
+            result->spec->publishLiveLevels (512, [] (int, bool, int) { return -10.0f; });
             result->map = smallMap();
             return result;
         };

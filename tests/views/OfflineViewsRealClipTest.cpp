@@ -24,12 +24,13 @@ TEST (OfflineViewsOnARealClip, TheSpectrumPeaksAtTheTone)
     ASSERT_NE (result->spec, nullptr);
     EXPECT_DOUBLE_EQ (result->timelineStart, 2.0);
     EXPECT_NEAR (result->timelineDuration, 6.0, 1e-9);
-    const auto fftSize = result->spec->publishedLiveFftSize.load();
+    const auto live = result->spec->readPublishedLive();
+    const auto fftSize = live.fftSize();
     ASSERT_GT (fftSize, 0);
-    const auto* average = result->spec->publishedAverage (wek::spec::st);
+    const auto* average = live.publishedAverage (wek::spec::st);
     int peak = 1;
     for (int k = 1; k <= fftSize / 2; ++k)
-        if (average[k].load() > average[peak].load())
+        if (average[k] > average[peak])
             peak = k;
     EXPECT_NEAR (peak * result->specSampleRate / fftSize, 1000.0, result->specSampleRate / fftSize);
 }

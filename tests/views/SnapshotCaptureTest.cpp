@@ -63,13 +63,7 @@ TEST_F (SnapshotCapture, CurvesFollowMonitorModeSplitViewAndGraph2LiveAndOffline
     auto result = std::make_shared<wek::offline::AnalysisResult>();
     result->spec = std::make_shared<SpecProcessor>();
     result->specSampleRate = 44100.0;
-    for (int view = 0; view < numChannelViews; ++view)
-        for (int k = 0; k < 1025; ++k)
-        {
-            writable (result->spec->publishedAverage (view))[k].store (level (view, false) - 1.0f);
-            writable (result->spec->publishedMaximum (view))[k].store (level (view, true) - 1.0f);
-        }
-    result->spec->publishedLiveFftSize.store (2048);
+    result->spec->publishLiveLevels (2048, [] (int view, bool maximum, int) { return level (view, maximum) - 1.0f; });
 
     const capture::ParameterReader read = [this] (const char* id) { return processor.getRawParameterValue (id); };
     for (const auto& c : cases)
@@ -155,8 +149,7 @@ TEST_F (SnapshotCapture, CapturesTheRecordCannotHoldStoreNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        publishLive ([&c] (int, bool, int bin) { return bin == 5 ? c.value : -20.0f; });
-        processor.specProcessor.publishedLiveFftSize.store (c.fftSize);
+        processor.specProcessor.publishLiveLevels (c.fftSize, [&c] (int, bool, int bin) { return bin == 5 ? c.value : -20.0f; });
         processor.specProcessor.liveStream.sampleRate = c.rate;
         EXPECT_FALSE (capture::captureSnapshot (processor, store, 0));
         EXPECT_FALSE (slot().hasData);

@@ -221,10 +221,8 @@ TEST_F (SnapshotRowTest, CaptureEnablesExportOneAndShowsTheSlot)
     EXPECT_FALSE (slots()[0].hasData);
 
     auto& engine = processor.specProcessor;
-    for (int k = 0; k < 257; ++k)
-        const_cast<std::atomic<float>*> (engine.publishedAverage (0))[k].store (-30.0f);
     engine.liveStream.sampleRate = 48000.0;
-    engine.publishedLiveFftSize.store (512);
+    engine.publishLiveLevels (512, [] (int view, bool maximum, int) { return view == 0 && ! maximum ? -30.0f : -300.0f; });
     row.captureSnapshot();
     EXPECT_EQ (captured, 1);
     EXPECT_TRUE (slots()[0].hasData);

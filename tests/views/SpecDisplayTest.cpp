@@ -297,24 +297,24 @@ TEST_F (SpecDisplay, CacheKeepsTheGeometryUntilDataOrSettingsChange)
             count += span.bottom - span.top + 1;
         return count;
     };
-    const auto firstPixels = inkOf (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f, 1.0f));
+    const auto firstPixels = inkOf (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f));
     ASSERT_GT (firstPixels, 0);
-    const auto top = cache.get (settings, db, 1024, 48000.0, area, false, 0.0f, 1.0f).pixels.front().top;
+    const auto top = cache.get (settings, db, 1024, 48000.0, area, false, 0.0f).pixels.front().top;
 
     // The same arguments, and settings that differ only within float rounding, keep it.
     auto nearlySame = settings;
     nearlySame.rangeLow = std::nextafter (settings.rangeLow, 0.0f);
-    EXPECT_EQ (cache.get (nearlySame, db, 1024, 48000.0, area, false, 0.0f, 1.0f).pixels.front().top, top);
+    EXPECT_EQ (cache.get (nearlySame, db, 1024, 48000.0, area, false, 0.0f).pixels.front().top, top);
 
     db[100] = 0.0f; // a new peak is drawn
-    EXPECT_GT (inkOf (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f, 1.0f)), firstPixels);
+    EXPECT_GT (inkOf (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f)), firstPixels);
     db[100] = -30.0f;
-    EXPECT_EQ (inkOf (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f, 1.0f)), firstPixels);
+    EXPECT_EQ (inkOf (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f)), firstPixels);
 
     settings.rangeLow = -40.0f; // a new range moves the curve
-    EXPECT_NE (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f, 1.0f).pixels.front().top, top);
+    EXPECT_NE (cache.get (settings, db, 1024, 48000.0, area, false, 0.0f).pixels.front().top, top);
     settings.rangeLow = -96.0f;
-    EXPECT_NE (cache.get (settings, db, 1024, 48000.0, area, false, 12.0f, 1.0f).pixels.front().top, top);
+    EXPECT_NE (cache.get (settings, db, 1024, 48000.0, area, false, 12.0f).pixels.front().top, top);
 }
 
 TEST (SpecDisplayAxis, AxisEndsAreOrderedAndKeptInsideTheAudibleRange)

@@ -50,15 +50,7 @@ protected:
     /** Publishes a live frame: each channel view's average and maximum from level (view, maximum). */
     void publishLive (const std::function<float (int view, bool maximum, int bin)>& level)
     {
-        auto& engine = processor.specProcessor;
-        for (int view = 0; view < numChannelViews; ++view)
-            for (int k = 0; k < bins; ++k)
-            {
-                writable (engine.publishedAverage (view))[k].store (level (view, false, k));
-                writable (engine.publishedMaximum (view))[k].store (level (view, true, k));
-            }
-        engine.publishedLiveFftSize.store (fftSize);
-        engine.liveFrameCounter.fetch_add (1);
+        processor.specProcessor.publishLiveLevels (fftSize, level);
     }
 
     /** Publishes a spectrogram row per channel view from level (view, bin). */
