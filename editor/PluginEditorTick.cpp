@@ -6,6 +6,7 @@
 #include "platform/host/HostKind.h"
 #include "platform/window/NativeWindowSystem.h"
 #include "editor/EditorWidths.h"
+#include "editor/PaintedFrames.h"
 #include "ui/NumericValueBox.h"
 #include "ui/Palette.h"
 
@@ -462,6 +463,7 @@ void PluginEditor::paint (juce::Graphics& g) { g.fillAll (wek::ui::windowBackgro
 
 void PluginEditor::paintOverChildren (juce::Graphics& g)
 {
+    wek::editor::countPaintedFrame();
     {
         const juce::Graphics::ScopedSaveState saved (g);
         wek::ui::NumericValueBox::paintRangeIndicators (g, *this);

@@ -1,5 +1,9 @@
 #include "ui/UiEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <spawn.h>
@@ -12,10 +16,18 @@ namespace wek::ui
 {
 namespace
 {
-/** The framework's own clock, timers and pointer. */
+/** The framework's own clock, timers and pointer.
+
+    On X11 the pointer position and a window's minimised state are each a round trip to the server,
+    and a paint pass asks them once per control (a page of buttons asked hundreds of times a frame).
+    Their answers are kept for a few milliseconds, less than one frame: one pass asks once, the next
+    frame asks anew; moving the pointer from here forgets the kept position. */
 class FrameworkUiEnvironment final : public UiEnvironment
 {
 public:
+    /** How long a pointer position or a minimised state is reused, in ms. */
+    static constexpr double answerLifetimeMs = 4.0;
+
     double nowMs() override { return juce::Time::getMillisecondCounterHiRes(); }
 
     void startTimer (juce::Timer& timer, int intervalMs) override { timer.startTimer (intervalMs); }
@@ -27,11 +39,20 @@ public:
         juce::Timer::callAfterDelay (delayMs, std::move (function));
     }
 
-    juce::Point<int> mousePosition() override { return juce::Desktop::getMousePosition(); }
+    juce::Point<int> mousePosition() override
+    {
+        if (! isFresh (mouseAskedMs))
+        {
+            mouse = juce::Desktop::getMousePosition();
+            mouseAskedMs = nowMs();
+        }
+        return mouse;
+    }
 
     void setMousePosition (juce::Point<float> screenPosition) override
     {
         juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition);
+        mouseAskedMs = pointersAskedMs = -1.0e9;
     }
 
     bool hideCursorForDrag (juce::MouseInputSource source) override
@@ -70,15 +91,23 @@ public:
     juce::Array<PointerState> pointers() override
     {
         juce::Array<PointerState> result;
-        for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        const auto& sources = juce::Desktop::getInstance().getMouseSources();
+        if (! isFresh (pointersAskedMs) || pointerPositions.size() != (size_t) sources.size())
         {
+            pointerPositions.clear();
+            for (auto& source : sources)
+                pointerPositions.push_back (source.getScreenPosition()); // already divided by the global scale
+            pointersAskedMs = nowMs();
+        }
+        for (int i = 0; i < sources.size(); ++i)
+        {
+            const auto& source = sources.getReference (i);
             PointerState state;
             state.isMouse = source.isMouse();
             state.isButtonDown = source.isDragging();
             state.hasDraggedBeyondThreshold = source.hasMovedSignificantlySincePressed();
             state.componentUnderPointer = source.getComponentUnderMouse();
-            // Already divided by the desktop's global scale factor.
-            state.screenPosition = source.getScreenPosition();
+            state.screenPosition = pointerPositions[(size_t) i];
             result.add (state);
         }
         return result;
@@ -86,7 +115,20 @@ public:
 
     bool isAnyMouseButtonDown() override { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }
 
-    bool isShowing (const juce::Component& component) override { return component.isShowing(); }
+    /** What juce::Component::isShowing answers, with the window's minimised state kept briefly. */
+    bool isShowing (const juce::Component& component) override
+    {
+        const auto* top = &component;
+        for (;; top = top->getParentComponent())
+        {
+            if (! top->isVisible())
+                return false;
+            if (top->getParentComponent() == nullptr)
+                break;
+        }
+        auto* peer = top->getPeer();
+        return peer != nullptr && ! isMinimised (*peer);
+    }
 
     juce::ModifierKeys modifierKeys() override { return juce::ModifierKeys::getCurrentModifiersRealtime(); }
 
@@ -116,6 +158,43 @@ public:
         return juce::URL (file).launchInDefaultBrowser();
 #endif
     }
+
+private:
+    struct MinimisedState
+    {
+        const juce::ComponentPeer* peer;
+        void* window;
+        double askedMs;
+        bool minimised;
+    };
+
+    bool isFresh (double askedMs) { return std::abs (nowMs() - askedMs) < answerLifetimeMs; }
+
+    bool isMinimised (juce::ComponentPeer& peer)
+    {
+        for (auto& state : minimisedStates)
+            if (state.peer == &peer && state.window == peer.getNativeHandle())
+            {
+                if (! isFresh (state.askedMs))
+                {
+                    state.minimised = peer.isMinimised();
+                    state.askedMs = nowMs();
+                }
+                return state.minimised;
+            }
+        // Windows come and go: forget the stale entries before keeping a new one.
+        minimisedStates.erase (std::remove_if (minimisedStates.begin(), minimisedStates.end(),
+                                               [this] (const MinimisedState& state) { return ! isFresh (state.askedMs); }),
+                               minimisedStates.end());
+        const auto minimised = peer.isMinimised();
+        minimisedStates.push_back ({ &peer, peer.getNativeHandle(), nowMs(), minimised });
+        return minimised;
+    }
+
+    juce::Point<int> mouse;
+    double mouseAskedMs = -1.0e9, pointersAskedMs = -1.0e9;
+    std::vector<juce::Point<float>> pointerPositions;
+    std::vector<MinimisedState> minimisedStates;
 };
 
 UiEnvironment* installedEnvironment = nullptr;

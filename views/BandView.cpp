@@ -337,16 +337,22 @@ void BandView::createBandControls()
             button->onClick = [this, b, j] { modeClicked (b, j); };
             addAndMakeVisible (*button);
         }
+        // The lanes beneath repaint every frame; the buttons over them change only when they
+        // repaint themselves, so each keeps its picture.
+        for (auto& button : modeButtons[b])
+            button->setBufferedToImage (true);
 
         clearButtons[b] = std::make_unique<ControlButton> ("clear");
         clearButtons[b]->setTooltip ("CLEAR");
         clearButtons[b]->onClick = [this, b] { clearBandHistory (b); };
         addAndMakeVisible (*clearButtons[b]);
+        clearButtons[b]->setBufferedToImage (true);
 
         fullButtons[b] = std::make_unique<ControlButton> ("OF");
         fullButtons[b]->setTooltip ("FULL");
         fullButtons[b]->onClick = [this, b] { singleBandClicked (b); };
         addAndMakeVisible (*fullButtons[b]);
+        fullButtons[b]->setBufferedToImage (true);
 
         auto& slider = zoomSliders[b];
         slider = std::make_unique<ui::ClickArmedSlider>();

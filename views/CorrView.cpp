@@ -186,7 +186,7 @@ bool CorrView::tick()
     if (counter == lastCounter)
         return false;
     lastCounter = counter;
-    repaint();
+    repaint (getPlotArea().getSmallestIntegerContainer()); // new curves change nothing outside the plot
     return true;
 }
 
@@ -309,7 +309,12 @@ void CorrView::paint (juce::Graphics& g)
     };
     const auto alpha = (juce::uint8) wek::ui::roundHalfToEven (255.0f * juce::jlimit (0.01f, 1.0f, value ("corr/phase/graph-opacity", 50.0f) / 100.0f));
     const auto stroke1 = colour ("corr/phase/graph-1-color");
-    drawCorr (g, curve1, plot, low, high, bottom, top, sampleRate, fftSize, stroke1, stroke1.withAlpha (alpha));
+    // The first fill lies on the plain background: blended onto it beforehand (by the renderer's own
+    // blend, so each covered pixel comes out the same), the colour is opaque and its pixels are
+    // written rather than blended.
+    auto firstFill = wek::ui::windowBackground.getPixelARGB();
+    firstFill.blend (stroke1.withAlpha (alpha).getPixelARGB());
+    drawCorr (g, curve1, plot, low, high, bottom, top, sampleRate, fftSize, stroke1, juce::Colour (firstFill));
 
     if (flag ("corr/phase/graph-2", false))
     {

@@ -8,6 +8,7 @@
 #include "ui/Palette.h"
 #include "ui/Rounding.h"
 #include "ui/UiEnvironment.h"
+#include "views/LvlsDrawnItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@ namespace
 {
 namespace rec = wek::lvls::rec;
 using wek::lvls::LvlsProcessor;
+using wek::lvls::display::DrawnItem;
+using wek::lvls::display::DrawnItemLog;
 
 constexpr float floorDb = -120.0f;
 constexpr std::uint64_t forceUpdate = ~std::uint64_t { 0 };
@@ -63,6 +66,7 @@ void drawBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::String& t
 {
     if (box.getWidth() <= 0 || box.getHeight() <= 0)
         return;
+    DrawnItemLog::add ({ DrawnItem::box, box, text });
     g.setColour (wek::ui::dark);
     g.fillRect (box);
     g.setColour (wek::ui::light);
@@ -84,6 +88,7 @@ void drawScale (juce::Graphics& g, juce::Rectangle<int> area, float low, float h
     const auto span = high - low;
     if (span <= 0.0f || area.getHeight() <= 0)
         return;
+    DrawnItemLog::add ({ DrawnItem::scale, area, juce::String (sides + (infLabel ? 4 : 0)), low, high });
     const float step = span <= 12.0f ? 1.0f : span <= 24.0f ? 2.0f : span <= 48.0f ? 5.0f : 10.0f;
     const auto rows = area.getHeight() / 26;
     const auto divisions = rows >= 2 ? rows + 1 : 2;
@@ -124,6 +129,7 @@ float drawBar (juce::Graphics& g, juce::Rectangle<int> bar, float v, float low, 
     const auto t = juce::jlimit (0.0f, 1.0f, (v - low) / (high - low));
     const auto bottom = (float) bar.getBottom();
     const auto top = bottom - t * (float) bar.getHeight();
+    DrawnItemLog::add ({ DrawnItem::bar, bar, {}, top });
     g.setColour (wek::ui::light);
     g.fillRect (juce::Rectangle<float> ((float) bar.getX(), top, (float) bar.getWidth(), bottom - top));
     g.setColour (wek::ui::white);
@@ -584,8 +590,22 @@ bool LvlsView::update()
     else
         texts[TextIndex::positiveHalfWave] = texts[TextIndex::negativeHalfWave] = texts[TextIndex::balance] = "---";
 
-    repaint();
+    repaintChangedItems();
     return true;
+}
+
+void LvlsView::repaintChangedItems()
+{
+    // The paint runs against an empty clip: it draws nothing and only logs what it would draw.
+    std::vector<DrawnItem> wanted;
+    {
+        const DrawnItemLog log (wanted);
+        juce::Graphics g (probeImage);
+        g.excludeClipRegion (probeImage.getBounds());
+        paintParts (g);
+    }
+    for (const auto& area : wek::lvls::display::changedAreas (paintedItems, wanted, getLocalBounds()))
+        repaint (area);
 }
 
 void LvlsView::mouseDown (const juce::MouseEvent& event)
@@ -606,6 +626,12 @@ void LvlsView::mouseDown (const juce::MouseEvent& event)
 }
 
 void LvlsView::paint (juce::Graphics& g)
+{
+    const DrawnItemLog log (paintedItems);
+    paintParts (g);
+}
+
+void LvlsView::paintParts (juce::Graphics& g) const
 {
     g.fillAll (wek::ui::windowBackground);
     g.setFont (wek::ui::makeFont());
@@ -680,9 +706,10 @@ void LvlsView::paintMeterColumn (juce::Graphics& g, juce::Rectangle<int> area, i
     if (peakMode)
     {
         const auto held = juce::jlimit (0.0f, 1.0f, (live[(size_t) (LiveIndex::heldPeak + channel)] - low) / (high - low));
+        const auto y = (float) bar.getBottom() - held * (float) mh - 0.5f;
+        DrawnItemLog::add ({ DrawnItem::marker, bar, {}, y });
         g.setColour (wek::ui::white);
-        g.fillRect (juce::Rectangle<float> ((float) bar.getX(), (float) bar.getBottom() - held * (float) mh - 0.5f,
-                                            (float) bar.getWidth(), 2.0f));
+        g.fillRect (juce::Rectangle<float> ((float) bar.getX(), y, (float) bar.getWidth(), 2.0f));
     }
     drawScale (g, bar, low, high, labelSide, false);
     g.setColour (wek::ui::light);

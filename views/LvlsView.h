@@ -7,12 +7,17 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class PluginProcessor;
 
 namespace wek::lvls
 {
 class LvlsProcessor;
+}
+namespace wek::lvls::display
+{
+struct DrawnItem;
 }
 
 /** The levels page: peak/RMS meters (L and R, or M and S), the loudness meters (momentary,
@@ -47,8 +52,8 @@ public:
     static std::array<int, 3> getMinimumPartWidths (int reservedWidth);
 
     /** [message thread] One update as the 30 Hz timer runs it (the timer skips it while the view is
-        not showing): polls the meters or the offline result, latches readouts, repaints on change.
-        Returns whether anything was updated (and a repaint issued). */
+        not showing): polls the meters or the offline result, latches readouts and repaints the boxes,
+        bars and markers that changed. Returns whether anything was updated. */
     bool update();
 
     /** [message thread] Replaces the millisecond counter of the readout latch (tests, benchmarks). */
@@ -83,6 +88,10 @@ public:
 private:
     void timerCallback() override;
     Record snapshot (const wek::lvls::LvlsProcessor& meter) const noexcept;
+    /** Repaints only the boxes, bars and markers whose picture differs from the last paint's. */
+    void repaintChangedItems();
+    /** Draws the background and the visible parts. */
+    void paintParts (juce::Graphics& g) const;
     bool isPartVisible (int part) const noexcept;
     void paintPeakRmsPart (juce::Graphics& g, juce::Rectangle<int> part) const;
     void paintLoudnessPart (juce::Graphics& g, juce::Rectangle<int> part) const;
@@ -106,6 +115,9 @@ private:
     ControlButton peakButton { "PEAK" }, rmsButton { "RMS" }, msButton { "MS" };
     bool peakMode = true, msMode = false;
     Clock clock;
+    /** What the last paint drew, and the 1 x 1 image the change probe paints against. */
+    std::vector<wek::lvls::display::DrawnItem> paintedItems;
+    juce::Image probeImage { juce::Image::ARGB, 1, 1, false, juce::SoftwareImageType() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LvlsView)
 };

@@ -229,7 +229,8 @@ void RealtimeScopView::tick()
     if (wroteColumns)
     {
         refreshActiveBandNormalizations();
-        repaint();
+        // New columns change the lanes' plot only; the zoom strip beside it keeps its picture.
+        repaint (0, 0, std::max (getWidth() - zoomStripWidth, 1), getHeight());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/Palette.h"
 #include "views/CorrView.h"
 #include "views/FrequencyScale.h"
+#include "support/RepaintCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,26 @@ TEST_F (CorrViewFixture, ModeSwitchToFreqRebindsTheCoefficientSpan)
     EXPECT_EQ (view->getSettingsViewModeName(), "SIGNED");
 }
 
+/** A tick that sees a new frame repaints the plot and nothing beside it: the slider strips keep
+    their picture. */
+TEST_F (CorrViewFixture, NewFrameRepaintsOnlyThePlot)
+{
+    juce::Component holder;
+    holder.setSize (view->getWidth(), view->getHeight());
+    holder.setVisible (true);
+    holder.addAndMakeVisible (*view);
+    auto* collector = new wek::test::RepaintCollector (holder);
+    holder.setCachedComponentImage (collector);
+    view->tick();
+    collector->region.clear();
+
+    publishConstant (processor.corrProcessor, 0, 0.5f, 0.5f);
+    ASSERT_TRUE (view->tick());
+    EXPECT_EQ (collector->region.getBounds(), view->getPlotArea().getSmallestIntegerContainer());
+    EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 600, 300));
+    holder.setCachedComponentImage (nullptr);
+}
+
 TEST_F (CorrViewFixture, ZeroLineRowFollowsTheMeasure)
 {
     publishConstant (processor.corrProcessor, 0, 0.5f, 0.5f);
@@ -141,6 +162,53 @@ TEST_F (CorrViewFixture, ConstantCoefficientsLandOnTheirRow)
         for (int x : { 60, 300, 400 })
             EXPECT_NEAR (tintRow (image, x, false), (float) c.row, 1.0f) << x;
     }
+}
+
+/** The filled curve comes out as a translucent fill over the background would draw it: every pixel
+    the fill covers whole is the same, the anti-aliased edge pixels differ by a rounding at most. */
+TEST_F (CorrViewFixture, FilledCurveLooksAsATranslucentFill)
+{
+    set ("corr/phase/smoothing", 0.0f);
+    set ("corr/phase/graph-1-color", 3.0f);
+    for (auto* id : { "corr/phase/ro-horiz", "corr/phase/ro-vert", "corr/phase/cur-hzr", "corr/phase/cur-note", "corr/phase/cur-vert" })
+        set (id, 0.0f); // no tiles or readouts over the plot
+    constexpr int fftSize = 4096;
+    auto* averages = const_cast<std::atomic<float>*> (processor.corrProcessor.publishedAverage (0));
+    juce::Random random (7);
+    std::vector<float> values;
+    for (int k = 0; k <= fftSize / 2; ++k)
+    {
+        values.push_back (random.nextFloat() * 2.0f - 1.0f);
+        averages[k].store (values.back());
+    }
+    processor.corrProcessor.publishedFftSize.store (fftSize);
+    processor.corrProcessor.frameCounter.fetch_add (1);
+    view->tick();
+    const auto shown = render();
+
+    juce::Image reference (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+    {
+        juce::Graphics g (reference);
+        g.fillAll (wek::ui::windowBackground);
+        const auto plot = view->getPlotArea();
+        const auto stroke = wek::ui::graphColour (3);
+        const auto alpha = (juce::uint8) juce::roundToInt (255.0f * get ("corr/phase/graph-opacity") / 100.0f);
+        view->drawCorr (g, values, plot, 20.0f, 20000.0f, -1.0f, 1.0f, 48000.0, fftSize, stroke, stroke.withAlpha (alpha));
+        g.setColour (wek::ui::light);
+        g.fillRect (juce::Rectangle<float> (0.0f, plot.getHeight() * 0.5f, plot.getWidth(), 1.0f));
+    }
+    int differing = 0, largest = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 600; ++x)
+        {
+            const auto a = shown.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            const auto d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                       std::abs (a.getBlue() - b.getBlue()) });
+            differing += d > 0 ? 1 : 0;
+            largest = std::max (largest, d);
+        }
+    EXPECT_LE (largest, 3);
+    EXPECT_LT (differing, 600 * 300 / 20) << "only edge pixels may differ";
 }
 
 TEST_F (CorrViewFixture, SecondCurveUsesItsOwnTypeAndColour)

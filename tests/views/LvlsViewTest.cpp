@@ -3,6 +3,7 @@
 #include "ui/Font.h"
 #include "ui/Palette.h"
 #include "views/LvlsView.h"
+#include "support/RepaintCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,59 @@ TEST_F (LvlsViewFixture, BarsAndHeldPeakLandOnTheirRows)
     EXPECT_TRUE (near (image.getPixelAt (xL, (int) heldRow), wek::ui::white));
     EXPECT_TRUE (near (image.getPixelAt (xL, (int) heldRow + 4), wek::ui::dark));
     EXPECT_TRUE (near (image.getPixelAt (xR, barTop + barHeight - 5), wek::ui::dark)) << "-60 dB shows no level";
+}
+
+/** An update repaints only the bands the levels moved through and the boxes whose text changed,
+    and the picture it leaves is the full paint's, pixel for pixel; a change of scale repaints all. */
+TEST_F (LvlsViewFixture, UpdatesRepaintOnlyWhatChangedAndLeaveTheFullPicture)
+{
+    juce::Component holder;
+    holder.setSize (1300, 520);
+    holder.setVisible (true);
+    view->setBounds (holder.getLocalBounds());
+    holder.addAndMakeVisible (*view);
+    auto* collector = new wek::test::RepaintCollector (holder);
+    holder.setCachedComponentImage (collector);
+
+    const auto publishLevels = [] (PluginProcessor& p, float peak, float rms, float loudness)
+    {
+        publish (p.peakRmsMeter, { { rec::decayingPeak, peak }, { rec::decayingPeak + 1, peak - 3.0f }, { rec::rms, rms },
+                                   { rec::rms + 1, rms - 3.0f }, { rec::heldPeak, peak + 1.0f }, { rec::heldPeak + 1, peak } });
+        publish (p.loudnessMeter, { { rec::momentary, loudness }, { rec::shortTerm, loudness - 2.0f }, { rec::integrated, loudness - 4.0f } });
+        publish (p.metricsMeter, { { rec::maxDecayingPeak, peak + 1.0f } });
+    };
+    juce::Image shown (juce::Image::ARGB, 1300, 520, true, juce::SoftwareImageType());
+    publishLevels (processor, -20.0f, -26.0f, -23.0f);
+    ASSERT_TRUE (view->update());
+    collector->paintInto (*view, shown);
+
+    struct Step
+    {
+        const char* what;
+        float peak, rms, loudness, rangeLow;
+        double maximumShare;
+    };
+    const Step steps[] = {
+        { "levels move a little", -19.0f, -25.5f, -22.5f, -60.0f, 0.1 },
+        { "levels move far", -6.0f, -12.0f, -10.0f, -60.0f, 0.3 },
+        { "the scale changes", -6.0f, -12.0f, -10.0f, -48.0f, 1.0 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        setParameter ("lvls/peak-rms/range-low", step.rangeLow);
+        publishLevels (processor, step.peak, step.rms, step.loudness);
+        ASSERT_TRUE (view->update());
+        const auto share = collector->paintInto (*view, shown);
+        EXPECT_GT (share, 0.0);
+        EXPECT_LE (share, step.maximumShare);
+
+        const auto full = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
+        for (int y = 0; y < 520; ++y)
+            for (int x = 0; x < 1300; ++x)
+                ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), full.getPixelAt (x, y).getARGB()) << x << "," << y;
+    }
+    holder.setCachedComponentImage (nullptr);
 }
 
 TEST_F (LvlsViewFixture, NothingButBackgroundWithEveryPartHidden)

@@ -2,6 +2,7 @@
 #include "views/ScopColumnWriter.h"
 #include "views/ScopEnvelopeDrawing.h"
 #include "views/ScopView.h"
+#include "support/RepaintCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,23 @@ protected:
     }
     const wek::ScopHistory& history() { return view->getHistory(); }
 };
+
+/** A tick that writes new columns repaints the lanes' plot and not the zoom strip beside it. */
+TEST_F (RealtimeScope, NewColumnsRepaintOnlyThePlot)
+{
+    juce::Component holder;
+    holder.setSize (view->getWidth(), view->getHeight());
+    holder.setVisible (true);
+    holder.addAndMakeVisible (*view);
+    auto* collector = new wek::test::RepaintCollector (holder);
+    holder.setCachedComponentImage (collector);
+    collector->region.clear();
+
+    feed (9600);
+    view->tick();
+    EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 500, 300));
+    holder.setCachedComponentImage (nullptr);
+}
 
 TEST_F (RealtimeScope, TenSecondsAt522PixelsFoldsNineHundredSixtySamplesPerColumn)
 {

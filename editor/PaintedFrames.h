@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace wek::editor
+{
+/** [message thread] Counts one painted frame of an editor window (the editor's paint pass over its
+    children runs once per window paint). */
+void countPaintedFrame() noexcept;
+/** [any thread] The frames every editor of this module painted since the module was loaded. */
+std::uint64_t paintedFrames() noexcept;
+} // namespace wek::editor
+
+#if defined(_WIN32)
+    #define WEK_EXPORTED_FUNCTION __declspec (dllexport)
+#else
+    #define WEK_EXPORTED_FUNCTION __attribute__ ((visibility ("default")))
+#endif
+
+/** The painted-frame count exported from the plug-in's module, for a measuring host that loads the
+    module (it finds the symbol by name); the plug-in itself never calls it. */
+extern "C" WEK_EXPORTED_FUNCTION std::uint64_t wek_editor_painted_frames();

@@ -1,0 +1,195 @@
+// Reports what the editor costs a host: loads the built bundle through JUCE's VST3 hosting, runs
+// stereo pink noise through it at real time on an audio thread, and for each window size and each
+// display measures the process's CPU time over a stretch with the editor open on that display and
+// over the same stretch with it closed, before and after. It prints the difference (open less the
+// mean of the closed ones) as a share of one core
+// and the frames the editor painted per second (the bundle exports its painted-frame count). It
+// asserts nothing: a measuring tool, run by hand under Xvfb:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [seconds per stretch, default 6]
+
+#include "HostRig.h"
+#include "support/XvfbAtoms.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <dlfcn.h>
+
+using namespace wek::host;
+
+namespace
+{
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+double messageThreadCpuSeconds() // the calling thread: the host's message thread here
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** Stereo pink noise in 512-sample blocks paced at 48 kHz real time, half of it common to both
+    channels, at about -18 dBFS RMS. */
+class RealTimeAudio
+{
+public:
+    explicit RealTimeAudio (juce::AudioPluginInstance& pluginToFeed) : plugin (pluginToFeed)
+    {
+        worker = std::thread ([this] { run(); });
+    }
+    ~RealTimeAudio()
+    {
+        running = false;
+        worker.join();
+    }
+
+private:
+    struct Poles
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    };
+
+    float pink (Poles& p)
+    {
+        const auto white = random.nextFloat() * 2.0f - 1.0f;
+        p.b0 = 0.99765f * p.b0 + white * 0.0990460f;
+        p.b1 = 0.96300f * p.b1 + white * 0.2965164f;
+        p.b2 = 0.57000f * p.b2 + white * 1.0526913f;
+        return p.b0 + p.b1 + p.b2 + white * 0.1848f;
+    }
+
+    void run()
+    {
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        Poles poles[3];
+        const auto period = std::chrono::duration<double> (blockSize / 48000.0);
+        auto due = std::chrono::steady_clock::now();
+        while (running.load())
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto common = pink (poles[0]);
+                buffer.setSample (0, i, 0.1f * (0.7f * common + 0.7f * pink (poles[1])));
+                buffer.setSample (1, i, 0.1f * (0.7f * common + 0.7f * pink (poles[2])));
+            }
+            plugin.processBlock (buffer, midi);
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (due);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    juce::Random random { 53 };
+    std::atomic<bool> running { true };
+    std::thread worker;
+};
+
+using FrameCount = std::uint64_t (*)();
+
+/** The bundle's exported painted-frame count, found in the module the host loaded; null when the
+    module does not export it. */
+FrameCount findFrameCount()
+{
+    const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
+    auto* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return nullptr;
+    auto* symbol = dlsym (handle, "wek_editor_painted_frames");
+    dlclose (handle); // the host still holds the module
+    return reinterpret_cast<FrameCount> (symbol);
+}
+
+struct Stretch
+{
+    double cpu = 0.0, messageCpu = 0.0, wall = 0.0;
+    std::uint64_t frames = 0;
+};
+
+Stretch measure (double seconds, FrameCount frameCount)
+{
+    const auto frames0 = frameCount();
+    const auto cpu0 = processCpuSeconds(), message0 = messageThreadCpuSeconds(), wall0 = wallSeconds();
+    pump ((int) (seconds * 1000.0));
+    return { processCpuSeconds() - cpu0, messageThreadCpuSeconds() - message0, wallSeconds() - wall0, frameCount() - frames0 };
+}
+
+const char* const displayNames[] = { "SPEC FREQ", "SPEC MAP", "CORR", "LVLS", "SCOP" };
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 6.0;
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::fprintf (stderr, "needs an X display (run under xvfb-run)\n");
+        return 2;
+    }
+    wek::test::internWindowManagerAtoms();
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    auto plugin = loadPlugin (48000.0, 512);
+    if (plugin == nullptr)
+        return 1;
+    const auto frameCount = findFrameCount();
+    if (frameCount == nullptr)
+    {
+        std::fprintf (stderr, "the bundle exports no painted-frame count\n");
+        return 1;
+    }
+    plugin->prepareToPlay (48000.0, 512);
+    auto audio = std::make_unique<RealTimeAudio> (*plugin);
+    pump (1000);
+
+    std::printf ("Editor cost at 48 kHz, 512-sample blocks of pink noise at real time, %.0f s per stretch\n", seconds);
+    std::printf ("(CPU: process CPU time with the editor open on the display less the mean of the same with it closed\n before and after, %% of one core)\n");
+    std::printf ("(message: the same for the host's message thread alone, where the editor runs; less noisy)\n\n");
+    std::printf ("%-11s %-10s %10s %10s %10s %8s\n", "size", "display", "closed %", "editor %", "message %", "fps");
+    for (const auto size : { juce::Point<int> { 1600, 900 }, juce::Point<int> { 1022, 272 } })
+        for (int display = 0; display < 5; ++display)
+        {
+            selectDisplay (*plugin, display);
+            pump (500);
+            // Closed before and after the open stretch: their mean follows a machine whose load drifts.
+            const auto closedBefore = measure (seconds, frameCount);
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            if (editor == nullptr)
+                return 1;
+            juce::String shown;
+            Stretch open;
+            {
+                HostWindow window (*editor);
+                editor->setSize (size.x, size.y);
+                window.holder.setSize (size.x, size.y);
+                pump (1500); // the window maps, the page settles
+                shown << editor->getWidth() << "x" << editor->getHeight();
+                open = measure (seconds, frameCount);
+            }
+            editor.reset();
+            pump (300);
+            const auto closedAfter = measure (seconds, frameCount);
+
+            const auto closedShare = 50.0 * (closedBefore.cpu / closedBefore.wall + closedAfter.cpu / closedAfter.wall);
+            const auto editorShare = 100.0 * open.cpu / open.wall - closedShare;
+            const auto messageShare = 100.0 * open.messageCpu / open.wall
+                                      - 50.0 * (closedBefore.messageCpu / closedBefore.wall + closedAfter.messageCpu / closedAfter.wall);
+            std::printf ("%-11s %-10s %10.1f %10.1f %10.1f %8.1f\n", shown.toRawUTF8(), displayNames[display], closedShare,
+                         editorShare, messageShare, (double) open.frames / open.wall);
+            std::fflush (stdout);
+        }
+    audio.reset();
+    plugin->releaseResources();
+    return 0;
+}
