@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/support/PinkNoise.h"
 #include "tests/support/RepaintCollector.h"
 #include "tests/support/SetParameter.h"
 
@@ -20,37 +21,7 @@ constexpr int width = 1600, height = 900;
 constexpr double sampleRate = 48000.0;
 constexpr int samplesPerFrame = 800; // 1/60 s
 
-/** Stereo pink noise (a three-pole approximation of -3 dB per octave), half of it common to both
-    channels, at about -18 dBFS RMS. */
-class PinkNoise
-{
-public:
-    void fill (juce::AudioBuffer<float>& buffer)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto common = next (state[0]);
-            buffer.setSample (0, i, 0.1f * (0.7f * common + 0.7f * next (state[1])));
-            buffer.setSample (1, i, 0.1f * (0.7f * common + 0.7f * next (state[2])));
-        }
-    }
-
-private:
-    struct Poles
-    {
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    };
-    float next (Poles& p)
-    {
-        const auto white = random.nextFloat() * 2.0f - 1.0f;
-        p.b0 = 0.99765f * p.b0 + white * 0.0990460f;
-        p.b1 = 0.96300f * p.b1 + white * 0.2965164f;
-        p.b2 = 0.57000f * p.b2 + white * 1.0526913f;
-        return p.b0 + p.b1 + p.b2 + white * 0.1848f;
-    }
-    juce::Random random { 53 };
-    std::array<Poles, 3> state;
-};
+using PinkNoise = wek::test::StereoPinkNoise;
 
 /** The displays the editor has, as "module" and "spec/view" select them. */
 struct Display

@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "views/SpecView.h"
+#include "tests/support/PinkNoise.h"
 #include "tests/support/SetParameter.h"
 
 #include <cmath>
@@ -16,21 +17,7 @@ using namespace wek;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** Pink noise by Paul Kellet's economy filter of white noise (about -3 dB per octave). */
-struct PinkNoise
-{
-    juce::Random random;
-    float b0 = 0, b1 = 0, b2 = 0;
-    explicit PinkNoise (int seed) : random (seed) {}
-    float next()
-    {
-        const auto white = random.nextFloat() * 2.0f - 1.0f;
-        b0 = 0.99765f * b0 + white * 0.0990460f;
-        b1 = 0.96300f * b1 + white * 0.2965164f;
-        b2 = 0.57000f * b2 + white * 1.0526913f;
-        return 0.05f * (b0 + b1 + b2 + white * 0.1848f);
-    }
-};
+using wek::test::PinkNoise;
 
 /** The processor feeding the spectrum page and the page on it, driven on a simulated clock: the
     left channel carries a sine (fixed, or sweeping up over the run) plus pink noise, the right

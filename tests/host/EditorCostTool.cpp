@@ -8,6 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [seconds per stretch, default 6]
 
 #include "HostRig.h"
+#include "support/PinkNoise.h"
 #include "support/XvfbAtoms.h"
 
 #include <chrono>
@@ -54,36 +55,17 @@ public:
     }
 
 private:
-    struct Poles
-    {
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    };
-
-    float pink (Poles& p)
-    {
-        const auto white = random.nextFloat() * 2.0f - 1.0f;
-        p.b0 = 0.99765f * p.b0 + white * 0.0990460f;
-        p.b1 = 0.96300f * p.b1 + white * 0.2965164f;
-        p.b2 = 0.57000f * p.b2 + white * 1.0526913f;
-        return p.b0 + p.b1 + p.b2 + white * 0.1848f;
-    }
-
     void run()
     {
         constexpr int blockSize = 512;
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        Poles poles[3];
+        wek::test::StereoPinkNoise noise;
         const auto period = std::chrono::duration<double> (blockSize / 48000.0);
         auto due = std::chrono::steady_clock::now();
         while (running.load())
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto common = pink (poles[0]);
-                buffer.setSample (0, i, 0.1f * (0.7f * common + 0.7f * pink (poles[1])));
-                buffer.setSample (1, i, 0.1f * (0.7f * common + 0.7f * pink (poles[2])));
-            }
+            noise.fill (buffer);
             plugin.processBlock (buffer, midi);
             due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (due);
@@ -91,7 +73,6 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
-    juce::Random random { 53 };
     std::atomic<bool> running { true };
     std::thread worker;
 };

@@ -16,6 +16,7 @@
 // bundle of this build.
 
 #include "PluginMessageThread.h"
+#include "support/PinkNoise.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -76,24 +77,7 @@ long threadVoluntarySwitches()
     pthread_getcpuclockid gives for a thread one holds the handle of). */
 clockid_t cpuClockOf (pid_t tid) { return (clockid_t) ((~(unsigned) tid << 3) | 6u); }
 
-/** Pink noise (white noise through Paul Kellet's economy filter, about -3 dB per octave), at
-    about -12 dBFS RMS, the same on both channels of a block but for the generator's state. */
-class PinkNoise
-{
-public:
-    float next() noexcept
-    {
-        const auto white = random.nextFloat() * 2.0f - 1.0f;
-        b0 = 0.99765f * b0 + white * 0.0990460f;
-        b1 = 0.96300f * b1 + white * 0.2965164f;
-        b2 = 0.57000f * b2 + white * 1.0526913f;
-        return 0.05f * (b0 + b1 + b2 + white * 0.1848f);
-    }
-
-private:
-    juce::Random random { 53 };
-    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-};
+using wek::test::PinkNoise;
 
 /** The host's audio thread: one block of pink noise every block's duration, on a fixed schedule,
     through the plug-in when there is one. */
