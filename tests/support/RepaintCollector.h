@@ -49,4 +49,25 @@ public:
 private:
     juce::Component& owner;
 };
+
+/** A shown holder of the view's size, the view inside it, and a RepaintCollector on the holder:
+    what the view invalidates lands in `collector->region`. */
+struct RepaintProbe
+{
+    explicit RepaintProbe (juce::Component& view)
+    {
+        holder.setSize (view.getWidth(), view.getHeight());
+        holder.setVisible (true);
+        holder.addAndMakeVisible (view);
+        collector = new RepaintCollector (holder); // owned by the holder
+        holder.setCachedComponentImage (collector);
+    }
+    ~RepaintProbe() { holder.setCachedComponentImage (nullptr); }
+
+    RepaintProbe (const RepaintProbe&) = delete;
+    RepaintProbe& operator= (const RepaintProbe&) = delete;
+
+    juce::Component holder;
+    RepaintCollector* collector = nullptr;
+};
 } // namespace wek::test

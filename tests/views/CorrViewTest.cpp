@@ -105,12 +105,8 @@ TEST_F (CorrViewFixture, ModeSwitchToFreqRebindsTheCoefficientSpan)
     their picture. */
 TEST_F (CorrViewFixture, NewFrameRepaintsOnlyThePlot)
 {
-    juce::Component holder;
-    holder.setSize (view->getWidth(), view->getHeight());
-    holder.setVisible (true);
-    holder.addAndMakeVisible (*view);
-    auto* collector = new wek::test::RepaintCollector (holder);
-    holder.setCachedComponentImage (collector);
+    wek::test::RepaintProbe probe (*view);
+    auto* collector = probe.collector;
     view->tick();
     collector->region.clear();
 
@@ -118,7 +114,6 @@ TEST_F (CorrViewFixture, NewFrameRepaintsOnlyThePlot)
     ASSERT_TRUE (view->tick());
     EXPECT_EQ (collector->region.getBounds(), view->getPlotArea().getSmallestIntegerContainer());
     EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 600, 300));
-    holder.setCachedComponentImage (nullptr);
 }
 
 TEST_F (CorrViewFixture, ZeroLineRowFollowsTheMeasure)

@@ -314,13 +314,9 @@ TEST_F (LvlsViewFixture, BarsAndHeldPeakLandOnTheirRows)
     and the picture it leaves is the full paint's, pixel for pixel; a change of scale repaints all. */
 TEST_F (LvlsViewFixture, UpdatesRepaintOnlyWhatChangedAndLeaveTheFullPicture)
 {
-    juce::Component holder;
-    holder.setSize (1300, 520);
-    holder.setVisible (true);
-    view->setBounds (holder.getLocalBounds());
-    holder.addAndMakeVisible (*view);
-    auto* collector = new wek::test::RepaintCollector (holder);
-    holder.setCachedComponentImage (collector);
+    view->setBounds (0, 0, 1300, 520);
+    wek::test::RepaintProbe probe (*view);
+    auto* collector = probe.collector;
 
     const auto publishLevels = [] (PluginProcessor& p, float peak, float rms, float loudness)
     {
@@ -360,7 +356,6 @@ TEST_F (LvlsViewFixture, UpdatesRepaintOnlyWhatChangedAndLeaveTheFullPicture)
             for (int x = 0; x < 1300; ++x)
                 ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), full.getPixelAt (x, y).getARGB()) << x << "," << y;
     }
-    holder.setCachedComponentImage (nullptr);
 }
 
 TEST_F (LvlsViewFixture, NothingButBackgroundWithEveryPartHidden)

@@ -101,18 +101,13 @@ protected:
 /** A tick that writes new columns repaints the lanes' plot and not the zoom strip beside it. */
 TEST_F (RealtimeScope, NewColumnsRepaintOnlyThePlot)
 {
-    juce::Component holder;
-    holder.setSize (view->getWidth(), view->getHeight());
-    holder.setVisible (true);
-    holder.addAndMakeVisible (*view);
-    auto* collector = new wek::test::RepaintCollector (holder);
-    holder.setCachedComponentImage (collector);
+    wek::test::RepaintProbe probe (*view);
+    auto* collector = probe.collector;
     collector->region.clear();
 
     feed (9600);
     view->tick();
     EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 500, 300));
-    holder.setCachedComponentImage (nullptr);
 }
 
 TEST_F (RealtimeScope, TenSecondsAt522PixelsFoldsNineHundredSixtySamplesPerColumn)
