@@ -53,6 +53,7 @@ CorrView::CorrView (PluginProcessor& owner)
       coefficientLow (owner.parameters, "corr/phase/range-low", "LOW", coefficientText),
       coefficientHigh (owner.parameters, "corr/phase/range-high", "HIGH", coefficientText)
 {
+    setOpaque (true); // paint fills every pixel of the view
     setName ("corr-graph");
     for (auto* tile : { &frequencyLow, &frequencyHigh, &coefficientLow, &coefficientHigh })
     {

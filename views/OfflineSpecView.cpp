@@ -42,6 +42,7 @@ OfflineSpecView::OfflineSpecView (PluginProcessor& processorToUse, const std::ve
       rangeHighControl (processorToUse.parameters, "spec/freq/range-high", "RANGE-HIGH", levelText),
       snapshots (slots)
 {
+    setOpaque (true); // paint fills every pixel of the view
     isShowingTest = [this] { return ui::uiEnvironment().isShowing (*this); };
     requestAnalysis = [this] (std::uint64_t columns, bool force, bool buildMap, std::uint64_t rows)
     { processor.requestOfflineAnalysis (columns, force, buildMap, rows); };

@@ -49,6 +49,7 @@ RealtimeSpecView::RealtimeSpecView (PluginProcessor& processorToUse, const std::
       rangeHighControl (processorToUse.parameters, "spec/freq/range-high", "RANGE-HIGH", levelText),
       snapshots (slots)
 {
+    setOpaque (true); // paint fills every pixel of the view
     clock = [] { return ui::uiEnvironment().nowMs(); };
     isShowingTest = [this] { return ui::uiEnvironment().isShowing (*this); };
 
