@@ -262,7 +262,8 @@ TEST_F (Spectrogram, AResizeResamplesTheHistoryNearestNeighbour)
     set ("spec/map/time", 100.0f); // one column per 25 ms step
     open (4, 4);
     // Each bin k reads -k dB, so each of the four rows gets its own level; each step one level more.
-    for (int i = 0; i < 4; ++i)
+    // Five steps of one column: the oldest fell out and the stored columns wrap around.
+    for (int i = 0; i < 5; ++i)
     {
         set ("spec/map/range-low", -100.0f - (float) i); // recolour only, keeps the history
         view->tick();
@@ -282,7 +283,7 @@ TEST_F (Spectrogram, AResizeResamplesTheHistoryNearestNeighbour)
             EXPECT_FLOAT_EQ (history (i, j), old[(size_t) map[i] * 4 + (size_t) map[j]]) << i << "," << j;
     // The picture is recoloured from the resampled history.
     EXPECT_EQ (view->getSpectrogramImage().getPixelAt (7, 7).getARGB(),
-               display::spectrogramColour (history (7, 7), 0.0f, { -103.0f, 0.0f, 0.0f, ColourMap::greyScale }).getARGB());
+               display::spectrogramColour (history (7, 7), 0.0f, { -104.0f, 0.0f, 0.0f, ColourMap::greyScale }).getARGB());
 }
 } // namespace
 
