@@ -118,9 +118,6 @@ private:
     /** Repaints what changed on a step that added columns: the whole plot when the picture
         scrolled or anything else drawn over it changed, else the strip of the new columns. */
     void repaintSpectrogramColumns (int first, int count, bool scrolled);
-    /** Whether the stored picture goes to the screen untransformed: one physical pixel per image
-        pixel, the image exactly as large as the plot. */
-    bool spectrogramDrawsDirect (const juce::Graphics&, juce::Rectangle<float> plot) const;
     /** Fills the view's background except the plot when the picture covers it; false when it
         does not (the caller then fills everything). */
     bool fillAroundSpectrogram (juce::Graphics&, juce::Rectangle<float> plot) const;

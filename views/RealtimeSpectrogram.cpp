@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
 #include "views/NoteLengths.h"
+#include "views/SpectrogramPlotFill.h"
 
 #include <algorithm>
 #include <array>
@@ -442,27 +443,15 @@ void RealtimeSpecView::repaintSpectrogramColumns (int first, int count, bool scr
         repaint (r);
 }
 
-bool RealtimeSpecView::spectrogramDrawsDirect (const juce::Graphics& g, juce::Rectangle<float> plot) const
-{
-    const auto area = plot.toNearestInt();
-    return spectrogramImage.isValid() && area.toFloat() == plot && spectrogramImage.getBounds() == area.withZeroOrigin()
-        && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-}
-
 bool RealtimeSpecView::fillAroundSpectrogram (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    if (viewMode != 1 || ! spectrogramDrawsDirect (g, plot))
-        return false;
-    const juce::Graphics::ScopedSaveState state (g);
-    g.excludeClipRegion (plot.toNearestInt());
-    g.fillAll (ui::windowBackground);
-    return true;
+    return viewMode == 1 && plot_fill::fillAround (g, spectrogramImage, plot, ui::windowBackground);
 }
 
 void RealtimeSpecView::paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> plot)
 {
     const auto split = monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair;
-    if (spectrogramDrawsDirect (g, plot))
+    if (plot_fill::drawsUntransformed (g, spectrogramImage, plot))
     {
         // Untransformed, each of the ring's two runs is a plain copy to the screen.
         const auto area = plot.toNearestInt();
