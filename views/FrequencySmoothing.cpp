@@ -13,47 +13,91 @@ constexpr double fwhmPerSigma = 2.3548200450309493;
 /** Forward-backward one-pole passes of the blur. */
 constexpr int blurPasses = 4;
 
-/** The mean, with respect to d ln x, of the piecewise linear value curve over the cell a..b of
+/** The mean, with respect to d ln x, of the piecewise linear value curve over a cell a..b of
     fractional bin index: the curve interpolates linearly between bins from bin 1 to the last bin,
-    holds bin 1 below it (bin 0 is never used) and holds the last bin above it. */
-class LogMeanIntegrator
+    holds bin 1 below it (bin 0 is never used) and holds the last bin above it. The pieces a cell
+    splits into at the bins, with their logarithms, depend only on the number of values and the
+    grid, not on the values: a plan keeps them, so a grid of new values of the same size costs no
+    logarithm. */
+class LogMeanPlan
 {
 public:
-    explicit LogMeanIntegrator (const std::vector<double>& valuesToUse) : v (valuesToUse), last ((double) v.size() - 1.0) {}
+    /** One piece t..w of a cell: below bin 1 (index none), between bins index and index + 1, or
+        above the last bin (index last). */
+    struct Piece
+    {
+        std::size_t index;
+        double t, w, k, logRatio;
+    };
+    static constexpr std::size_t belowFirst = std::numeric_limits<std::size_t>::max();
 
-    double integral (double a, double b) const noexcept
+    bool fits (std::size_t valueCount, double origin, std::size_t cellCount) const noexcept
+    {
+        return valueCount == count && origin == gridOrigin && cellCount == cellEnds.size();
+    }
+
+    void build (std::size_t valueCount, double origin, std::size_t cellCount)
+    {
+        count = valueCount;
+        gridOrigin = origin;
+        pieces.clear();
+        cellEnds.clear();
+        const auto last = (double) valueCount - 1.0;
+        const auto halfStep = 1.0 / (2.0 * FrequencySmoothing::pointsPerOctave);
+
+        // Neighbouring cells share their boundary, so each boundary is computed once.
+        auto a = std::exp2 (origin - halfStep);
+        for (std::size_t i = 0; i < cellCount; ++i)
+        {
+            const auto b = std::exp2 (origin + (double) i / FrequencySmoothing::pointsPerOctave + halfStep);
+            auto t = a;
+            if (t < 1.0)
+            {
+                const auto w = std::min (b, 1.0);
+                pieces.push_back ({ belowFirst, t, w, 0.0, std::log (w / t) });
+                t = w;
+            }
+            while (t < b && t < last)
+            {
+                const auto k = std::floor (t);
+                const auto w = std::min (b, k + 1.0);
+                pieces.push_back ({ (std::size_t) k, t, w, k, std::log (w / t) });
+                t = w;
+            }
+            if (t < b)
+                pieces.push_back ({ valueCount - 1, t, b, last, std::log (b / t) });
+            cellEnds.push_back (pieces.size());
+            a = b;
+        }
+    }
+
+    /** The integral over cell i of the values (sized as the plan was built). */
+    double integral (const std::vector<double>& v, std::size_t i) const noexcept
     {
         double sum = 0.0;
-        auto t = a;
-
-        if (t < 1.0)
+        const auto last = v.size() - 1;
+        for (auto p = i == 0 ? 0 : cellEnds[i - 1]; p < cellEnds[i]; ++p)
         {
-            const auto w = std::min (b, 1.0);
-            sum += v[1] * std::log (w / t);
-            t = w;
+            const auto& piece = pieces[p];
+            if (piece.index == belowFirst)
+                sum += v[1] * piece.logRatio;
+            else if (piece.index == last)
+                sum += v.back() * piece.logRatio;
+            else
+            {
+                const auto slope = v[piece.index + 1] - v[piece.index];
+                const auto startValue = v[piece.index] + (piece.t - piece.k) * slope;
+                sum += startValue * piece.logRatio + slope * (piece.w - piece.t - piece.t * piece.logRatio);
+            }
         }
-
-        while (t < b && t < last)
-        {
-            const auto k = std::floor (t);
-            const auto w = std::min (b, k + 1.0);
-            const auto index = (std::size_t) k;
-            const auto slope = v[index + 1] - v[index];
-            const auto startValue = v[index] + (t - k) * slope;
-            const auto logRatio = std::log (w / t);
-            sum += startValue * logRatio + slope * (w - t - t * logRatio);
-            t = w;
-        }
-
-        if (t < b)
-            sum += v.back() * std::log (b / t);
-
         return sum;
     }
 
 private:
-    const std::vector<double>& v;
-    double last;
+    std::size_t count = 0;
+    double gridOrigin = 0.0;
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> cellEnds;
 };
 
 void blur (std::vector<double>& grid, double sigma) noexcept
@@ -106,18 +150,13 @@ void FrequencySmoothing::buildGrid (float percent)
     const auto size = (std::size_t) std::ceil (octaves * pointsPerOctave) + 2 * (std::size_t) margin + 1;
     grid.resize (size);
 
-    const LogMeanIntegrator integrator (values);
-    const auto halfStep = 1.0 / (2.0 * pointsPerOctave);
+    // Each thread keeps the plan of its last grid: a view's curves share their size from frame to frame.
+    thread_local LogMeanPlan plan;
+    if (! plan.fits (values.size(), gridOrigin, size))
+        plan.build (values.size(), gridOrigin, size);
     const auto cellLogWidth = std::log (2.0) / pointsPerOctave;
-
-    // Neighbouring cells share their boundary, so each boundary is computed once.
-    auto cellStart = std::exp2 (gridOrigin - halfStep);
     for (std::size_t i = 0; i < size; ++i)
-    {
-        const auto cellEnd = std::exp2 (gridOrigin + (double) i / pointsPerOctave + halfStep);
-        grid[i] = integrator.integral (cellStart, cellEnd) / cellLogWidth;
-        cellStart = cellEnd;
-    }
+        grid[i] = plan.integral (values, i) / cellLogWidth;
 
     blur (grid, sigma);
 }

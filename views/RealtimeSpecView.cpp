@@ -232,16 +232,78 @@ void RealtimeSpecView::tick()
     }
 
     if (viewMode == 1)
+    {
         checkSpectrogramSettings();
+        const auto counter = engine.mapRowCounter.load();
+        if (counter == lastFrameCount)
+            return;
+        lastFrameCount = counter;
+        addSpectrogramColumns(); // repaints what the new columns changed
+        return;
+    }
 
-    const auto counter = viewMode == 1 ? engine.mapRowCounter.load() : engine.liveFrameCounter.load();
-    if (counter == lastFrameCount)
+    const auto look = currentLook();
+    const auto counter = engine.liveFrameCounter.load();
+    if (counter == lastFrameCount && liveCurves.shows (look) && ! wholeRepaintOwed)
         return;
     lastFrameCount = counter;
-    if (viewMode == 1)
-        addSpectrogramColumns(); // repaints what the new columns changed
-    else
+    repaintChangedCurves (look);
+}
+
+LiveCurvesLook RealtimeSpecView::currentLook() const
+{
+    LiveCurvesLook look;
+    const auto channels = monitorChannels (read ("spec/freq/monitor-mode", 0.0f));
+    look.firstView = channels.first;
+    look.secondView = channels.second;
+    look.halves = channels.pair && read ("spec/freq/split-view", 0.0f) >= 0.5f;
+    look.secondShown = look.halves || flag ("spec/freq/graph-2");
+    look.firstMaximum = read ("spec/freq/graph-1-type", 0.0f) >= 0.5f;
+    look.secondMaximum = look.secondShown && read ("spec/freq/graph-2-type", 0.0f) >= 0.5f;
+
+    const auto colourOf = [this] (const char* id)
+    { return ui::graphColour ((int) std::lround (std::clamp (read (id, 8.0f), 0.0f, 10.0f))); };
+    look.stroke1 = colourOf ("spec/freq/graph-1-color");
+    look.stroke2 = colourOf ("spec/freq/graph-2-color");
+    const auto alpha = display::graphFillAlpha (read ("spec/freq/graph-opacity", 50.0f));
+    look.fill1 = look.stroke1.withAlpha (alpha);
+    look.fill2 = look.stroke2.withAlpha (alpha);
+    look.settings = display::CurveSettings::fromProcessor (processor);
+
+    const auto plot = getPlotBounds();
+    look.plot = plot;
+    look.upper = look.halves ? juce::Rectangle<float> { plot.getX(), plot.getY(), plot.getWidth(), (plot.getHeight() - 1.0f) / 2.0f } : plot;
+    look.lower = look.halves ? look.upper.withY (plot.getY() + look.upper.getHeight() + 1.0f) : plot;
+
+    look.cursorAcross = flag ("spec/freq/cur-hzr");
+    look.cursorAlong = flag ("spec/freq/cur-vert");
+    look.cursorNote = flag ("spec/freq/cur-note");
+    return look;
+}
+
+void RealtimeSpecView::repaintChangedCurves (const LiveCurvesLook& look)
+{
+    const auto sampleRate = processor.specProcessor.liveStream.sampleRate;
+    if (wholeRepaintOwed || ! liveCurves.shows (look))
+    {
+        wholeRepaintOwed = false;
+        liveCurves.take (processor.specProcessor, sampleRate, look);
         repaint();
+        return;
+    }
+    changedArea.clear();
+    if (! liveCurves.advance (processor.specProcessor, sampleRate, changedArea))
+    {
+        repaint();
+        return;
+    }
+    // A child over a changed part is repainted whole: JUCE's path filler draws the pixels in the
+    // last column of a clip that cuts a shape a little differently from a full paint's.
+    for (auto* child : getChildren())
+        if (child->isVisible() && changedArea.intersects (child->getBounds()))
+            changedArea.add (child->getBounds());
+    for (const auto& area : changedArea)
+        repaint (area);
 }
 
 void RealtimeSpecView::paint (juce::Graphics& g)
@@ -255,62 +317,47 @@ void RealtimeSpecView::paint (juce::Graphics& g)
     if (viewMode == 1)
         paintSpectrogram (g, plot);
     else
-        paintCurves (g, plot);
+        paintCurves (g);
 }
 
-void RealtimeSpecView::paintCurves (juce::Graphics& g, juce::Rectangle<float> plot)
+void RealtimeSpecView::paintCurves (juce::Graphics& g)
 {
-    const auto channels = monitorChannels (read ("spec/freq/monitor-mode", 0.0f));
-    const auto halves = channels.pair && read ("spec/freq/split-view", 0.0f) >= 0.5f;
-    const auto graph2Shown = halves || flag ("spec/freq/graph-2");
-    auto& engine = processor.specProcessor;
-    const auto sampleRate = engine.liveStream.sampleRate;
-    int fftSize = 0;
+    // Drawn from the curves the last tick took, so a repaint of the parts they changed matches the
+    // rest. Settings changed since then are drawn at once, and the whole view is repainted at the
+    // next tick.
+    const auto look = currentLook();
+    if (! liveCurves.shows (look))
     {
-        // Held only while copying: the audio thread publishes into the other frames meanwhile.
-        const auto published = engine.readPublishedLive();
-        fftSize = published.fftSize();
-        const auto copy = [&] (std::vector<float>& target, int view, const char* typeId)
-        {
-            const auto* source = read (typeId, 0.0f) >= 0.5f ? published.publishedMaximum (view) : published.publishedAverage (view);
-            target.assign (source, source + published.bins());
-        };
-        copy (graph1Values, channels.first, "spec/freq/graph-1-type");
-        if (graph2Shown)
-            copy (graph2Values, channels.second, "spec/freq/graph-2-type");
+        wholeRepaintOwed = true;
+        liveCurves.take (processor.specProcessor, processor.specProcessor.liveStream.sampleRate, look);
     }
 
-    const auto colourOf = [this] (const char* id)
-    { return ui::graphColour ((int) std::lround (std::clamp (read (id, 8.0f), 0.0f, 10.0f))); };
-    const auto colour1 = colourOf ("spec/freq/graph-1-color"), colour2 = colourOf ("spec/freq/graph-2-color");
-    const auto alpha = display::graphFillAlpha (read ("spec/freq/graph-opacity", 50.0f));
-    const auto fill1 = colour1.withAlpha (alpha), fill2 = colour2.withAlpha (alpha);
+    const auto& shown = liveCurves.getLook();
+    const auto plot = shown.plot;
+    parts::paintSnapshotCurves (g, shown.settings, snapshots, snapshotLayers, shown.upper, shown.lower);
 
-    const auto settings = display::CurveSettings::fromProcessor (processor);
-    const auto upper = halves ? juce::Rectangle<float> { plot.getX(), plot.getY(), plot.getWidth(), (plot.getHeight() - 1.0f) / 2.0f } : plot;
-    const auto lower = halves ? upper.withY (plot.getY() + upper.getHeight() + 1.0f) : plot;
+    if (shown.halves)
+        g.setColour (ui::white), g.fillRect (plot.getX(), plot.getY() + shown.upper.getHeight(), plot.getWidth(), 1.0f);
 
-    parts::paintSnapshotCurves (g, settings, snapshots, snapshotLayers, upper, lower);
-
-    if (halves)
-        g.setColour (ui::white), g.fillRect (plot.getX(), plot.getY() + upper.getHeight(), plot.getWidth(), 1.0f);
-
-    if (graph2Shown)
-        display::drawSpec (settings, g, graph2Values, fftSize, sampleRate, lower, colour2, fill2, true, 0.0f);
-    display::drawSpec (settings, g, graph1Values, fftSize, sampleRate, upper, colour1, fill1, true, 0.0f);
-
-    paintCursorLines (g, plot, ui::white);
+    liveCurves.paint (g);
+    if (mouseInPlot && (shown.cursorAcross || shown.cursorAlong || shown.cursorNote))
+        drawCursorLines (g, plot, shown.cursorAcross, shown.cursorAlong, ui::white);
 }
 
 void RealtimeSpecView::paintCursorLines (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour colour)
 {
     const auto hzr = flag ("spec/freq/cur-hzr"), vert = flag ("spec/freq/cur-vert");
-    if (! mouseInPlot || ! (hzr || vert || flag ("spec/freq/cur-note")))
-        return;
+    if (mouseInPlot && (hzr || vert || flag ("spec/freq/cur-note")))
+        drawCursorLines (g, plot, hzr, vert, colour);
+}
+
+void RealtimeSpecView::drawCursorLines (juce::Graphics& g, juce::Rectangle<float> plot, bool across, bool along,
+                                        juce::Colour colour)
+{
     g.setColour (colour);
-    if (hzr)
+    if (across)
         g.drawLine (mousePosition.x, plot.getY(), mousePosition.x, plot.getBottom(), 0.5f);
-    if (vert)
+    if (along)
         g.drawLine (plot.getX(), mousePosition.y, plot.getRight(), mousePosition.y, 0.5f);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/EllipsisLabel.h"
 #include "ui/ParameterControl.h"
 #include "ui/RangeSlider.h"
+#include "views/LiveSpecCurves.h"
 #include "views/SpecDisplay.h"
 #include "views/SpecViewParts.h"
 #include "views/SpectrogramColours.h"
@@ -39,7 +40,8 @@ double spectrogramTimeSpanMs (bool tempoBase, int noteLengthIndex, double tempoB
 
 /** The realtime spectrum view: polls the processor's spectrum engine on a 60 Hz timer and shows the
     monitored channel views either as curves over frequency (with the snapshot curves behind them)
-    or as a spectrogram that advances by wall-clock time. It carries corner controls for the axis
+    or as a spectrogram that advances by wall-clock time. In the curve view a tick repaints only the
+    parts of the plot a new frame changes. It carries corner controls for the axis
     ends and the dB range, two zoom sliders and three cursor readouts, and resets the engine on a
     click when that is switched on. Message thread only. */
 class RealtimeSpecView : public juce::Component, private juce::Timer
@@ -106,9 +108,14 @@ private:
         return { lowControl, highControl, rangeLowControl, rangeHighControl, horizontalReadout, noteReadout, verticalReadout };
     }
     void syncRanges();
-    void paintCurves (juce::Graphics&, juce::Rectangle<float> plot);
+    /** The look the live curves would be drawn with now. */
+    LiveCurvesLook currentLook() const;
+    /** Takes a new live frame and repaints what it changes (everything when the look changed). */
+    void repaintChangedCurves (const LiveCurvesLook& look);
+    void paintCurves (juce::Graphics&);
     void paintSpectrogram (juce::Graphics&, juce::Rectangle<float> plot);
     void paintCursorLines (juce::Graphics&, juce::Rectangle<float> plot, juce::Colour colour);
+    void drawCursorLines (juce::Graphics&, juce::Rectangle<float> plot, bool across, bool along, juce::Colour colour);
     juce::String timeReadoutText() const;
     double timeSpanMs() const noexcept;
     void checkSpectrogramSettings();
@@ -131,7 +138,13 @@ public:
 
 private:
     const std::vector<SpectrumSnapshot>& snapshots;
-    std::vector<float> graph1Values, graph2Values;
+    /** The live curves shown; a tick replaces them and repaints only the parts of the plot they
+        change, and a paint draws exactly them. */
+    LiveSpecCurves liveCurves;
+    /** A paint took the curves anew with another look: the next tick repaints the whole view, so
+        the parts that paint left out follow. */
+    bool wholeRepaintOwed = false;
+    juce::RectangleList<int> changedArea;
     /** The spectrogram picture and its levels, width columns each, stored as a ring: the column
         shown leftmost is spectrogramStart, the rest follow it and wrap around, so scrolling
         moves no pixel and no level. */

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -165,5 +166,40 @@ TEST (FrequencySmoothing, InvalidAxisOrBinWidthGivesOnlyEmptyColumns)
         }
     EXPECT_TRUE (smoothed.displayColumns (Scale::hybrid, 20.0f, 100.0f, 10.0f, 0).empty());
     EXPECT_TRUE (std::isnan (FrequencySmoothing (flat (1, 1.0), 0.0f).displayColumns (Scale::linear, 0.0f, 10.0f, 1.0f, 1)[0]));
+}
+} // namespace
+
+namespace
+{
+TEST (FrequencySmoothing, AGridIsTheSameWhateverGridsTheThreadBuiltBefore)
+{
+    // Each case on a fresh thread gives the reference; then all of them one after the other on one
+    // thread, where what the earlier grids left behind (size, amount) must not leak into the next.
+    struct Case
+    {
+        int bins;
+        float percent, phase;
+    };
+    const Case cases[] { { 257, 30.0f, 0.0f }, { 257, 30.0f, 1.0f }, { 1025, 30.0f, 2.0f }, { 257, 80.0f, 3.0f },
+                         { 257, 30.0f, 4.0f }, { 64, 5.0f, 5.0f }, { 1000, 30.0f, 6.0f }, { 1001, 30.0f, 7.0f } };
+    const auto gridOf = [] (const Case& c)
+    {
+        std::vector<double> values;
+        for (int k = 0; k < c.bins; ++k)
+            values.push_back (1.0 + 0.5 * std::sin (0.37 * k + c.phase) + (k % 17 == 0 ? 4.0 : 0.0));
+        return FrequencySmoothing (std::move (values), c.percent).getGrid();
+    };
+
+    std::vector<std::vector<double>> fresh;
+    for (const auto& c : cases)
+        std::thread ([&] { fresh.push_back (gridOf (c)); }).join();
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto grid = gridOf (cases[i]);
+        ASSERT_FALSE (grid.empty());
+        EXPECT_EQ (grid, fresh[i]);
+    }
 }
 } // namespace
