@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "ui/Palette.h"
 #include "views/ScopColumnWriter.h"
 #include "views/ScopEnvelopeDrawing.h"
 #include "views/ScopView.h"
@@ -301,7 +302,7 @@ TEST_F (RealtimeScope, NewestColumnsAreDrawnAtTheRightOfTheLane)
     feed (48000);
     view->tick();
     const auto image = view->createComponentSnapshot (view->getLocalBounds(), false);
-    const auto inkAt = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha() > 128; };
+    const auto inkAt = [&] (int x, int y) { return image.getPixelAt (x, y) != wek::ui::windowBackground; };
     EXPECT_TRUE (inkAt (490, 100));
     EXPECT_FALSE (inkAt (200, 100));
     EXPECT_TRUE (inkAt (200, 150)) << "centre line";
