@@ -62,7 +62,58 @@ struct Edge
 } // namespace
 
 void ScopEnvelopeRaster::fill (juce::Image::BitmapData& pixels, const EnvelopeColumns& columns, const EnvelopeWindow& window,
-                               float scale, juce::Rectangle<int> clip, juce::Colour colour)
+                               float scale, juce::Rectangle<int> clip, juce::Colour colour, juce::Colour under)
+{
+    memory = nullptr;
+    fillRuns (pixels, columns, window, scale, clip, colour, under);
+}
+
+void ScopEnvelopeRaster::replace (juce::Image::BitmapData& pixels, ColumnMemory& columnMemory, const EnvelopeColumns& columns,
+                                  const EnvelopeWindow& window, float scale, juce::Rectangle<int> clip, juce::Colour colour,
+                                  juce::Colour under)
+{
+    jassert (colour.isOpaque());
+    const auto width = (std::size_t) pixels.width;
+    if (columnMemory.written.size() != width)
+    {
+        columnMemory.written.assign (width, {});
+        columnMemory.solid.assign (width, {});
+        columnMemory.touched.assign (width, 0);
+    }
+    memory = &columnMemory;
+    fillRuns (pixels, columns, window, scale, clip, colour.withAlpha (1.0f), under);
+    clip = clip.getIntersection ({ 0, 0, pixels.width, pixels.height });
+    if (pixels.pixelFormat == juce::Image::RGB)
+        clearUntouched<juce::PixelRGB> (pixels, clip);
+    else
+        clearUntouched<juce::PixelARGB> (pixels, clip);
+    memory = nullptr;
+}
+
+template <typename Pixel>
+void ScopEnvelopeRaster::clearUntouched (juce::Image::BitmapData& pixels, juce::Rectangle<int> clip)
+{
+    // Columns the trace no longer reaches: what it wrote there goes back to the background.
+    for (auto x = 0; x < pixels.width; ++x)
+    {
+        auto& touched = memory->touched[(std::size_t) x];
+        auto& written = memory->written[(std::size_t) x];
+        if (! touched && ! written.isEmpty())
+        {
+            const auto rows = written.getIntersectionWith ({ clip.getY(), clip.getBottom() });
+            auto* pixel = pixels.getPixelPointer (x, std::max (rows.getStart(), 0));
+            for (auto row = rows.getStart(); row < rows.getEnd(); ++row, pixel += pixels.lineStride)
+                reinterpret_cast<Pixel*> (pixel)->set (blended[0]);
+            written = {};
+            memory->solid[(std::size_t) x] = {};
+        }
+        touched = 0;
+    }
+}
+
+void ScopEnvelopeRaster::fillRuns (juce::Image::BitmapData& pixels, const EnvelopeColumns& columns,
+                                   const EnvelopeWindow& window, float scale, juce::Rectangle<int> clip, juce::Colour colour,
+                                   juce::Colour under)
 {
     clip = clip.getIntersection ({ 0, 0, pixels.width, pixels.height });
     if (clip.isEmpty() || colour.isTransparent() || ! (scale > 0.0f))
@@ -73,6 +124,7 @@ void ScopEnvelopeRaster::fill (juce::Image::BitmapData& pixels, const EnvelopeCo
         fullFrom.assign ((std::size_t) clip.getHeight() + 1, 0.0f);
     }
     const auto argb = colour.getPixelARGB();
+    prepareBlends (argb, under);
     forEachEnvelopeRun (columns, window, spans,
                         [&] (const std::vector<ColumnSpan>& run)
                         {
@@ -96,11 +148,24 @@ void ScopEnvelopeRaster::fill (juce::Image::BitmapData& pixels, const EnvelopeCo
                         });
 }
 
+void ScopEnvelopeRaster::prepareBlends (juce::PixelARGB colour, juce::Colour under)
+{
+    juce::PixelARGB base (under.getPixelARGB());
+    for (std::size_t level = 0; level < blended.size(); ++level)
+    {
+        auto p = base;
+        p.blend (colour, (juce::uint32) level);
+        blended[level] = p;
+    }
+    blendedUnder = base.getNativeARGB();
+}
+
 template <typename Pixel>
 void ScopEnvelopeRaster::fillRun (juce::Image::BitmapData& pixels, const std::vector<ColumnSpan>& run,
                                   juce::Rectangle<int> clip, juce::PixelARGB colour)
 {
     const auto first = clip.getY(), last = clip.getBottom();
+    const juce::Range<int> clipRows (first, last);
     const auto opaque = colour.getAlpha() == 255;
     auto column = INT_MIN;
     auto rowStart = last, rowEnd = first;
@@ -109,7 +174,9 @@ void ScopEnvelopeRaster::fillRun (juce::Image::BitmapData& pixels, const std::ve
     auto solidStart = first, solidEnd = last;
     auto columnWidth = 0.0f;
 
-    const auto writeRows = [&] (int from, int to, float& full)
+    // Blends the gathered coverage over the pixels, or with a memory sets each pixel to the
+    // colour blended over the background, whatever the pixel held.
+    const auto writeRows = [&] (int from, int to, float& full, bool replacing)
     {
         auto* pixel = pixels.getPixelPointer (column, from);
         for (auto row = from; row < to; ++row, pixel += pixels.lineStride)
@@ -127,11 +194,24 @@ void ScopEnvelopeRaster::fillRun (juce::Image::BitmapData& pixels, const std::ve
                 else
                     p.blend (colour);
             }
+            else if (replacing)
+            {
+                p.set (blended[(std::size_t) std::max (level, 0)]);
+            }
             else if (level > 0)
             {
-                p.blend (colour, (juce::uint32) level);
+                if (p.getNativeARGB() == blendedUnder)
+                    p.set (blended[(std::size_t) level]);
+                else
+                    p.blend (colour, (juce::uint32) level);
             }
         }
+    };
+    const auto setRows = [&] (juce::Range<int> rows, juce::PixelARGB value)
+    {
+        auto* pixel = pixels.getPixelPointer (column, rows.getStart());
+        for (auto row = rows.getStart(); row < rows.getEnd(); ++row, pixel += pixels.lineStride)
+            reinterpret_cast<Pixel*> (pixel)->set (value);
     };
 
     // Writes the column gathered so far and leaves the scratch rows zeroed. The scratch rows
@@ -146,12 +226,49 @@ void ScopEnvelopeRaster::fillRun (juce::Image::BitmapData& pixels, const std::ve
                 solidFrom = std::clamp (solidStart + 1, rowStart, rowEnd);
                 solidTo = std::clamp (solidEnd, solidFrom, rowEnd);
             }
+            const juce::Range<int> rows (rowStart, rowEnd), solid (solidFrom, solidTo);
+            // With a memory, the first visit of a column in this fill replaces what the last fill
+            // left there; a later one (two runs meeting in a column) blends over this fill's pixels.
+            const auto replacing = memory != nullptr && ! memory->touched[(std::size_t) column];
             auto full = 0.0f;
-            writeRows (rowStart, solidFrom, full);
-            auto* pixel = pixels.getPixelPointer (column, solidFrom);
-            for (auto row = solidFrom; row < solidTo; ++row, pixel += pixels.lineStride)
-                reinterpret_cast<Pixel*> (pixel)->set (colour);
-            writeRows (solidTo, rowEnd, full);
+            if (replacing)
+            {
+                const auto c = (std::size_t) column;
+                const auto oldRows = memory->written[c].getIntersectionWith (clipRows);
+                if (oldRows.getStart() < rows.getStart())
+                    setRows ({ oldRows.getStart(), std::min (oldRows.getEnd(), rows.getStart()) }, blended[0]);
+                if (oldRows.getEnd() > rows.getEnd())
+                    setRows ({ std::max (oldRows.getStart(), rows.getEnd()), oldRows.getEnd() }, blended[0]);
+                writeRows (rowStart, solidFrom, full, true);
+                // Rows that stay fully covered keep their pixels.
+                const auto kept = memory->solid[c].getIntersectionWith (solid);
+                if (kept.isEmpty())
+                {
+                    setRows (solid, colour);
+                }
+                else
+                {
+                    setRows ({ solid.getStart(), kept.getStart() }, colour);
+                    setRows ({ kept.getEnd(), solid.getEnd() }, colour);
+                }
+                writeRows (solidTo, rowEnd, full, true);
+                memory->written[c] = rows;
+                memory->solid[c] = solid;
+                memory->touched[c] = 1;
+            }
+            else
+            {
+                writeRows (rowStart, solidFrom, full, false);
+                setRows (solid, colour);
+                writeRows (solidTo, rowEnd, full, false);
+                if (memory != nullptr)
+                {
+                    auto& written = memory->written[(std::size_t) column];
+                    written = written.isEmpty() ? rows : written.getUnionWith (rows);
+                    // Blends over this fill's own pixels: no row is known to be solid any more.
+                    memory->solid[(std::size_t) column] = {};
+                }
+            }
             fullFrom[(std::size_t) (rowEnd - first)] = 0.0f;
         }
         rowStart = last;

@@ -18,10 +18,13 @@ juce::Range<int> clipRows (juce::Rectangle<float> area)
     return { top, top + std::max (0, roundHalfToEven (area.getHeight())) };
 }
 
-juce::Rectangle<int> clipRect (juce::Rectangle<float> area)
+/** A trace's clip in image pixels: its area's edges at the scale, rounded, so the areas of
+    neighbouring traces share an edge and never a row. */
+juce::Rectangle<int> physicalClip (juce::Rectangle<float> area, float scale)
 {
-    return { roundHalfToEven (area.getX()), roundHalfToEven (area.getY()), roundHalfToEven (area.getWidth()),
-             roundHalfToEven (area.getHeight()) };
+    const auto edge = [scale] (float logical) { return roundHalfToEven (logical * scale); };
+    return juce::Rectangle<int>::leftTopRightBottom (edge (area.getX()), edge (area.getY()), edge (area.getRight()),
+                                                     edge (area.getBottom()));
 }
 
 /** Rows of view pixels as image rows at a scale, rounded outwards. */
@@ -143,19 +146,24 @@ void ScopPlotImage::render (const ScopPlotScene& scene, float scale)
     if (resized)
         image = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
 
+    // Filled traces replace their own old pixels; for outlines the rows that held a trace are
+    // cleared. A changed layout starts from an empty plot.
+    const auto replacing = scene.filled && scene.ink.isOpaque();
     {
-        // Only the rows that held a trace are cleared, unless the layout changed.
         juce::Graphics g (image);
         g.setColour (scene.background);
         if (full)
         {
             g.fillAll();
             drawnRows = {};
+            for (auto& lane : memories)
+                for (auto& memory : lane)
+                    memory.clear();
         }
         for (auto& rows : drawnRows)
         {
             const auto clear = physicalRows (rows, scale);
-            if (! clear.isEmpty())
+            if (! replacing && ! clear.isEmpty())
                 g.fillRect (0, clear.getStart(), width, clear.getLength());
             rows = {};
         }
@@ -171,10 +179,14 @@ void ScopPlotImage::render (const ScopPlotScene& scene, float scale)
         for (std::size_t i = 0; i < lanes; ++i)
         {
             const auto& lane = scene.lanes[i];
-            for (std::size_t t = 0; t < layout.traces[i] && ! drawnRows[i].isEmpty(); ++t)
+            for (std::size_t t = 0; t < layout.traces[i]; ++t)
             {
-                const auto clip = (clipRect (lane.windows[t].area).toFloat() * scale).getSmallestIntegerContainer();
-                raster.fill (pixels, lane.columns[t], lane.windows[t], scale, clip, scene.ink);
+                const auto clip = physicalClip (lane.windows[t].area, scale);
+                if (replacing)
+                    raster.replace (pixels, memories[i][t], lane.columns[t], lane.windows[t], scale, clip, scene.ink,
+                                    scene.background);
+                else if (! drawnRows[i].isEmpty())
+                    raster.fill (pixels, lane.columns[t], lane.windows[t], scale, clip, scene.ink, scene.background);
             }
         }
     }

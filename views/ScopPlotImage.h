@@ -30,9 +30,10 @@ struct ScopPlotScene
 };
 
 /** The scope plot as an opaque image at the display's physical resolution, kept by its view, so a
-    paint only copies it. The lanes' envelopes are drawn into it when the columns change (filled
-    ones column by column through ScopEnvelopeRaster), and only the rows of each lane that held or
-    now hold a trace are cleared and drawn again; so a tick also repaints only those row bands.
+    paint only copies it. The lanes' envelopes are drawn into it when the columns change: filled
+    ones column by column through ScopEnvelopeRaster, writing only the pixels that change; outlines
+    by the context after clearing the rows of each lane that held a trace. A tick repaints only the
+    row bands of each lane that held or now hold a trace.
     Message thread only. */
 class ScopPlotImage
 {
@@ -83,6 +84,8 @@ private:
     /** Per lane, the rows (view pixels) that may hold ink in the image. */
     std::array<juce::Range<int>, 6> drawnRows;
     display::ScopEnvelopeRaster raster;
+    /** What each lane's filled traces left in the image. */
+    std::array<std::array<display::ScopEnvelopeRaster::ColumnMemory, 2>, 6> memories;
     std::vector<display::ColumnSpan> scratch;
 };
 } // namespace wek::scop

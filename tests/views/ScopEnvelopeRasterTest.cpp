@@ -75,7 +75,7 @@ std::pair<juce::Image, juce::Image> drawBoth (const display::EnvelopeColumns& co
         juce::Image::BitmapData pixels (byRaster, juce::Image::BitmapData::readWrite);
         display::ScopEnvelopeRaster raster;
         const auto clip = window.area.toNearestInt().toFloat() * scale;
-        raster.fill (pixels, columns, window, scale, clip.getSmallestIntegerContainer(), ink);
+        raster.fill (pixels, columns, window, scale, clip.getSmallestIntegerContainer(), ink, background);
     }
     return { byPath, byRaster };
 }
@@ -112,6 +112,60 @@ TEST (ScopEnvelopeRaster, MatchesThePathFillerUpToEdgeLevels)
         EXPECT_GT (d.inked, 2000);
         EXPECT_LE (d.maximum, 24) << d.changed << " of " << d.inked << " pixels differ";
         EXPECT_LT (d.total / d.inked, 2.0) << "mean level difference per inked pixel";
+    }
+}
+} // namespace
+
+namespace
+{
+/** Filling the changing trace of a scrolling scope again and again over its own last picture (with
+    the column memory) gives, at every step, exactly the picture of one fill on an empty image:
+    old pixels the trace left are background again and kept pixels are the trace's. */
+TEST (ScopEnvelopeRaster, ReplacingTheLastFillEqualsAFreshFill)
+{
+    constexpr int width = 300, height = 120;
+    const juce::Rectangle<float> area { 0.0f, 10.0f, 300.0f, 100.0f };
+    juce::Image kept (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Graphics (kept).fillAll (background);
+    display::ScopEnvelopeRaster raster, fresh;
+    display::ScopEnvelopeRaster::ColumnMemory memory;
+
+    std::mt19937 random (3);
+    std::uniform_int_distribution<int> shift (0, 9);
+    auto envelope = noisyEnvelope (300, 11, 0.4f);
+    for (int step = 0; step < 40; ++step)
+    {
+        SCOPED_TRACE (step);
+        // Scroll by a few columns; now and then the trace grows louder than the lane or falls
+        // silent, and gaps come and go.
+        const auto loud = step % 9 == 4 ? 2.5f : (step % 7 == 3 ? 0.01f : 0.4f);
+        const auto next = noisyEnvelope (300, (unsigned) step + 100, loud);
+        const auto k = (std::size_t) shift (random);
+        std::rotate (envelope.minima.begin(), envelope.minima.begin() + (std::ptrdiff_t) k, envelope.minima.end());
+        std::rotate (envelope.maxima.begin(), envelope.maxima.begin() + (std::ptrdiff_t) k, envelope.maxima.end());
+        for (std::size_t i = 300 - k; i < 300; ++i)
+        {
+            envelope.minima[i] = next.minima[i];
+            envelope.maxima[i] = next.maxima[i];
+        }
+        if (step == 20)
+            envelope.reset (300); // a cleared lane
+
+        const display::EnvelopeWindow window { area, 0.0f, 1.0f, step % 5 == 2 ? 6.0f : 0.0f };
+        const auto columns = display::EnvelopeColumns::mono (envelope);
+        {
+            juce::Image::BitmapData pixels (kept, juce::Image::BitmapData::readWrite);
+            raster.replace (pixels, memory, columns, window, 1.0f, area.toNearestInt(), ink, background);
+        }
+        juce::Image once (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        juce::Graphics (once).fillAll (background);
+        {
+            juce::Image::BitmapData pixels (once, juce::Image::BitmapData::readWrite);
+            fresh.fill (pixels, columns, window, 1.0f, area.toNearestInt(), ink, background);
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ (kept.getPixelAt (x, y).getARGB(), once.getPixelAt (x, y).getARGB()) << x << "," << y;
     }
 }
 } // namespace
