@@ -130,29 +130,40 @@ struct EnvelopeLane
         }
     }
     void clear() { juce::Graphics (image).fillAll (juce::Colour (0xff666666)); }
+    /** Moves the envelope two columns to the left, with two new columns at the right. */
+    void scroll()
+    {
+        for (auto* v : { &envelope.minima, &envelope.maxima })
+            std::rotate (v->begin(), v->begin() + 2, v->end());
+    }
 };
 
-/** One noisy envelope filled column by column into the image (the scope plot's way). */
+/** A scrolling noisy envelope filled column by column into the image over its last picture, as
+    the scope plot draws each frame: two new columns a frame, so the whole trace moves. */
 void BM_ScopEnvelopeRaster (benchmark::State& state)
 {
     EnvelopeLane lane;
+    lane.clear();
     wek::scop::display::ScopEnvelopeRaster raster;
+    wek::scop::display::ScopEnvelopeRaster::ColumnMemory memory;
     for (auto _ : state)
     {
-        lane.clear();
+        lane.scroll();
         juce::Image::BitmapData pixels (lane.image, juce::Image::BitmapData::readWrite);
-        raster.fill (pixels, wek::scop::display::EnvelopeColumns::mono (lane.envelope), lane.window, 1.0f,
-                     { 0, 0, 1578, 150 }, juce::Colours::white, juce::Colour (0xff666666));
+        raster.replace (pixels, memory, wek::scop::display::EnvelopeColumns::mono (lane.envelope), lane.window, 1.0f,
+                        { 0, 0, 1578, 150 }, juce::Colours::white, juce::Colour (0xff666666));
     }
 }
 BENCHMARK (BM_ScopEnvelopeRaster)->Unit (benchmark::kMicrosecond);
 
-/** The reference: the same envelope as a path through JUCE's general path filler. */
+/** The reference: the same envelope, scrolled the same way, as a path through JUCE's general path
+    filler on a cleared image (the way the plot was drawn before). */
 void BM_ScopEnvelopePathReference (benchmark::State& state)
 {
     EnvelopeLane lane;
     for (auto _ : state)
     {
+        lane.scroll();
         lane.clear();
         juce::Graphics g (lane.image);
         g.setColour (juce::Colours::white);
