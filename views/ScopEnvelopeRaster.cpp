@@ -8,6 +8,20 @@ namespace wek::scop::display
 {
 namespace
 {
+/** floor and ceil of a value well inside the int range, without the library call the default
+    instruction set needs for std::floor (several per column piece). */
+inline int floorToInt (float v) noexcept
+{
+    const auto i = (int) v;
+    return i - (v < (float) i ? 1 : 0);
+}
+
+inline int ceilToInt (float v) noexcept
+{
+    const auto i = (int) v;
+    return i + (v > (float) i ? 1 : 0);
+}
+
 /** The integral of clamp (q, 0, 1) from 0 to q, without branches. */
 inline float clampedIntegral (float q) noexcept
 {
@@ -56,8 +70,8 @@ struct Edge
     }
 
     /** Rows clamped far outside any image first, so that they convert to int. */
-    int firstRow() const noexcept { return (int) std::floor (std::clamp (std::min (e0, e1), -1.0e6f, 1.0e6f)); }
-    int endRow() const noexcept { return (int) std::ceil (std::clamp (std::max (e0, e1), -1.0e6f, 1.0e6f)); }
+    int firstRow() const noexcept { return floorToInt (std::clamp (std::min (e0, e1), -1.0e6f, 1.0e6f)); }
+    int endRow() const noexcept { return ceilToInt (std::clamp (std::max (e0, e1), -1.0e6f, 1.0e6f)); }
 };
 } // namespace
 
@@ -288,7 +302,7 @@ void ScopEnvelopeRaster::fillRun (juce::Image::BitmapData& pixels, const std::ve
         const auto stop = std::min (b.x, right);
         for (auto x0 = std::max (a.x, left); x0 < stop;)
         {
-            const auto pieceColumn = (int) std::floor (x0);
+            const auto pieceColumn = floorToInt (x0);
             const auto x1 = std::min ((float) pieceColumn + 1.0f, stop);
             if (pieceColumn != column)
             {
