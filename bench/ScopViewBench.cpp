@@ -2,11 +2,13 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Font.h"
 #include "views/RealtimeScopView.h"
+#include "views/ScopEnvelopeRaster.h"
 #include "tests/support/SetParameter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -107,6 +109,71 @@ void BM_CaptionWidthReference (benchmark::State& state)
 }
 BENCHMARK (BM_CaptionWidthReference)->Unit (benchmark::kMicrosecond);
 
+/** A noisy envelope over one lane of a 1600 px wide page: 1578 columns in 150 rows, filled on the
+    page's background into an RGB image, as the plot image holds it. */
+struct EnvelopeLane
+{
+    wek::scop::Envelope envelope;
+    juce::Image image { juce::Image::RGB, 1578, 150, false, juce::SoftwareImageType() };
+    wek::scop::display::EnvelopeWindow window { { 0.0f, 0.0f, 1578.0f, 150.0f }, 0.0f, 1.0f, 0.0f };
+
+    EnvelopeLane()
+    {
+        std::mt19937 random (5);
+        std::normal_distribution<float> noise (0.0f, 0.3f);
+        envelope.reset (1578);
+        for (std::size_t i = 0; i < 1578; ++i)
+        {
+            const auto a = noise (random), b = noise (random);
+            envelope.minima[i] = std::min (a, b);
+            envelope.maxima[i] = std::max (a, b);
+        }
+    }
+    void clear() { juce::Graphics (image).fillAll (juce::Colour (0xff666666)); }
+    /** Moves the envelope two columns to the left, with two new columns at the right. */
+    void scroll()
+    {
+        for (auto* v : { &envelope.minima, &envelope.maxima })
+            std::rotate (v->begin(), v->begin() + 2, v->end());
+    }
+};
+
+/** A scrolling noisy envelope filled column by column into the image over its last picture, as
+    the scope plot draws each frame: two new columns a frame, so the whole trace moves. */
+void BM_ScopEnvelopeRaster (benchmark::State& state)
+{
+    EnvelopeLane lane;
+    lane.clear();
+    wek::scop::display::ScopEnvelopeRaster raster;
+    wek::scop::display::ScopEnvelopeRaster::ColumnMemory memory;
+    for (auto _ : state)
+    {
+        lane.scroll();
+        juce::Image::BitmapData pixels (lane.image, juce::Image::BitmapData::readWrite);
+        raster.replace (pixels, memory, wek::scop::display::EnvelopeColumns::mono (lane.envelope), lane.window, 1.0f,
+                        { 0, 0, 1578, 150 }, juce::Colours::white, juce::Colour (0xff666666));
+    }
+}
+BENCHMARK (BM_ScopEnvelopeRaster)->Unit (benchmark::kMicrosecond);
+
+/** The reference: the same envelope, scrolled the same way, as a path through JUCE's general path
+    filler on a cleared image (the way the plot was drawn before). */
+void BM_ScopEnvelopePathReference (benchmark::State& state)
+{
+    EnvelopeLane lane;
+    for (auto _ : state)
+    {
+        lane.scroll();
+        lane.clear();
+        juce::Graphics g (lane.image);
+        g.setColour (juce::Colours::white);
+        wek::scop::display::drawEnvelopeColumns (g, wek::scop::display::EnvelopeColumns::mono (lane.envelope), lane.window,
+                                                 true);
+    }
+}
+BENCHMARK (BM_ScopEnvelopePathReference)->Unit (benchmark::kMicrosecond);
+
+WEK_BENCH_RATIO ("BM_ScopEnvelopeRaster", "BM_ScopEnvelopePathReference");
 WEK_BENCH_RATIO ("BM_ScopeViewTick/10", "BM_ScopeStoreCopyReference");
 WEK_BENCH_RATIO ("BM_ScopeViewTick/10000", "BM_ScopeStoreCopyReference");
 WEK_BENCH_RATIO ("BM_BandModeButtons", "BM_CaptionWidthReference");

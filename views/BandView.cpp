@@ -141,29 +141,73 @@ juce::Colour BandView::traceColour() const
     return opacity < 50.0f ? ui::dark : (opacity < 80.0f ? ui::light : ui::white);
 }
 
+namespace
+{
+/** The envelopes a lane's channel mode draws and where: one channel over the lane, the pair of LR
+    or MS in its halves, or the stereo extent of left and right. */
+std::size_t laneTraces (const std::array<Envelope, 4>& traces, int mode, juce::Rectangle<float> laneBounds,
+                        juce::Rectangle<float> area, std::array<display::EnvelopeColumns, 2>& columns,
+                        std::array<juce::Rectangle<float>, 2>& parts)
+{
+    if (mode >= 0 && mode <= 3)
+    {
+        columns[0] = display::EnvelopeColumns::mono (traces[(std::size_t) mode]);
+        parts[0] = area;
+        return 1;
+    }
+    if (mode == 4 || mode == 5)
+    {
+        parts[0] = area.withHeight (laneBounds.getHeight() * 0.5f);
+        parts[1] = area.withTop (laneBounds.getY() + laneBounds.getHeight() * 0.5f).withBottom (laneBounds.getBottom());
+        columns[0] = display::EnvelopeColumns::mono (traces[mode == 4 ? 0 : 2]);
+        columns[1] = display::EnvelopeColumns::mono (traces[mode == 4 ? 1 : 3]);
+        return 2;
+    }
+    columns[0] = display::EnvelopeColumns::stereo (traces[0], traces[1]);
+    parts[0] = area;
+    return 1;
+}
+} // namespace
+
 void BandView::paintLaneEnvelopes (juce::Graphics& g, const std::array<Envelope, 4>& traces, std::size_t lane,
                                    juce::Rectangle<float> laneBounds, juce::Rectangle<float> area, float start, float end,
                                    bool filled) const
 {
+    std::array<display::EnvelopeColumns, 2> columns;
+    std::array<juce::Rectangle<float>, 2> parts;
+    const auto count = laneTraces (traces, shownMode (lane), laneBounds, area, columns, parts);
     const auto zoom = bandZoom (lane);
-    const auto mode = shownMode (lane);
-    const auto drawChannel = [&] (std::size_t c, juce::Rectangle<float> part)
-    { display::drawWaveformEnvelope (g, traces[c].minima, traces[c].maxima, part, start, end, zoom, filled); };
-    if (mode >= 0 && mode <= 3)
+    for (std::size_t t = 0; t < count; ++t)
+        display::drawEnvelopeColumns (g, columns[t], { parts[t], start, end, zoom }, filled);
+}
+
+ScopPlotScene BandView::makePlotScene (const std::function<const std::array<Envelope, 4>* (std::size_t)>& traces,
+                                       int plotWidth, float start, float end, juce::Colour background) const
+{
+    ScopPlotScene scene;
+    scene.width = plotWidth;
+    scene.height = getHeight();
+    scene.filled = ! readSwitch ("scop/style", false);
+    scene.ink = traceColour();
+    scene.background = background;
+    scene.laneCount = currentBandCount();
+    for (std::size_t i = 0; i < scene.laneCount; ++i)
     {
-        drawChannel ((std::size_t) mode, area);
+        auto& lane = scene.lanes[i];
+        const auto r = getBandBounds (i, scene.laneCount);
+        const auto* shown = traces (i);
+        if (r.isEmpty() || shown == nullptr)
+            continue;
+        lane.bounds = r;
+        const juce::Rectangle<float> area (r.getX(), r.getY(), std::max ((float) plotWidth, r.getX() + 1.0f) - r.getX(),
+                                           r.getHeight());
+        std::array<juce::Rectangle<float>, 2> parts;
+        lane.traces = laneTraces (*shown, shownMode (i), r, area, lane.columns, parts);
+        const auto zoom = bandZoom (i);
+        for (std::size_t t = 0; t < lane.traces; ++t)
+            lane.windows[t] = { parts[t], start, end, zoom };
     }
-    else if (mode == 4 || mode == 5)
-    {
-        const auto upper = area.withHeight (laneBounds.getHeight() * 0.5f);
-        const auto lower = area.withTop (laneBounds.getY() + laneBounds.getHeight() * 0.5f).withBottom (laneBounds.getBottom());
-        drawChannel (mode == 4 ? 0 : 2, upper);
-        drawChannel (mode == 4 ? 1 : 3, lower);
-    }
-    else
-    {
-        display::drawStereoWaveformEnvelope (g, traces[0], traces[1], area, start, end, zoom, filled);
-    }
+    return scene;
 }
 
 void BandView::paintLaneGuides (juce::Graphics& g, std::size_t count) const

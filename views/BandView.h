@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/ScopEnvelope.h"
+#include "views/ScopPlotImage.h"
 #include "ui/ClickArmedSlider.h"
 #include "ui/ControlButton.h"
 #include "ui/EllipsisLabel.h"
@@ -9,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -134,6 +136,11 @@ protected:
     void paintLaneEnvelopes (juce::Graphics& g, const std::array<Envelope, 4>& traces, std::size_t lane,
                              juce::Rectangle<float> laneBounds, juce::Rectangle<float> area, float start, float end,
                              bool filled) const;
+    /** [message thread] The plot's scene: per lane shown, the envelopes of `traces (lane)` as the
+        lane's shown channel mode and zoom ask (as paintLaneEnvelopes draws them) over a plot of
+        `plotWidth` by the view's height. start and end pick the shown columns (fractions 0..1). */
+    ScopPlotScene makePlotScene (const std::function<const std::array<Envelope, 4>* (std::size_t)>& traces, int plotWidth,
+                                 float start, float end, juce::Colour background) const;
     /** [message thread] Draws the centre lines of every lane shown (dark, with the halves' white
         divide in LR and MS) and, while all lanes are shown, the white separators between lanes. */
     void paintLaneGuides (juce::Graphics& g, std::size_t count) const;

@@ -14,9 +14,11 @@ constexpr std::size_t wideband = wek::ScopHistory::widebandIndex;
 constexpr int zoomStripWidth = 22;
 } // namespace
 
-RealtimeScopView::RealtimeScopView (PluginProcessor& processorToUse) : BandView (processorToUse)
+RealtimeScopView::RealtimeScopView (PluginProcessor& processorToUse)
+    : BandView (processorToUse), backgroundColour (wek::ui::windowBackground)
 {
     setName ("scop-graph");
+    setOpaque (true); // paint covers every pixel: the plot image, the zoom strip's background
     lastClearCounter = processor.scopClearCounter.load();
     createBandControls();
     resetHistory();
@@ -27,6 +29,20 @@ RealtimeScopView::RealtimeScopView (PluginProcessor& processorToUse) : BandView 
 RealtimeScopView::~RealtimeScopView() { stopTimer(); }
 
 std::uint64_t RealtimeScopView::columnCount() const { return (std::uint64_t) (std::max (getWidth(), 23) - zoomStripWidth); }
+
+int RealtimeScopView::plotWidth() const noexcept { return std::max (getWidth() - zoomStripWidth, 1); }
+
+void RealtimeScopView::setBackgroundColour (juce::Colour colour)
+{
+    backgroundColour = colour;
+    repaint();
+}
+
+wek::scop::ScopPlotScene RealtimeScopView::makeScene() const
+{
+    return makePlotScene ([this] (std::size_t lane) { return &history.envelopes[fullSourceView ? wideband : lane]; },
+                          plotWidth(), 0.0f, 1.0f, backgroundColour);
+}
 
 double RealtimeScopView::currentSpanMs() const
 {
@@ -58,6 +74,7 @@ void RealtimeScopView::resetHistory()
     peakPosition = store.getPeakPosition();
     peakMode = fullSourceView && store.getSampleRate() * windowMs * 0.001 / (double) columns >= 512.0;
     columnWriter.restart();
+    plotImage.markChanged();
     repaint();
 }
 
@@ -86,6 +103,7 @@ void RealtimeScopView::emptyRunning (std::size_t array)
 void RealtimeScopView::rebinToWidth()
 {
     history.resize (columnCount());
+    plotImage.markChanged();
     repaint();
 }
 
@@ -229,8 +247,10 @@ void RealtimeScopView::tick()
     if (wroteColumns)
     {
         refreshActiveBandNormalizations();
-        // New columns change the lanes' plot only; the zoom strip beside it keeps its picture.
-        repaint (0, 0, std::max (getWidth() - zoomStripWidth, 1), getHeight());
+        plotImage.markChanged();
+        // New columns change the rows where a trace was or is; the zoom strip keeps its picture.
+        for (const auto& band : plotImage.changedArea (makeScene()))
+            repaint (band);
     }
 }
 
@@ -244,6 +264,7 @@ void RealtimeScopView::clearBandHistory (std::size_t band)
     for (auto& envelope : history.envelopes[array])
         envelope.reset (envelope.minima.size());
     emptyRunning (array);
+    plotImage.markChanged();
     writeParameter (PluginProcessor::scopNormalizeParameterIds[band], 0.0f);
     refreshBandModeButtons();
     repaint (lane.getSmallestIntegerContainer().getIntersection (getLocalBounds()));
@@ -258,19 +279,9 @@ const wek::scop::Envelope* RealtimeScopView::getBandEnvelope (std::size_t band, 
 
 void RealtimeScopView::paint (juce::Graphics& g)
 {
-    const auto count = currentBandCount();
-    const auto filled = ! readSwitch ("scop/style", false);
-    const auto width = getWidth();
-
-    g.setColour (traceColour());
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const auto r = getBandBounds (i, count);
-        if (r.isEmpty())
-            continue;
-        const juce::Rectangle<float> plot (r.getX(), r.getY(), std::max ((float) width - 22.0f, r.getX() + 1.0f) - r.getX(),
-                                           r.getHeight());
-        paintLaneEnvelopes (g, history.envelopes[fullSourceView ? wideband : i], i, r, plot, 0.0f, 1.0f, filled);
-    }
-    paintLaneGuides (g, count);
+    const auto scene = makeScene();
+    plotImage.paint (g, scene);
+    g.setColour (backgroundColour);
+    g.fillRect (scene.width, 0, getWidth() - scene.width, getHeight());
+    paintLaneGuides (g, scene.laneCount);
 }

@@ -13,8 +13,10 @@
 /** The multiband oscilloscope of the live input. At 60 Hz it copies what the audio thread wrote
     into the scope store since its last visit, reduces it to one minimum/maximum column per pixel
     of the plot for the whole signal and each band, keeps the columns in a history that scrolls
-    (newest at the right) or sweeps from the left, and draws one lane per band. Message thread
-    only; the audio thread is never waited for. */
+    (newest at the right) or sweeps from the left, and draws one lane per band. The view is opaque:
+    its plot is an image it keeps (ScopPlotImage) over the page's background, and a tick repaints
+    only the row bands where a trace was or is. Message thread only; the audio thread is never
+    waited for. */
 class RealtimeScopView : public wek::scop::BandView, private juce::Timer
 {
 public:
@@ -39,7 +41,11 @@ public:
     /** [message thread] The time span across the plot in ms for the current settings. */
     double currentSpanMs() const;
 
+    /** [message thread] The colour shown behind the traces (the page's background). */
+    void setBackgroundColour (juce::Colour colour);
+
     const wek::ScopHistory& getHistory() const noexcept { return history; }
+    const wek::scop::ScopPlotImage& getPlotImage() const noexcept { return plotImage; }
     bool isPeakMode() const noexcept { return peakMode; }
     int getDirection() const noexcept { return leftToRight; }
     std::uint64_t getWriteColumn() const noexcept { return columnWriter.getWriteColumn(); }
@@ -60,6 +66,8 @@ private:
     void timerCallback() override { tick(); }
     std::uint64_t columnCount() const;
     void emptyRunning (std::size_t array);
+    int plotWidth() const noexcept;
+    wek::scop::ScopPlotScene makeScene() const;
 
     std::uint64_t lastClearCounter = 0;
     wek::MultibandScop::SampleBatch sampleBatch;
@@ -76,6 +84,8 @@ private:
     bool wasHidden = false;
     bool peakMode = false;
     int lastWidth = 0, lastHeight = 0;
+    wek::scop::ScopPlotImage plotImage;
+    juce::Colour backgroundColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScopView)
 };

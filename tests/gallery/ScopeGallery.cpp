@@ -38,6 +38,7 @@ juce::Image renderScope (const std::function<void (PluginProcessor&)>& settings,
     page.getProperties().set ("topLeftOverlayBottom", 32);
     page.setSize (width, height);
     OffscreenScopView view (processor);
+    view.setBackgroundColour (wek::ui::background);
     page.addAndMakeVisible (view);
     view.setBounds (page.getLocalBounds());
     view.tick(); // adopts the direction

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "ui/Palette.h"
 #include "views/ScopColumnWriter.h"
 #include "views/ScopEnvelopeDrawing.h"
 #include "views/ScopView.h"
@@ -108,6 +109,80 @@ TEST_F (RealtimeScope, NewColumnsRepaintOnlyThePlot)
     feed (9600);
     view->tick();
     EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 500, 300));
+}
+
+/** A tick repaints only the rows where the trace was or is, and what it repaints over the last
+    picture gives the full picture, pixel for pixel, also when the trace shrinks and its old rows
+    must go back to the background. */
+TEST_F (RealtimeScope, TicksRepaintTheTracesRowsAndLeaveTheFullPicture)
+{
+    set ("scop/cross-count", 0.0f);
+    set ("scop/time", 100.0f); // the whole plot moves on within a few ticks
+    wek::test::RepaintProbe probe (*view);
+    auto* collector = probe.collector;
+    juce::Image shown (juce::Image::ARGB, 522, 300, true, juce::SoftwareImageType());
+    std::mt19937 random (17);
+    const auto feedNoise = [&] (int samples, float amplitude)
+    {
+        std::uniform_real_distribution<float> noise (-amplitude, amplitude);
+        juce::AudioBuffer<float> block (2, 400);
+        juce::MidiBuffer midi;
+        for (int done = 0; done < samples; done += 400)
+        {
+            for (int i = 0; i < 400; ++i)
+                block.setSample (0, i, noise (random)), block.setSample (1, i, noise (random));
+            processor.processBlock (block, midi);
+        }
+    };
+    view->tick();
+    feedNoise (4800, 0.5f);
+    view->tick();
+    collector->region.add (view->getLocalBounds());
+    collector->paintInto (*view, shown);
+
+    struct Step
+    {
+        const char* what;
+        float amplitude;
+        double maximumShare;
+    };
+    const Step steps[] = {
+        { "loud", 0.5f, 0.6 },          { "falls quiet: the loud rows are cleared", 0.1f, 0.6 },
+        { "quiet", 0.1f, 0.6 },         { "quiet, only its own rows", 0.1f, 0.2 },
+        { "loud again", 0.45f, 0.6 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        for (int i = 0; i < 3; ++i)
+        {
+            feedNoise (1600, step.amplitude);
+            view->tick();
+            const auto share = collector->paintInto (*view, shown);
+            EXPECT_GT (share, 0.0);
+            EXPECT_LE (share, step.maximumShare);
+            const auto full = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 522; ++x)
+                    ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), full.getPixelAt (x, y).getARGB()) << x << "," << y;
+        }
+    }
+    EXPECT_GT (view->getPlotImage().getRenderCount(), 10u);
+}
+
+/** The view paints every pixel of its area itself (it is opaque): nothing underneath shows. */
+TEST_F (RealtimeScope, PaintsEveryPixelOverWhatIsUnderneath)
+{
+    EXPECT_TRUE (view->isOpaque());
+    feed (48000, 0.3f);
+    view->tick();
+    juce::Image image (juce::Image::ARGB, 522, 300, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::red);
+    view->paintEntireComponent (g, true);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 522; ++x)
+            ASSERT_NE (image.getPixelAt (x, y), juce::Colour (juce::Colours::red)) << x << "," << y;
 }
 
 TEST_F (RealtimeScope, TenSecondsAt522PixelsFoldsNineHundredSixtySamplesPerColumn)
@@ -301,7 +376,7 @@ TEST_F (RealtimeScope, NewestColumnsAreDrawnAtTheRightOfTheLane)
     feed (48000);
     view->tick();
     const auto image = view->createComponentSnapshot (view->getLocalBounds(), false);
-    const auto inkAt = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha() > 128; };
+    const auto inkAt = [&] (int x, int y) { return image.getPixelAt (x, y) != wek::ui::windowBackground; };
     EXPECT_TRUE (inkAt (490, 100));
     EXPECT_FALSE (inkAt (200, 100));
     EXPECT_TRUE (inkAt (200, 150)) << "centre line";
