@@ -332,8 +332,29 @@ void CorrPlotPicture::addChangedAreas (const Scene& before, const Scene& after, 
             }
         }
     }
+    // Neighbouring strips become one rectangle while that adds little area: fewer rectangles are
+    // cheaper to clip to for everything painted in the region.
+    const auto area = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
+    juce::Rectangle<int> open;
+    std::int64_t openArea = 0;
     for (const auto& strip : strips)
-        if (strip.used)
-            areas.add ({ strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top });
+    {
+        if (! strip.used)
+            continue;
+        const juce::Rectangle<int> next { strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top };
+        const auto joined = open.getUnion (next);
+        if (! open.isEmpty() && open.getRight() == next.getX() && 4 * area (joined) <= 5 * (openArea + area (next)))
+        {
+            open = joined;
+            openArea += area (next);
+            continue;
+        }
+        if (! open.isEmpty())
+            areas.add (open);
+        open = next;
+        openArea = area (next);
+    }
+    if (! open.isEmpty())
+        areas.add (open);
 }
 } // namespace wek::corr::display
