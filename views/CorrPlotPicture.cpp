@@ -278,9 +278,11 @@ void CorrPlotPicture::draw (juce::Graphics& g, int stripWidth) const
         if (! g.reduceClipRegion (left, 0, std::min (stripWidth, width - left), height))
             continue;
         const auto area = g.getClipBounds();
-        // The area in image pixels, a pixel wider on each side so that no pixel of the clip is left
-        // out where a fractional scale rounds the clip's edges the other way (the clip trims it).
-        const auto pixels = (area.toFloat() * imageScale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
+        // The area in image pixels; at a fractional scale a pixel wider on each side, so that no
+        // pixel of the clip is left out where its edges round the other way (the clip trims it).
+        // At whole scales it is exact, and the image then covers the clip with nothing to cut away.
+        const auto fractional = imageScale != std::floor (imageScale);
+        const auto pixels = (area.toFloat() * imageScale).getSmallestIntegerContainer().expanded (fractional ? 1 : 0).getIntersection (image.getBounds());
         if (pixels.isEmpty())
             continue;
         g.setOpacity (1.0f);
