@@ -51,6 +51,8 @@ struct PageFrameRig
         processor.setLastEditorSize (width, height);
         processor.prepareToPlay (sampleRate, samplesPerFrame);
         editor = std::make_unique<PluginEditor> (processor);
+        // The spectrogram advances by its clock: one frame of it per iteration, however fast they run.
+        editor->getSpecView().realtimeView.clock = [this] { return 1000.0 + frame * 1000.0 / 60.0; };
         window.setSize (width, height);
         window.addAndMakeVisible (*editor);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);

@@ -154,6 +154,34 @@ WEK_BENCH_RATIO ("BM_DrawSpecSnapshots64/100/0", "BM_StrokePolylineReference");
 WEK_BENCH_RATIO ("BM_DrawSpecSnapshots64/0/1", "BM_StrokePolylineReference");
 WEK_BENCH_RATIO ("BM_DrawSpecSnapshots64/100/1", "BM_StrokePolylineReference");
 
+/** The outlines alone: the 128 curves of 64 two-curve snapshots (default settings, 1920 x 1000
+    at FFT 16384) drawn into a cleared image at display scale 1 or 2 (argument), all of them a band
+    of columns at a time as the snapshot layer draws them after a settings change. */
+void BM_RasterSnapshotOutlines (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0);
+    const juce::Rectangle<float> area { 0.0f, 0.0f, 1920.0f, 1000.0f };
+    std::vector<display::CurveGeometry> geometries;
+    std::vector<display::CurveRaster::Curve> curves;
+    for (int i = 0; i < 128; ++i)
+        geometries.push_back (display::buildCurveGeometry ({}, makeSpectrum (100 + i), fftSize, sampleRate, area, false,
+                                                           (float) (i % 7) - 3.0f));
+    for (int i = 0; i < 128; ++i)
+        curves.push_back ({ { scale, {}, (area * scale).toNearestInt() }, &geometries[(size_t) i].shape,
+                            wek::ui::graphColour (i % 8) });
+    juce::Image image (juce::Image::ARGB, (int) (1920 * scale), (int) (1000 * scale), true, juce::SoftwareImageType());
+    display::CurveRaster raster;
+    for (auto _ : state)
+    {
+        image.clear (image.getBounds());
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        raster.drawAll (pixels, curves);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_RasterSnapshotOutlines)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+WEK_BENCH_RATIO ("BM_RasterSnapshotOutlines/1", "BM_StrokePolylineReference");
+
 /** A state tree holding 64 full two-curve slots at FFT 16384, and the store that wrote it. */
 struct FullStore
 {

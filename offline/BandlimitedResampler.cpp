@@ -4,7 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__) \
+    && ! defined(__SANITIZE_THREAD__)
+ #define WEK_LINE_ALIGNED_PAIRS 1
+#else
+ #define WEK_LINE_ALIGNED_PAIRS 0
+#endif
+
+#if WEK_LINE_ALIGNED_PAIRS
+ #include <immintrin.h>
+#endif
 
 namespace wek::offline
 {
@@ -160,6 +172,154 @@ int interpolateInside (const BandlimitedResampler::KernelTable& table, int level
     }
     return count;
 }
+
+#if WEK_LINE_ALIGNED_PAIRS
+// The AVX-512 form of the pair loop in interpolateInside, for two windows that sit at the same place
+// within their 64-byte lines. A window of 128 samples starting anywhere covers nine lines, so the
+// pair loop's eight unaligned loads each straddle two lines; here each output reads its nine lines
+// whole (the first and the last masked to the window) and the kernel is rotated instead: slice m,
+// lane t of the rotated kernel is tap 16 m + t - r (r: the window start's place in its line), zero
+// outside 0..127. Lane t then holds lane (t - r) mod 16 of the pair loop's sums, made of the same
+// products added in the same order: a lane below r meets its taps one slice later, so its even and
+// odd sums trade places, which their final addition does not see; every other product a lane meets
+// is a zero tap times a finite sample (or a masked zero) and adds an exact zero to a sum that started
+// at +0 and so is never -0. The lanes need not be turned back: the reductions add lane t to lane
+// t + 8 (mod 16), then t to t + 4 (mod 8), t to t + 2 (mod 4), then the two left, and a rotation keeps
+// every such pair together, at most trading the two operands of an addition. So each output is bit
+// for bit the pair loop's. The rotated kernel serves both channels.
+ #pragma GCC push_options
+ #pragma GCC target("arch=x86-64-v4")
+ // GCC 12 warns about the undefined first operand some AVX-512 intrinsics pass internally.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+/** One output of both channels from their windows' first whole lines (window start - r): the pair
+    loop's lane sums, rotated by r lanes. */
+[[gnu::always_inline]] inline void alignedLaneSums2 (const float* left, const float* right, const float* kernel, int r, Vec16& sumLeft,
+                                                     Vec16& sumRight) noexcept
+{
+    const auto iota = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const auto pick = _mm512_add_epi32 (iota, _mm512_set1_epi32 (16 - r));
+    const auto tail = (__mmask16) ((1u << r) - 1u);
+    const auto head = (__mmask16) ~tail;
+    const auto zero = _mm512_setzero_ps();
+
+    // Slices 0 and 8 hold the window's partial first and last lines.
+    auto taps = _mm512_permutex2var_ps (zero, pick, _mm512_load_ps (kernel));
+    auto evenLeft = _mm512_fmadd_ps (_mm512_maskz_load_ps (head, left), taps, zero);
+    auto evenRight = _mm512_fmadd_ps (_mm512_maskz_load_ps (head, right), taps, zero);
+    taps = _mm512_permutex2var_ps (_mm512_load_ps (kernel), pick, _mm512_load_ps (kernel + 16));
+    auto oddLeft = _mm512_fmadd_ps (_mm512_load_ps (left + 16), taps, zero);
+    auto oddRight = _mm512_fmadd_ps (_mm512_load_ps (right + 16), taps, zero);
+    for (int m = 2; m < 8; m += 2)
+    {
+        taps = _mm512_permutex2var_ps (_mm512_load_ps (kernel + 16 * m - 16), pick, _mm512_load_ps (kernel + 16 * m));
+        evenLeft = _mm512_fmadd_ps (_mm512_load_ps (left + 16 * m), taps, evenLeft);
+        evenRight = _mm512_fmadd_ps (_mm512_load_ps (right + 16 * m), taps, evenRight);
+        taps = _mm512_permutex2var_ps (_mm512_load_ps (kernel + 16 * m), pick, _mm512_load_ps (kernel + 16 * m + 16));
+        oddLeft = _mm512_fmadd_ps (_mm512_load_ps (left + 16 * m + 16), taps, oddLeft);
+        oddRight = _mm512_fmadd_ps (_mm512_load_ps (right + 16 * m + 16), taps, oddRight);
+    }
+    taps = _mm512_permutex2var_ps (_mm512_load_ps (kernel + 112), pick, zero);
+    evenLeft = _mm512_fmadd_ps (_mm512_maskz_load_ps (tail, left + 128), taps, evenLeft);
+    evenRight = _mm512_fmadd_ps (_mm512_maskz_load_ps (tail, right + 128), taps, evenRight);
+
+    sumLeft = (Vec16) _mm512_add_ps (evenLeft, oddLeft);
+    sumRight = (Vec16) _mm512_add_ps (evenRight, oddRight);
+}
+
+/** One output's window in each channel from its first whole line, where the window starts within
+    that line, and the output's kernel. */
+struct AlignedTap
+{
+    int r;
+    const float* left;
+    const float* right;
+    const float* kernel;
+};
+
+[[gnu::always_inline]] inline void alignedHalvedPair (const AlignedTap& a, const AlignedTap& b, Vec16& left, Vec16& right) noexcept
+{
+    Vec16 leftA, rightA, leftB, rightB;
+    alignedLaneSums2 (a.left, a.right, a.kernel, a.r, leftA, rightA);
+    alignedLaneSums2 (b.left, b.right, b.kernel, b.r, leftB, rightB);
+    left = halve2 (leftA, leftB);
+    right = halve2 (rightA, rightB);
+}
+
+/** Four outputs from i: the pair loop's four. */
+[[gnu::always_inline]] inline void alignedGroup (const AlignedTap& a0, const AlignedTap& a1, const AlignedTap& a2, const AlignedTap& a3,
+                                                 float* const* destinations, int i) noexcept
+{
+    Vec16 leftFirst, rightFirst, leftSecond, rightSecond;
+    alignedHalvedPair (a0, a1, leftFirst, rightFirst);
+    alignedHalvedPair (a2, a3, leftSecond, rightSecond);
+    const auto left = finishSum4 (leftFirst, leftSecond), right = finishSum4 (rightFirst, rightSecond);
+    std::memcpy (destinations[0] + i, &left, sizeof (left));
+    std::memcpy (destinations[1] + i, &right, sizeof (right));
+}
+
+/** The pair loop of interpolateInside for two channels whose windows share their place within a
+    line: eight outputs at a time from first, until one reaches outside the windows; returns the
+    first output not done. The eight outputs' positions, phases and window starts are found in one
+    vector, with the operations tapOf does on each as the pair loop's AVX-512 variant compiles it
+    (a fused multiply-add for the position, then floor, scaling, rounding in the current mode and
+    clamping), so they are the pair loop's. */
+int interpolatePairsAligned (const BandlimitedResampler::KernelTable& table, int level, const float* const* windows, int windowLength,
+                             double offset, double step, float* const* destinations, int first, int count) noexcept
+{
+    const auto* kernels = table.kernel (level, 0);
+    const auto kernelStride = table.kernel (level, 1) - kernels;
+    const auto leftLine = (std::int64_t) ((reinterpret_cast<std::uintptr_t> (windows[0]) / sizeof (float)) % 16);
+    const auto lastStart = _mm512_set1_epi64 ((std::int64_t) windowLength - BandlimitedResampler::numTaps);
+    const auto iota = _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+
+    int i = first;
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto c = _mm512_fmadd_pd (_mm512_add_pd (_mm512_set1_pd ((double) i), iota), _mm512_set1_pd (step), _mm512_set1_pd (offset));
+        const auto d = _mm512_roundscale_pd (c, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        auto phase = _mm512_roundscale_pd (_mm512_mul_pd (_mm512_sub_pd (c, d), _mm512_set1_pd ((double) BandlimitedResampler::phaseResolution)),
+                                           _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC);
+        phase = _mm512_min_pd (_mm512_max_pd (phase, _mm512_setzero_pd()), _mm512_set1_pd ((double) BandlimitedResampler::phaseResolution));
+        const auto start = _mm512_sub_epi64 (_mm512_cvttpd_epi64 (d), _mm512_set1_epi64 (BandlimitedResampler::tapsBefore));
+        const auto outside = _mm512_cmplt_epi64_mask (start, _mm512_setzero_si512()) | _mm512_cmpgt_epi64_mask (start, lastStart);
+        if (outside != 0)
+            break;
+
+        alignas (64) std::int64_t starts[8];
+        alignas (32) std::int32_t phases[8];
+        _mm512_store_si512 (starts, start);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (phases), _mm512_cvttpd_epi32 (phase));
+        const auto tapAt = [&] (int j) -> AlignedTap
+        {
+            const auto r = (int) ((leftLine + starts[j]) & 15);
+            return { r, windows[0] + starts[j] - r, windows[1] + starts[j] - r, kernels + kernelStride * phases[j] };
+        };
+        alignedGroup (tapAt (0), tapAt (1), tapAt (2), tapAt (3), destinations, i);
+        alignedGroup (tapAt (4), tapAt (5), tapAt (6), tapAt (7), destinations, i + 4);
+    }
+    return i;
+}
+ #pragma GCC diagnostic pop
+ #pragma GCC pop_options
+
+/** Whether the processor runs the pair loop's AVX-512 variant; found when the library loads, so that
+    no audio thread ever waits on its first use. */
+const bool processorHasAvx512 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("x86-64-v4") != 0;
+}();
+
+/** True when interpolatePairsAligned may stand in for the pair loop: the processor runs the loop's
+    AVX-512 variant, and the two windows sit at the same place within their lines. */
+bool useAlignedPairs (const float* const* windows, int numChannels) noexcept
+{
+    return processorHasAvx512 && numChannels == 2
+        && (reinterpret_cast<std::uintptr_t> (windows[0]) - reinterpret_cast<std::uintptr_t> (windows[1])) % 64 == 0;
+}
+#endif
 } // namespace
 
 double BandlimitedResampler::KernelTable::rawTap (int level, int phase, int tap) noexcept
@@ -214,8 +374,15 @@ int BandlimitedResampler::phaseForFraction (double fraction) noexcept
 void BandlimitedResampler::interpolate (const KernelTable& table, int level, const float* const* windows, int numChannels, int windowLength,
                                         double offset, double step, float* const* destinations, int count) noexcept
 {
+#if WEK_LINE_ALIGNED_PAIRS
+    const auto alignedPairs = useAlignedPairs (windows, numChannels);
+#endif
     for (int i = 0; i < count; ++i)
     {
+#if WEK_LINE_ALIGNED_PAIRS
+        if (alignedPairs)
+            i = interpolatePairsAligned (table, level, windows, windowLength, offset, step, destinations, i, count);
+#endif
         i = interpolateInside (table, level, windows, numChannels, windowLength, offset, step, destinations, i, count);
         if (i >= count)
             break;

@@ -59,7 +59,9 @@ public:
     /** [audio thread] Interpolates count output samples of each channel from that channel's window
         of windowLength source samples: output i is at window position c = offset + i x step, the sum
         over taps l of window[floor (c) - 63 + l] x kernel[level][phase of c][l]; positions outside
-        the window count as silence. Allocates nothing. */
+        the window count as silence. Two channels whose windows sit at the same place within their
+        64-byte cache lines run fastest (on processors with AVX-512 the kernel then reads whole
+        lines); every layout gives the same samples. Allocates nothing. */
     static void interpolate (const KernelTable& table, int level, const float* const* windows, int numChannels, int windowLength, double offset,
                              double step, float* const* destinations, int count) noexcept;
 };

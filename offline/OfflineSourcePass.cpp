@@ -76,7 +76,15 @@ SourceMainPass::SourceMainPass (AnalysisResult& r, juce::AudioFormatReader& sour
             return;
         outputLength = std::max<std::int64_t> (1, std::llround ((double) length / ratio));
         level = BandlimitedResampler::levelForStep (ratio);
-        scratch.setSize (2, (int) std::ceil (ratio * offlineReadBlockSize) + 130);
+        // Both windows start on a 64-byte boundary, so that the kernel can read whole cache lines of
+        // both (see BandlimitedResampler::interpolate).
+        constexpr std::size_t lineFloats = 64 / sizeof (float);
+        const auto windowFloats = (std::size_t) std::ceil (ratio * offlineReadBlockSize) + 130;
+        const auto stride = (windowFloats + lineFloats - 1) / lineFloats * lineFloats;
+        scratch.assign (2 * stride + lineFloats, 0.0f);
+        const auto skip = (lineFloats - (reinterpret_cast<std::uintptr_t> (scratch.data()) / sizeof (float)) % lineFloats) % lineFloats;
+        windows[0] = scratch.data() + skip;
+        windows[1] = windows[0] + stride;
     }
     block.setSize (2, offlineReadBlockSize);
 }
@@ -96,21 +104,21 @@ bool SourceMainPass::readBlock (std::int64_t offset, int length)
     const auto readTo = (int) std::clamp<std::int64_t> (segment.endSample - k, readFrom, windowLength);
     for (int channel = 0; channel < 2; ++channel)
     {
-        auto* window = scratch.getWritePointer (channel);
+        auto* window = windows[channel];
         std::fill (window, window + readFrom, 0.0f);
         std::fill (window + readTo, window + windowLength, 0.0f);
     }
     if (readTo > readFrom)
     {
-        float* at[] = { scratch.getWritePointer (0, readFrom), scratch.getWritePointer (1, readFrom) };
+        float* at[] = { windows[0] + readFrom, windows[1] + readFrom };
         if (! readStereo (reader, at, k + readFrom, readTo - readFrom))
             return false;
         // Cleaned before the kernel so that one bad sample cannot spread over 128 outputs.
         for (auto* window : at)
             zeroNonFiniteSamples (window, readTo - readFrom);
     }
-    const float* windows[] = { scratch.getReadPointer (0), scratch.getReadPointer (1) };
-    BandlimitedResampler::interpolate (BandlimitedResampler::getKernelTable(), level, windows, 2, windowLength, v - (double) k, ratio,
+    const float* const windowsToRead[] = { windows[0], windows[1] };
+    BandlimitedResampler::interpolate (BandlimitedResampler::getKernelTable(), level, windowsToRead, 2, windowLength, v - (double) k, ratio,
                                        block.getArrayOfWritePointers(), length);
     return true;
 }

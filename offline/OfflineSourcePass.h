@@ -105,6 +105,10 @@ public:
     SourceMainPass (AnalysisResult& result, juce::AudioFormatReader& reader, const SourceSegment& segment, double analysisRate,
                     std::uint64_t columns);
 
+    /** Holds pointers into its own scratch, so it stays where it was made. */
+    SourceMainPass (const SourceMainPass&) = delete;
+    SourceMainPass& operator= (const SourceMainPass&) = delete;
+
     /** [worker thread] False when the rates are too far apart to resample (see maximumResamplingRatio). */
     bool isReadable() const noexcept { return readable; }
     /** Source samples per output sample. */
@@ -131,7 +135,10 @@ private:
     int level = 0;
     std::int64_t outputLength = 0;
     juce::AudioBuffer<float> block;
-    juce::AudioBuffer<float> scratch;
+    /** The source windows the kernel reads when resampling, one per channel, inside scratch: each on
+        a 64-byte boundary, so that the two sit at the same place within their cache lines. */
+    std::vector<float> scratch;
+    float* windows[2] = { nullptr, nullptr };
     /** The scope column of each sample of the block (scope page only). */
     std::vector<std::uint64_t> scopColumns;
 };

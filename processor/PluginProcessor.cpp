@@ -57,14 +57,12 @@ PluginProcessor::PluginProcessor()
     if (wrapperType == wrapperType_VST3)
         idleMessageWait.emplace();
 
-    ownTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
-    selectedTrackBridge.startTimerHz (ReaperHostBridge::pollRateHz);
-    deferredUpdatePump.startTimer (20);
+    messageTick.startTimer (messageTickMs);
 }
 
 PluginProcessor::~PluginProcessor()
 {
-    deferredUpdatePump.stopTimer();
+    messageTick.stopTimer();
     idleMessageWait.reset();
     hostSlots.reset();
     parameters.state.removeListener (this);

@@ -278,7 +278,7 @@ private:
         a restore runs). */
     void notifyStateChange() noexcept;
     /** [any thread] Asks for the asynchronous update. Off the message thread it only sets a flag
-        that the message thread's pump turns into the update, so no lock is taken and nothing is
+        that the message tick turns into the update, so no lock is taken and nothing is
         allocated on the audio thread. */
     void requestAsyncUpdate() noexcept;
     /** [message thread, inside a restore] Sets every parameter whose normalised value disagrees with
@@ -290,22 +290,37 @@ private:
         and sources come from the selected track, else the own-track bridge. */
     ReaperHostBridge& activeReaperBridge() noexcept;
 
-    /** Posts the asynchronous update on the message thread when a listener on another thread asked
-        for it, and keeps the plug-in framework's own message thread waiting while idle. */
-    class DeferredUpdatePump final : public juce::Timer
+    /** [message thread] Every messageTickMs: posts the asynchronous update when a listener on
+        another thread asked for it, keeps the plug-in framework's own message thread waiting while
+        idle and, on every ticksPerReaperPoll-th tick, polls the own-track bridge, then the
+        selected-track bridge. */
+    void runMessageTick();
+
+    /** The message tick's period, in ms. */
+    static constexpr int messageTickMs = 20;
+    /** Message ticks per poll of the REAPER bridges, which poll at ReaperHostBridge::pollRateHz. */
+    static constexpr int ticksPerReaperPoll = 1000 / (messageTickMs * ReaperHostBridge::pollRateHz);
+    static_assert (ticksPerReaperPoll * messageTickMs * ReaperHostBridge::pollRateHz == 1000);
+
+    /** The one timer of the processor. A timer per rate would wake the message thread for each of
+        them (and the framework's timer thread before it, with a message posted in between); the
+        bridges' polls ride on every ticksPerReaperPoll-th tick instead. */
+    class MessageTick final : public juce::Timer
     {
     public:
-        explicit DeferredUpdatePump (PluginProcessor& processorToUse) : owner (processorToUse) {}
-        void timerCallback() override;
+        explicit MessageTick (PluginProcessor& processorToUse) : owner (processorToUse) {}
+        void timerCallback() override { owner.runMessageTick(); }
 
     private:
         PluginProcessor& owner;
     };
 
     std::atomic<bool> deferredUpdateRequested { false };
+    /** Message ticks since the bridges last polled; message thread only. */
+    int ticksSinceReaperPoll = 0;
     /** In the VST3 plug-in: the framework's own message thread sleeps until its next event. */
     std::optional<wek::platform::IdleMessageWait> idleMessageWait;
-    DeferredUpdatePump deferredUpdatePump { *this };
+    MessageTick messageTick { *this };
 
     /** Hears every parameter change after the host's listeners (it is the processor's first
         listener, and the framework calls them last first). When the host was just told a value the

@@ -48,19 +48,25 @@ void PluginProcessor::notifyStateChange() noexcept
 void PluginProcessor::requestAsyncUpdate() noexcept
 {
     // Posting a message takes the message queue's lock and may grow it, so listeners on the audio
-    // thread or another host thread only leave a flag; the pump turns it into the update.
+    // thread or another host thread only leave a flag; the message tick turns it into the update.
     if (wek::isMessageThread())
         triggerAsyncUpdate();
     else
         deferredUpdateRequested.store (true);
 }
 
-void PluginProcessor::DeferredUpdatePump::timerCallback()
+void PluginProcessor::runMessageTick()
 {
-    if (owner.deferredUpdateRequested.exchange (false))
-        owner.triggerAsyncUpdate();
-    if (owner.idleMessageWait.has_value())
-        owner.idleMessageWait->keepWaiting();
+    if (deferredUpdateRequested.exchange (false))
+        triggerAsyncUpdate();
+    if (idleMessageWait.has_value())
+        idleMessageWait->keepWaiting();
+
+    if (++ticksSinceReaperPoll < ticksPerReaperPoll)
+        return;
+    ticksSinceReaperPoll = 0;
+    ownTrackBridge.updateCatalogue (false);
+    selectedTrackBridge.updateCatalogue (false);
 }
 
 void PluginProcessor::handleUpdateNowIfNeeded()

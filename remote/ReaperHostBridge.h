@@ -45,11 +45,11 @@ public:
         bool operator== (const TrackTarget& other) const noexcept;
     };
 
-    /** Poll rate of the owner's timer, in Hz. */
+    /** Poll rate, in Hz: of the owner's calls of updateCatalogue (false), or of the bridge's own
+        timer when the owner starts it with startTimerHz (pollRateHz). */
     static constexpr int pollRateHz = 10;
 
-    /** [message thread] Stores the callbacks; no interface, empty catalogue, enabled, timer stopped
-        (the owner starts it with startTimerHz (pollRateHz)). */
+    /** [message thread] Stores the callbacks; no interface, empty catalogue, enabled, timer stopped. */
     ReaperHostBridge (CatalogueCallback onCatalogue, bool followSelection, std::function<bool()> shouldPoll);
 
     /** [message thread] Stops the timer, releases REAPER's interface and frees the catalogue. */

@@ -80,19 +80,21 @@ void CurveLayer::paint (juce::Graphics& g, const CurveSettings& settings, juce::
         if (settings.antiAlias)
         {
             // Straight into the image's pixels, the way drawSpec's curves are drawn.
+            // All curves a band of columns at a time, so each band's pixels stay in the cache.
             juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
             const juce::Point<float> origin ((float) layerArea.getX() * scale, (float) layerArea.getY() * scale);
+            rasterCurves.clear();
             for (std::size_t i = 0; i < curves.size(); ++i)
             {
                 const auto& geometry = *geometries[i];
-                if (! geometry.drawable)
-                    continue;
-                const auto clip = (geometry.clip.toFloat() * scale - origin).toNearestInt();
-                raster.draw (pixels, { scale, origin, clip }, geometry.shape, curves[i].colour);
-                for (const auto& strip : raster.getStrips())
-                    if (! strip.written.isEmpty())
-                        drawnRows = drawnRows.isEmpty() ? strip.written : drawnRows.getUnionWith (strip.written);
+                if (geometry.drawable)
+                    rasterCurves.push_back ({ { scale, origin, (geometry.clip.toFloat() * scale - origin).toNearestInt() },
+                                              &geometry.shape, curves[i].colour });
             }
+            raster.drawAll (pixels, rasterCurves);
+            for (const auto& strip : raster.getStrips())
+                if (! strip.written.isEmpty())
+                    drawnRows = drawnRows.isEmpty() ? strip.written : drawnRows.getUnionWith (strip.written);
         }
         else
         {

@@ -48,6 +48,7 @@ private:
     std::vector<const CurveGeometry*> geometries;
     juce::Image image;
     CurveRaster raster;
+    std::vector<CurveRaster::Curve> rasterCurves;
     /** At a display scale of 1, the parts of the image that hold anything: one per band of rows,
         trimmed to its drawn columns, so a paint blends no empty rows. */
     struct Band

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace wek::spec::display
@@ -57,6 +58,21 @@ public:
     void draw (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
                juce::Colour stroke, int stripWidth = 0);
 
+    /** One curve of drawAll: its outline (kept alive by the caller), placement and colour. */
+    struct Curve
+    {
+        RasterPlacement placement;
+        const CurveShape* shape = nullptr;
+        juce::Colour stroke;
+    };
+
+    /** [message thread] Draws the curves in order with exactly the pixels that drawing them one by
+        one gives, but a band of passWidth columns at a time through all of them, so that a band's
+        pixels stay in the cache while every curve is drawn into them. The outlines' points must
+        never go back in x. The written rows are noted per band of passWidth columns over the
+        union of the curves' clips. */
+    void drawAll (juce::Image::BitmapData& pixels, std::span<const Curve> curves, int passWidth = 32);
+
     /** [message thread] The strips of the last draw, left to right. */
     const std::vector<Strip>& getStrips() const noexcept { return strips; }
 
@@ -64,9 +80,15 @@ private:
     std::vector<float> cover;
     std::vector<Strip> strips;
     int stripWidth = 0, stripOrigin = 0;
+    Strip* noted = nullptr;
+    /** Per run of each curve of drawAll, the first segment not yet drawn to its end. */
+    std::vector<std::size_t> resume;
 
+    void prepare (juce::Rectangle<int> area, int stripWidthToUse);
+    /** Draws the parts of an outline in the columns of clip; resumeAt holds, per run, the index of
+        the end point of the first segment to look at, and is moved past the segments finished. */
     void drawOutline (juce::Image::BitmapData& pixels, const RasterPlacement& placement, const CurveShape& shape,
-                      juce::PixelARGB colour, juce::Rectangle<int> clip);
+                      juce::PixelARGB colour, juce::Rectangle<int> clip, std::size_t* resumeAt);
     void noteRows (int column, int top, int bottom) noexcept;
 };
 } // namespace wek::spec::display

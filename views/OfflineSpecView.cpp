@@ -11,6 +11,7 @@
 #include "views/OfflineSpectrogramImage.h"
 #include "views/OfflineTimeText.h"
 #include "views/SpecViewParts.h"
+#include "views/SpectrogramPlotFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -419,8 +420,10 @@ void OfflineSpecView::mouseExit (const juce::MouseEvent&)
 //==============================================================================
 void OfflineSpecView::paint (juce::Graphics& g)
 {
-    g.fillAll (ui::windowBackground);
     const auto plot = getPlotBounds();
+    // The map covers its plot: no background under it.
+    if (! (mapView && plot_fill::fillAround (g, spectrogramImage, plot, ui::windowBackground)))
+        g.fillAll (ui::windowBackground);
     if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
         return;
     if (mapView)
@@ -528,7 +531,7 @@ void OfflineSpecView::rebuildOfflineSpectrogramImage()
 
     if (result->noSources)
     {
-        juce::Image blank (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        juce::Image blank (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
         blank.clear (blank.getBounds(), ui::background);
         finish (blank);
         return;

@@ -283,7 +283,9 @@ juce::Image renderOfflineSpectrogram (const SpectrogramMap& map, const OfflineMa
 {
     width = std::max (width, 1);
     height = std::max (height, 1);
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    // Opaque RGB: drawn untransformed onto the screen's ARGB image it is a plain copy of each
+    // pixel, where an ARGB picture would be blended pixel by pixel.
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
     image.clear (image.getBounds(), ui::background);
     if (! offline::isDrawableMap (map))
         return image;

@@ -239,14 +239,16 @@ void RealtimeSpecView::tick()
         return;
     lastFrameCount = counter;
     if (viewMode == 1)
-        addSpectrogramColumns();
-    repaint();
+        addSpectrogramColumns(); // repaints what the new columns changed
+    else
+        repaint();
 }
 
 void RealtimeSpecView::paint (juce::Graphics& g)
 {
-    g.fillAll (ui::windowBackground);
     const auto plot = getPlotBounds();
+    if (! fillAroundSpectrogram (g, plot))
+        g.fillAll (ui::windowBackground);
     if (plot.getWidth() <= 0.0f || plot.getHeight() <= 0.0f)
         return;
 

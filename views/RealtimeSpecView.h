@@ -77,8 +77,11 @@ public:
 
     /** [message thread] 0 curve view, 1 spectrogram view. */
     std::uint32_t getViewMode() const noexcept { return viewMode; }
-    const juce::Image& getSpectrogramImage() const noexcept { return spectrogramImage; }
-    const std::vector<float>& getSpectrogramHistory() const noexcept { return spectrogramHistory; }
+    /** [message thread] The spectrogram picture as shown, oldest column on the left (a copy while
+        the stored columns wrap around). */
+    juce::Image getSpectrogramImage() const;
+    /** [message thread] The levels behind the picture, row by row in the same order as it. */
+    std::vector<float> getSpectrogramHistory() const;
     float getCursorFrequency() const noexcept { return cursorFrequency; }
     bool isMouseInPlot() const noexcept { return mouseInPlot; }
 
@@ -112,6 +115,12 @@ private:
     /** Remembers the settings the image's colours and columns were made with. */
     void rememberUsedSettings (float rangeLow, float rangeTop, float slope, bool highQuality, int scale, int palette) noexcept;
     void addSpectrogramColumns();
+    /** Repaints what changed on a step that added columns: the whole plot when the picture
+        scrolled or anything else drawn over it changed, else the strip of the new columns. */
+    void repaintSpectrogramColumns (int first, int count, bool scrolled);
+    /** Fills the view's background except the plot when the picture covers it; false when it
+        does not (the caller then fills everything). */
+    bool fillAroundSpectrogram (juce::Graphics&, juce::Rectangle<float> plot) const;
 
     PluginProcessor& processor;
 
@@ -123,8 +132,23 @@ public:
 private:
     const std::vector<SpectrumSnapshot>& snapshots;
     std::vector<float> graph1Values, graph2Values;
+    /** The spectrogram picture and its levels, width columns each, stored as a ring: the column
+        shown leftmost is spectrogramStart, the rest follow it and wrap around, so scrolling
+        moves no pixel and no level. */
     juce::Image spectrogramImage;
     std::vector<float> spectrogramHistory;
+    int spectrogramStart = 0;
+    /** The picture in shown order, for the transformed (scaled) drawing. */
+    juce::Image shownSpectrogram;
+    /** What the spectrogram's paint draws over the plot besides the picture, as of the last step. */
+    struct PlotOverlay
+    {
+        juce::Rectangle<int> plot;
+        bool split = false, timeLine = false, frequencyLine = false;
+        bool operator== (const PlotOverlay&) const = default;
+    };
+    PlotOverlay keptOverlay;
+    PlotOverlay plotOverlay() const;
     std::uint32_t viewMode = 0;
     std::uint64_t lastFrameCount = 0;
     std::uint64_t lastResetGeneration = 0;

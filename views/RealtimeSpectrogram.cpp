@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/Palette.h"
 #include "views/NoteLengths.h"
+#include "views/SpectrogramPlotFill.h"
 
 #include <algorithm>
 #include <array>
@@ -99,6 +100,23 @@ float rowLevel (const std::vector<float>& v, double q, const RowPlace& place, bo
     return level;
 }
 
+/** Copies a picture stored as a ring of columns, starting at column start, into target in shown
+    order (target is made the picture's size and format if it is not). */
+void copyInShownOrder (const juce::Image& ring, int start, juce::Image& target)
+{
+    const auto w = ring.getWidth(), h = ring.getHeight();
+    if (! target.isValid() || target.getBounds() != ring.getBounds() || target.getFormat() != ring.getFormat())
+        target = juce::Image (ring.getFormat(), w, h, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData from (ring, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
+    const auto first = (size_t) (w - start) * (size_t) from.pixelStride, rest = (size_t) start * (size_t) from.pixelStride;
+    for (int y = 0; y < h; ++y)
+    {
+        std::memcpy (to.getLinePointer (y), from.getPixelPointer (start, y), first);
+        std::memcpy (to.getLinePointer (y) + first, from.getLinePointer (y), rest);
+    }
+}
+
 /** Writes a run of pixels of one colour into a row of an RGB or ARGB bitmap. */
 void fillPixels (juce::Image::BitmapData& bitmap, int x, int y, int count, juce::Colour colour) noexcept
 {
@@ -135,9 +153,36 @@ double RealtimeSpecView::timeSpanMs() const noexcept
                                   read ("spec/map/time", 10000.0f));
 }
 
+juce::Image RealtimeSpecView::getSpectrogramImage() const
+{
+    if (spectrogramStart == 0 || ! spectrogramImage.isValid())
+        return spectrogramImage;
+    juce::Image shown;
+    copyInShownOrder (spectrogramImage, spectrogramStart, shown);
+    return shown;
+}
+
+std::vector<float> RealtimeSpecView::getSpectrogramHistory() const
+{
+    const auto w = spectrogramImage.isValid() ? (size_t) spectrogramImage.getWidth() : (size_t) 0;
+    if (spectrogramStart == 0 || w == 0 || spectrogramHistory.size() % w != 0)
+        return spectrogramHistory;
+    std::vector<float> shown (spectrogramHistory.size());
+    const auto start = (size_t) spectrogramStart;
+    for (size_t row = 0; row < shown.size(); row += w)
+    {
+        std::copy (spectrogramHistory.begin() + (std::ptrdiff_t) (row + start), spectrogramHistory.begin() + (std::ptrdiff_t) (row + w),
+                   shown.begin() + (std::ptrdiff_t) row);
+        std::copy (spectrogramHistory.begin() + (std::ptrdiff_t) row, spectrogramHistory.begin() + (std::ptrdiff_t) (row + start),
+                   shown.begin() + (std::ptrdiff_t) (row + w - start));
+    }
+    return shown;
+}
+
 void RealtimeSpecView::clearSpectrogram()
 {
     columnsWritten = 0;
+    spectrogramStart = 0;
     columnRemainder = 0.0;
     lastTickMs = 0.0;
     std::fill (spectrogramHistory.begin(), spectrogramHistory.end(), emptyDb);
@@ -173,11 +218,13 @@ void RealtimeSpecView::resetSpectrogramImage()
             for (int j = 0; j < w; ++j)
             {
                 const auto oldColumn = std::clamp ((int) std::lround ((double) j * (d - 1) / std::max (w - 1, 1)), 0, d - 1);
-                history[(size_t) i * (size_t) w + (size_t) j] = spectrogramHistory[(size_t) oldRow * (size_t) d + (size_t) oldColumn];
+                const auto stored = (oldColumn + spectrogramStart) % d;
+                history[(size_t) i * (size_t) w + (size_t) j] = spectrogramHistory[(size_t) oldRow * (size_t) d + (size_t) stored];
             }
         }
     }
     spectrogramHistory = std::move (history);
+    spectrogramStart = 0;
     spectrogramImage = juce::Image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
     rebuildRealtimeSpectrogramImage();
 }
@@ -261,7 +308,7 @@ void RealtimeSpecView::addSpectrogramColumns()
     columnRemainder = x;
     if (! (std::floor (x) >= 1.0))
     {
-        repaint();
+        repaintSpectrogramColumns (0, 0, false);
         return;
     }
     const auto due = std::floor (x);
@@ -301,7 +348,8 @@ void RealtimeSpecView::addSpectrogramColumns()
 
     auto m = std::min (g, n);
     int start = 0;
-    if (read ("spec/map/left-to-right", 0.0f) >= 0.5f)
+    const auto leftToRight = read ("spec/map/left-to-right", 0.0f) >= 0.5f;
+    if (leftToRight)
     {
         if (keptLeftToRight != 1)
         {
@@ -315,22 +363,17 @@ void RealtimeSpecView::addSpectrogramColumns()
     }
     else
     {
+        // The m oldest columns become the m newest: the ring turns, no pixel or level moves.
         start = g - m;
-        if (n < g)
-        {
-            // One bulk move of the picture and of each history row; the m leftmost columns fall out.
-            spectrogramImage.moveImageSection (0, 0, m, 0, g - m, c);
-            for (int y = 0; y < c; ++y)
-            {
-                auto* row = spectrogramHistory.data() + (size_t) y * (size_t) g;
-                std::memmove (row, row + m, sizeof (float) * (size_t) (g - m));
-            }
-        }
+        spectrogramStart = (spectrogramStart + m) % g;
     }
 
+    // The shown columns start .. start + m - 1 are stored in at most two runs.
+    const auto stored = (spectrogramStart + start) % g;
+    const std::array<std::array<int, 2>, 2> runs { { { stored, std::min (m, g - stored) }, { 0, m - std::min (m, g - stored) } } };
     const auto colours = s.colours();
     {
-        juce::Image::BitmapData bitmap (spectrogramImage, start, 0, m, c, juce::Image::BitmapData::writeOnly);
+        juce::Image::BitmapData bitmap (spectrogramImage, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < c; ++y)
         {
             const auto place = rowPlace (y, c, halves, s);
@@ -339,20 +382,100 @@ void RealtimeSpecView::addSpectrogramColumns()
                                    ? emptyDb
                                    : rowLevel (values, q, place, s.highQuality);
             const auto colour = display::spectrogramColour (level, display::rowTilt (s.slope, place.centre), colours);
-            std::fill_n (spectrogramHistory.data() + (size_t) y * (size_t) g + (size_t) start, m, level);
-            fillPixels (bitmap, 0, y, m, colour);
+            for (const auto& [x, count] : runs)
+            {
+                if (count <= 0)
+                    continue;
+                std::fill_n (spectrogramHistory.data() + (size_t) y * (size_t) g + (size_t) x, count, level);
+                fillPixels (bitmap, x, y, count, colour);
+            }
         }
     }
 
-    if (read ("spec/map/left-to-right", 0.0f) >= 0.5f)
+    if (leftToRight)
         columnsWritten += m;
     rememberUsedSettings (s.rangeLow, s.rangeTop, s.slope, s.highQuality, (int) s.scale, (int) s.palette);
-    repaint();
+    repaintSpectrogramColumns (start, m, ! leftToRight);
+}
+
+RealtimeSpecView::PlotOverlay RealtimeSpecView::plotOverlay() const
+{
+    // paintCursorLines draws a line when the cursor is in the plot and its readout is on.
+    return { getPlotBounds().getSmallestIntegerContainer(), monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair,
+             mouseInPlot && flag ("spec/freq/cur-hzr"), mouseInPlot && flag ("spec/freq/cur-vert") };
+}
+
+void RealtimeSpecView::repaintSpectrogramColumns (int first, int count, bool scrolled)
+{
+    const auto overlay = plotOverlay();
+    if (overlay != keptOverlay)
+    {
+        keptOverlay = overlay;
+        repaint();
+        return;
+    }
+    if (scrolled)
+    {
+        repaint (overlay.plot);
+        return;
+    }
+    const auto plot = getPlotBounds();
+    const auto columns = spectrogramImage.isValid() ? spectrogramImage.getWidth() : 0;
+    if (count <= 0 || columns <= 0)
+        return;
+    // One column more on each side: a scaled picture blends each pixel with its neighbours.
+    const auto step = plot.getWidth() / (float) columns;
+    const auto left = plot.getX() + step * (float) (first - 1), right = plot.getX() + step * (float) (first + count + 1);
+    const auto strip = juce::Rectangle<float>::leftTopRightBottom (left, plot.getY(), right, plot.getBottom())
+                           .getIntersection (plot)
+                           .getSmallestIntegerContainer();
+    // A control over the repainted area is repainted whole, and so is one over that control: its
+    // text, drawn through a clip that cuts it, can come out a level different at the clip's edge.
+    juce::RectangleList<int> area (strip);
+    for (auto grown = true; grown;)
+    {
+        grown = false;
+        for (auto* child : getChildren())
+            if (child->isVisible() && area.intersects (child->getBounds()) && ! area.containsRectangle (child->getBounds()))
+                area.add (child->getBounds()), grown = true;
+    }
+    for (const auto& r : area)
+        repaint (r);
+}
+
+bool RealtimeSpecView::fillAroundSpectrogram (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    return viewMode == 1 && plot_fill::fillAround (g, spectrogramImage, plot, ui::windowBackground);
 }
 
 void RealtimeSpecView::paintSpectrogram (juce::Graphics& g, juce::Rectangle<float> plot)
 {
-    parts::paintSpectrogramImage (g, spectrogramImage, plot, monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair);
+    const auto split = monitorChannels (read ("spec/freq/monitor-mode", 0.0f)).pair;
+    if (plot_fill::drawsUntransformed (g, spectrogramImage, plot))
+    {
+        // Untransformed, each of the ring's two runs is a plain copy to the screen.
+        const auto area = plot.toNearestInt();
+        const auto first = spectrogramImage.getWidth() - spectrogramStart;
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area.withWidth (first));
+            g.drawImageAt (spectrogramImage, area.getX() - spectrogramStart, area.getY());
+        }
+        if (spectrogramStart > 0)
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area.withTrimmedLeft (first));
+            g.drawImageAt (spectrogramImage, area.getX() + first, area.getY());
+        }
+        parts::paintSpectrogramImage (g, {}, plot, split); // no picture: only the split line
+    }
+    else if (spectrogramStart > 0 && spectrogramImage.isValid())
+    {
+        copyInShownOrder (spectrogramImage, spectrogramStart, shownSpectrogram);
+        parts::paintSpectrogramImage (g, shownSpectrogram, plot, split);
+    }
+    else
+        parts::paintSpectrogramImage (g, spectrogramImage, plot, split);
     paintCursorLines (g, plot, ui::white.withAlpha ((juce::uint8) 0xA6));
 }
 

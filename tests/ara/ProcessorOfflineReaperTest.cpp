@@ -158,3 +158,28 @@ TEST (ProcessorOfflineReaper, ReaperTakesComeBeforeTheDocumentsRegions)
     EXPECT_EQ (takeIds (processor.getSourceChoices()), bassTakes);
     EXPECT_EQ (processor.getOfflineTrackName(), "Bass");
 }
+
+TEST (ProcessorOfflineReaper, BothBridgesPollTheProjectTenTimesASecond)
+{
+    ReaperProject project;
+    PluginProcessor processor;
+    processor.setIHostApplication (&project.reaper);
+    processor.setOfflineMode (true);
+    processor.setOfflineMonitorLocation (true);
+
+    // Every poll reads the project's change count; only the selected-track bridge asks for the
+    // selected track.
+    const auto polls = [&] { return project.reaper.lookups ("GetProjectStateChangeCount"); };
+    const auto selectedPolls = [&] { return project.reaper.lookups ("GetSelectedTrack2"); };
+    const auto pollsBefore = polls(), selectedBefore = selectedPolls();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    const auto seconds = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - start);
+
+    const auto selectedRate = (selectedPolls() - selectedBefore) / seconds;
+    const auto ownRate = (polls() - pollsBefore) / seconds - selectedRate;
+    EXPECT_GE (ownRate, 7.0);
+    EXPECT_LE (ownRate, 12.0);
+    EXPECT_GE (selectedRate, 7.0);
+    EXPECT_LE (selectedRate, 12.0);
+}

@@ -8,7 +8,12 @@
 // Two threads count as message threads: the host's (this program's main thread, where the host's
 // side of the plug-in runs) and, while no host run loop drives the plug-in (a Linux host hands one
 // over only with an open editor), the plug-in framework's own message thread, where the plug-in's
-// timers and asynchronous updates run. That thread is found by its name.
+// timers and asynchronous updates run. That thread is found through the plug-in itself.
+//
+// The host's side costs its thread something on its own (JUCE's VST3 hosting runs a 60 Hz timer per
+// plug-in to pass parameter values to the edit controller); beyond that it works only when the
+// plug-in tells it something. The tool counts what the plug-in tells the host in the window:
+// parameter changes and changes of the processor.
 //
 //   wek_host_idle_cost [--warmup S] [--window S] [--rate HZ] [--block N] [--bundle PATH]
 //
@@ -52,6 +57,7 @@ struct Measurement
     double wallSeconds = 0.0;
     long wakeups = 0;
     long blocks = 0;
+    long announcements = 0; // parameter and processor changes the plug-in told the host about
     bool valid = false;
 };
 
@@ -129,13 +135,25 @@ private:
     std::thread worker;
 };
 
+/** Counts what the plug-in tells the host on its own: parameter changes, and changes of the
+    processor (latency, names, state); each makes the host's side work on one of its threads. */
+class AnnouncementCounter final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { count.fetch_add (1); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { count.fetch_add (1); }
+
+    std::atomic<long> count { 0 };
+};
+
 /** Runs on the message thread four times a second: reads the thread's CPU clock when the window opens
     and when it closes, then ends the message loop. */
 class WindowClock : private juce::Timer
 {
 public:
-    WindowClock (const Options& optionsToUse, const RealTimeAudio& audioToCount, double runStartMs, pid_t pluginThreadToMeasure)
-        : options (optionsToUse), audio (audioToCount), startMs (runStartMs), pluginThread (pluginThreadToMeasure)
+    WindowClock (const Options& optionsToUse, const RealTimeAudio& audioToCount, const AnnouncementCounter& announcementsToCount,
+                 double runStartMs, pid_t pluginThreadToMeasure)
+        : options (optionsToUse), audio (audioToCount), announced (announcementsToCount), startMs (runStartMs), pluginThread (pluginThreadToMeasure)
     {
         startTimer (windowCheckMs);
     }
@@ -164,6 +182,7 @@ private:
             result.audioCpuSeconds = close.audio - open.audio;
             result.processCpuSeconds = close.process - open.process - result.audioCpuSeconds;
             result.wakeups = close.wakeups - open.wakeups;
+            result.announcements = close.announcements - open.announcements;
             result.blocks = audio.blocks.load() - openBlocks;
             result.wallSeconds = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - openMs);
             result.valid = true;
@@ -177,6 +196,7 @@ private:
     {
         double host = 0.0, plugin = 0.0, audio = 0.0, process = 0.0;
         long wakeups = 0;
+        long announcements = 0;
     };
 
     Sample sample() const
@@ -187,11 +207,13 @@ private:
         s.audio = audio.cpuSecondsSoFar();
         s.process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         s.wakeups = threadVoluntarySwitches() + (pluginThread != 0 ? wek::host::voluntarySwitchesOf (pluginThread) : 0);
+        s.announcements = announced.count.load();
         return s;
     }
 
     const Options& options;
     const RealTimeAudio& audio;
+    const AnnouncementCounter& announced;
     const double startMs;
     const pid_t pluginThread;
     bool opened = false;
@@ -237,18 +259,22 @@ int runChild (const Options& options)
         return 1;
 
     Measurement measured;
+    AnnouncementCounter announcements;
+    if (plugin != nullptr)
+        plugin->addListener (&announcements);
     {
         RealTimeAudio audio (plugin.get(), options.sampleRate, options.blockSize);
         const auto pluginThread = plugin != nullptr ? wek::host::findPluginMessageThread (*plugin) : 0;
         if (withPlugin && pluginThread == 0)
             std::fprintf (stderr, "the plug-in's work reaches the host on its message thread: only that thread is measured\n");
-        WindowClock clock (options, audio, startMs, pluginThread);
+        WindowClock clock (options, audio, announcements, startMs, pluginThread);
         juce::MessageManager::getInstance()->runDispatchLoop();
         measured = clock.result;
     }
 
     if (plugin != nullptr)
     {
+        plugin->removeListener (&announcements);
         plugin->releaseResources();
         plugin.reset();
     }
@@ -258,9 +284,9 @@ int runChild (const Options& options)
         std::fprintf (stderr, "the %s run measured nothing\n", options.run.toRawUTF8());
         return 1;
     }
-    std::printf ("cpu=%.6f host=%.6f plugin=%.6f process=%.6f audio=%.6f wall=%.6f wakeups=%ld blocks=%ld\n",
+    std::printf ("cpu=%.6f host=%.6f plugin=%.6f process=%.6f audio=%.6f wall=%.6f wakeups=%ld blocks=%ld announcements=%ld\n",
                  measured.messageCpuSeconds, measured.hostCpuSeconds, measured.pluginCpuSeconds, measured.processCpuSeconds,
-                 measured.audioCpuSeconds, measured.wallSeconds, measured.wakeups, measured.blocks);
+                 measured.audioCpuSeconds, measured.wallSeconds, measured.wakeups, measured.blocks, measured.announcements);
     return 0;
 }
 
@@ -298,6 +324,7 @@ Measurement runInChildProcess (const Options& options, const char* kind)
     measured.wallSeconds = field ("wall").getDoubleValue();
     measured.wakeups = (long) field ("wakeups").getLargeIntValue();
     measured.blocks = (long) field ("blocks").getLargeIntValue();
+    measured.announcements = (long) field ("announcements").getLargeIntValue();
     measured.valid = measured.wallSeconds > 0.0 && measured.blocks > 0;
     return measured;
 }
@@ -307,10 +334,10 @@ double percentOfOneCore (const Measurement& m, double seconds) { return 100.0 * 
 void print (const char* label, const Measurement& m)
 {
     std::printf ("%-10s message threads %9.3f ms CPU in %6.1f s: %6.3f %% of one core (host %6.3f %%, plug-in's own %6.3f %%), "
-                 "%6.1f wake-ups/s; all threads but audio %6.3f %%, audio %6.3f %%; %ld blocks\n",
+                 "%6.1f wake-ups/s; all threads but audio %6.3f %%, audio %6.3f %%; %ld blocks; %ld changes told to the host\n",
                  label, 1.0e3 * m.messageCpuSeconds, m.wallSeconds, percentOfOneCore (m, m.messageCpuSeconds),
                  percentOfOneCore (m, m.hostCpuSeconds), percentOfOneCore (m, m.pluginCpuSeconds), (double) m.wakeups / m.wallSeconds,
-                 percentOfOneCore (m, m.processCpuSeconds), percentOfOneCore (m, m.audioCpuSeconds), m.blocks);
+                 percentOfOneCore (m, m.processCpuSeconds), percentOfOneCore (m, m.audioCpuSeconds), m.blocks, m.announcements);
 }
 
 /** One kind of run in its own process, printed; not valid (and said so) when it failed. */

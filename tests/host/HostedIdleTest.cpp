@@ -31,6 +31,12 @@ double threadCpuSeconds()
 }
 
 constexpr double busyPollingWakeUps = 400.0;
+
+/** Wake-ups a second of the plug-in's message thread while idle, at most: its one 20 ms tick (which
+    also carries the REAPER bridges' 10 Hz polls), the parameter state's own timer (a few a second
+    while nothing changes) and the odd update. A timer for each rate would add the bridges' polls
+    as wake-ups of their own whenever they do not fall on a tick. */
+constexpr double idleTickWakeUps = 58.0;
 } // namespace
 
 TEST (HostedIdle, PluginMessageThreadWaitsForItsMessagesWithNoEditor)
@@ -44,9 +50,10 @@ TEST (HostedIdle, PluginMessageThreadWaitsForItsMessagesWithNoEditor)
     ASSERT_NE (thread, 0) << "the plug-in's updates reach the host from its own message thread";
     pump (300);
 
-    const auto rate = wakeUpsPerSecond (thread, 2000);
+    const auto rate = wakeUpsPerSecond (thread, 3000);
     EXPECT_GT (rate, 0.0) << "the plug-in's timers still run";
     EXPECT_LT (rate, busyPollingWakeUps) << "the plug-in's message thread looks for work instead of waiting";
+    EXPECT_LT (rate, idleTickWakeUps) << "the plug-in's message thread wakes for more than its tick";
 
     // Messages still arrive while the thread waits: another round trip through the plug-in's update.
     EXPECT_EQ (findPluginMessageThread (*plugin), thread);

@@ -5,6 +5,7 @@
 #include "views/OfflineSpectrogramImage.h"
 #include "views/OfflineTimeText.h"
 #include "views/SpecView.h"
+#include "views/SpecViewParts.h"
 #include "ui/SimulatedUiEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,42 @@ TEST (OfflineSpecView, TheMapViewRendersTheResultAndSharesItWithTheProcessor)
     // A view made later (a reopened editor) starts with the processor's image.
     OfflineSpecView reopened (rig.session.processor, rig.snapshots);
     EXPECT_EQ (reopened.getSpectrogramImage().getPixelData(), rig.view->getSpectrogramImage().getPixelData());
+}
+
+/** The map's paint at several display scales equals the background filled everywhere and the
+    picture, as an ARGB copy, drawn over the plot: neither the background left out under the
+    picture nor the picture's RGB storage changes a pixel. */
+TEST (OfflineSpecView, TheMapPaintsAsThePictureOverTheBackgroundAtEveryScale)
+{
+    SpecRig rig (322, 161, true);
+    rig.set ("spec/freq/monitor-mode", 2.0f); // L
+    ASSERT_TRUE (rig.tickUntilResult());
+    const auto plot = rig.view->getPlotBounds();
+    const auto picture = rig.view->getSpectrogramImage().convertedToFormat (juce::Image::ARGB);
+    ASSERT_EQ (picture.getBounds(), plot.toNearestInt().withZeroOrigin());
+
+    for (const auto scale : { 1.0f, 1.25f, 2.0f })
+    {
+        const auto w = juce::roundToInt (322.0f * scale), h = juce::roundToInt (161.0f * scale);
+        juce::Image painted (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Image expected (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (painted);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            rig.view->paint (g);
+        }
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (wek::ui::windowBackground);
+            wek::spec::parts::paintSpectrogramImage (g, picture, plot, false);
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
 }
 
 TEST (OfflineSpecView, PairModesSplitTheMapWithAWhiteLineAtHalfHeight)

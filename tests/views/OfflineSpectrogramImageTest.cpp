@@ -65,7 +65,7 @@ TEST (OfflineSpectrogramImage, UnzoomedChannelViewsCopyTheirGridCellForCell)
     const auto s = plainSettings (2);  // L
     ASSERT_TRUE (takesDirectCopy (map, s, 8, 16));
     const auto image = renderOfflineSpectrogram (map, s, 8, 16);
-    EXPECT_EQ (image.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (image.getFormat(), juce::Image::RGB);
     EXPECT_EQ (image.getPixelAt (5, 3), white);
     EXPECT_EQ (image.getPixelAt (2, 10), wek::spec::display::spectrogramColour (-48.0f, 0.0f, s.colours));
     EXPECT_EQ (litPixels (image).size(), 2u);

@@ -1,6 +1,8 @@
 #include "SpecTestFixture.h"
 
+#include "support/RepaintCollector.h"
 #include "ui/Palette.h"
+#include "views/SpecViewParts.h"
 #include "views/SpectrogramColours.h"
 
 #include <array>
@@ -260,7 +262,8 @@ TEST_F (Spectrogram, AResizeResamplesTheHistoryNearestNeighbour)
     set ("spec/map/time", 100.0f); // one column per 25 ms step
     open (4, 4);
     // Each bin k reads -k dB, so each of the four rows gets its own level; each step one level more.
-    for (int i = 0; i < 4; ++i)
+    // Five steps of one column: the oldest fell out and the stored columns wrap around.
+    for (int i = 0; i < 5; ++i)
     {
         set ("spec/map/range-low", -100.0f - (float) i); // recolour only, keeps the history
         view->tick();
@@ -280,7 +283,7 @@ TEST_F (Spectrogram, AResizeResamplesTheHistoryNearestNeighbour)
             EXPECT_FLOAT_EQ (history (i, j), old[(size_t) map[i] * 4 + (size_t) map[j]]) << i << "," << j;
     // The picture is recoloured from the resampled history.
     EXPECT_EQ (view->getSpectrogramImage().getPixelAt (7, 7).getARGB(),
-               display::spectrogramColour (history (7, 7), 0.0f, { -103.0f, 0.0f, 0.0f, ColourMap::greyScale }).getARGB());
+               display::spectrogramColour (history (7, 7), 0.0f, { -104.0f, 0.0f, 0.0f, ColourMap::greyScale }).getARGB());
 }
 } // namespace
 
@@ -305,5 +308,115 @@ TEST_F (Spectrogram, TheVerticalSliderSetsTheFrequencyEndsUpwardAndClears)
     EXPECT_EQ (filledColumns(), 0);
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("spec/freq/high")->load(), 20000.0f, 0.01f)
         << "the curve view's copy is left alone";
+}
+} // namespace
+
+namespace
+{
+/** The rows of each step differ in level (bin k reads -k/4 dB less each step), so every column
+    the picture gains is told apart from its neighbours. */
+std::function<float (int, int)> stepLevels (int step)
+{
+    return [step] (int, int k) { return -5.0f - 0.25f * (float) k - 7.0f * (float) (step % 9); };
+}
+
+TEST_F (Spectrogram, AStepRepaintsOnlyWhatItChangedAndThePartialRepaintEqualsAFullPaint)
+{
+    set ("spec/map/time", 1200.0f); // 250 columns a second: 4 a 16 ms step
+    open (300, 40);                 // a 322 x 40 view: the plot and the 22 px slider strip
+    wek::test::RepaintProbe probe (*view);
+    auto* collector = probe.collector;
+    juce::Image shown (juce::Image::ARGB, 322, 40, true, juce::SoftwareImageType());
+    const juce::Rectangle<int> plot (0, 0, 300, 40);
+
+    const auto checkPicture = [&] (const char* what, int step)
+    {
+        const auto full = view->createComponentSnapshot (view->getLocalBounds(), false, 1.0f);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 322; ++x)
+                ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), full.getPixelAt (x, y).getARGB())
+                    << what << " step " << step << " at " << x << "," << y;
+    };
+
+    step (0.0, stepLevels (0));
+    collector->paintInto (*view, shown);
+    for (int i = 1; i <= 160; ++i) // past the width: the stored columns wrap around more than once
+    {
+        step (16.0, stepLevels (i));
+        EXPECT_EQ (collector->region.getBounds(), plot) << "scrolling moves the whole plot, nothing beside it, step " << i;
+        EXPECT_GT (collector->paintInto (*view, shown), 0.0);
+        checkPicture ("scrolling", i);
+    }
+
+    // Less than a column due: the picture stays, nothing is repainted.
+    step (1.0, stepLevels (0));
+    EXPECT_TRUE (collector->region.isEmpty());
+
+    // Left to right: a step repaints the strip of its new columns (4, 8 in the first step after a
+    // clear; and one column either side) and the controls over it; everything once, when the
+    // picture restarts at the left edge.
+    set ("spec/map/left-to-right", 1.0f);
+    view->tick(); // the placement change clears
+    collector->paintInto (*view, shown);
+    int restarts = 0;
+    for (int i = 1; i <= 90; ++i) // 4 columns a step: it restarts once
+    {
+        step (16.0, stepLevels (i));
+        auto besideTheControls = collector->region;
+        for (auto* child : view->getChildren())
+            if (child->isVisible())
+                besideTheControls.subtract (child->getBounds());
+        if (collector->region.getBounds() == view->getLocalBounds())
+            ++restarts;
+        else
+            EXPECT_LE (besideTheControls.getBounds().getWidth(), 10) << "step " << i;
+        collector->paintInto (*view, shown);
+        checkPicture ("left to right", i);
+    }
+    EXPECT_EQ (restarts, 1);
+
+    // A change drawn over the plot (the split line of a pair mode) repaints all of it with the step.
+    set ("spec/map/monitor-mode", 1.0f);
+    step (16.0, stepLevels (3));
+    EXPECT_EQ (collector->region.getBounds(), view->getLocalBounds());
+    collector->paintInto (*view, shown);
+    checkPicture ("split", 0);
+}
+
+/** The view's own paint at several display scales, with the stored columns wrapped around, equals
+    the background filled everywhere and the picture in shown order drawn over the plot. */
+TEST_F (Spectrogram, PaintAtEveryScaleEqualsThePictureInShownOrderOverTheBackground)
+{
+    set ("spec/map/time", 1000.0f);
+    set ("spec/map/monitor-mode", 4.0f); // MS: the split line too
+    open (300, 41);
+    for (int i = 0; i < 23; ++i)
+        step (16.7, stepLevels (i));
+    const auto plot = view->getPlotBounds();
+    const auto picture = view->getSpectrogramImage();
+    ASSERT_EQ (picture.getWidth(), 300);
+
+    for (const auto scale : { 1.0f, 1.25f, 2.0f, 1.5f })
+    {
+        const auto w = juce::roundToInt (322.0f * scale), h = juce::roundToInt (41.0f * scale);
+        juce::Image painted (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Image expected (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (painted);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view->paint (g);
+        }
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (wek::ui::windowBackground);
+            parts::paintSpectrogramImage (g, picture, plot, true);
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
 }
 } // namespace
