@@ -21,6 +21,9 @@ namespace fs = wek::frequency_scale;
 namespace readouts = wek::ui::analyzer_detail;
 
 constexpr int strip = 22, sliderThickness = 14, tileHeight = 24;
+/** The width of the strips in which a new frame's changes are repainted (logical pixels): narrower
+    strips hug the curves closer, wider ones make fewer rectangles for the renderer to clip to. */
+constexpr int changeStripWidth = 32;
 
 juce::String frequencyText (double v) { return juce::String::formatted ("%08.2f", std::max (v, 0.0)); }
 juce::String coefficientText (double v) { return juce::String::formatted ("%+.2f", v); }
@@ -149,6 +152,9 @@ void CorrView::refreshMode()
     clearReadouts();
     curve1.clear();
     curve2.clear();
+    averages.clear();
+    minima.clear();
+    ++frameNumber;
     refreshControls();
     resized();
     repaint();
@@ -176,19 +182,79 @@ bool CorrView::tick()
     if (wek::ui::roundHalfToEven (value ("module", 0.0f)) != 1)
         return false;
     std::uint64_t counter = 0;
+    std::shared_ptr<const wek::offline::AnalysisResult> result; // held while its frame is taken
     if (offline)
     {
         processor.requestOfflineAnalysis (1, false, false, 2);
-        if (auto result = processor.getAnalysisResult())
+        if ((result = processor.getAnalysisResult()) != nullptr)
             counter = result->generation;
     }
     else
         counter = processor.corrProcessor.frameCounter.load();
-    if (counter == lastCounter)
-        return false;
-    lastCounter = counter;
-    repaint (getPlotArea().getSmallestIntegerContainer()); // new curves change nothing outside the plot
-    return true;
+    const auto fresh = counter != lastCounter;
+    if (fresh)
+    {
+        lastCounter = counter;
+        takeFrame (result.get());
+    }
+    // Also without a new frame: a setting may have changed since the last paint.
+    repaintChanges();
+    return fresh;
+}
+
+void CorrView::takeFrame (const wek::offline::AnalysisResult* result)
+{
+    ++frameNumber;
+    const wek::corr::CorrProcessor* source = &processor.corrProcessor;
+    frameSampleRate = processor.corrProcessor.stream.sampleRate;
+    if (offline)
+    {
+        source = result != nullptr ? result->corr.get() : nullptr;
+        frameSampleRate = result != nullptr ? result->corrSampleRate : 0.0;
+    }
+    if (source == nullptr)
+    {
+        averages.clear();
+        minima.clear();
+        return;
+    }
+    frameFftSize = source->publishedFftSize.load();
+    copyCurve (*source, currentMode(), false, frameFftSize, averages);
+    copyCurve (*source, currentMode(), true, frameFftSize, minima);
+}
+
+juce::Rectangle<int> CorrView::zeroLineArea (float y) const
+{
+    return juce::Rectangle<float> (0.0f, y, getPlotArea().getWidth(), 1.0f).getSmallestIntegerContainer();
+}
+
+void CorrView::repaintChanges()
+{
+    previousScene = scene;
+    const auto hadData = hasData;
+    const auto previousZeroY = zeroY;
+    updateScene();
+    if (scene.width != previousScene.width || scene.height != previousScene.height)
+    {
+        repaint(); // the plot itself moved its edges
+        return;
+    }
+    if (hasData == hadData && zeroY == previousZeroY && scene.differsAtMostInHeights (previousScene))
+    {
+        // Only the curves moved: their old and new places, nothing outside the plot.
+        juce::RectangleList<int> areas;
+        if (hasData)
+            wek::corr::display::CorrPlotPicture::addChangedAreas (previousScene, scene, areas, changeStripWidth);
+        for (const auto& area : areas)
+            repaint (area);
+        return;
+    }
+    repaint (getPlotArea().getSmallestIntegerContainer());
+    // The zero line may lie on the plot's bottom edge, just outside it.
+    if (hadData)
+        repaint (zeroLineArea (previousZeroY));
+    if (hasData)
+        repaint (zeroLineArea (zeroY));
 }
 
 void CorrView::syncRangeSliders()
@@ -275,59 +341,98 @@ void CorrView::resized()
     refreshControls();
 }
 
-void CorrView::paint (juce::Graphics& g)
+void CorrView::updateScene()
 {
-    g.fillAll (wek::ui::windowBackground);
     const auto plot = getPlotArea();
-    if (plot.isEmpty())
-        return;
-
-    std::shared_ptr<const wek::offline::AnalysisResult> result; // held for this paint
-    const wek::corr::CorrProcessor* source = &processor.corrProcessor;
-    double sampleRate = processor.corrProcessor.stream.sampleRate;
-    if (offline)
-    {
-        result = processor.getAnalysisResult();
-        if (result == nullptr || result->corr == nullptr)
-            return;
-        source = result->corr.get();
-        sampleRate = result->corrSampleRate;
-    }
-    const auto fftSize = source->publishedFftSize.load();
-    const auto mode = currentMode();
-
-    copyCurve (*source, mode, flag ("corr/phase/graph-1-type", false), fftSize, curve1);
-    if (curve1.empty())
-        return;
-
     const auto low = std::max (value ("corr/phase/low", 20.0f), 20.0f);
     const auto high = std::max (value ("corr/phase/high", 20000.0f), low + 1.0f);
     const auto bottom = value ("corr/phase/range-low", coefficientMinimum());
     const auto top = std::max (value ("corr/phase/range-high", 1.0f), bottom + 0.01f);
+    const LayoutKey key { plot.getWidth(), plot.getHeight(), low, high, bottom, top, value ("corr/phase/smoothing", 30.0f),
+                          value ("corr/phase/freq-scale", 2.0f), flag ("corr/phase/graph-1-type", false),
+                          flag ("corr/phase/graph-2-type", false), flag ("corr/phase/graph-2", false), frameNumber };
+    if (! (key == layoutKey))
+    {
+        layoutKey = key;
+        curve1 = key.minimum1 ? minima : averages;
+        curve2.clear();
+        if (key.second)
+            curve2 = key.minimum2 ? minima : averages;
+        layOutCurve (curve1, scene.curves[0].points);
+        layOutCurve (curve2, scene.curves[1].points);
+    }
+
+    hasData = ! curve1.empty() && ! plot.isEmpty();
+    zeroY = plot.getHeight() - juce::jlimit (0.0f, 1.0f, (0.0f - bottom) / (top - bottom)) * plot.getHeight();
+    scene.width = plot.getWidth();
+    scene.height = plot.getHeight();
+    scene.background = wek::ui::windowBackground;
+    scene.filled = flag ("corr/phase/filled", true);
+    scene.curveCount = ! hasData ? 0 : key.second && curve2.size() == curve1.size() ? 2 : 1;
 
     const auto colour = [this] (const char* id) {
         return wek::ui::graphColour (wek::ui::roundHalfToEven (value (id, 8.0f)));
     };
     const auto alpha = (juce::uint8) wek::ui::roundHalfToEven (255.0f * juce::jlimit (0.01f, 1.0f, value ("corr/phase/graph-opacity", 50.0f) / 100.0f));
-    const auto stroke1 = colour ("corr/phase/graph-1-color");
-    // The first fill lies on the plain background: blended onto it beforehand (by the renderer's own
-    // blend, so each covered pixel comes out the same), the colour is opaque and its pixels are
+    const auto stroke1 = colour ("corr/phase/graph-1-color"), stroke2 = colour ("corr/phase/graph-2-color");
+    // The first fill lies on the plain background: blended onto it beforehand (with the renderer's
+    // own blend, so each covered pixel comes out the same), the colour is opaque and its pixels are
     // written rather than blended.
     auto firstFill = wek::ui::windowBackground.getPixelARGB();
     firstFill.blend (stroke1.withAlpha (alpha).getPixelARGB());
-    drawCorr (g, curve1, plot, low, high, bottom, top, sampleRate, fftSize, stroke1, juce::Colour (firstFill));
+    scene.curves[0].stroke = stroke1;
+    scene.curves[0].fill = juce::Colour (firstFill);
+    scene.curves[1].stroke = stroke2;
+    scene.curves[1].fill = stroke2.withAlpha (alpha);
+}
 
-    if (flag ("corr/phase/graph-2", false))
+void CorrView::layOutCurve (const std::vector<float>& values, std::vector<juce::Point<float>>& points) const
+{
+    points.clear();
+    const auto area = getPlotArea();
+    const auto fftSize = frameFftSize;
+    const auto sampleRate = frameSampleRate;
+    if (sampleRate <= 0.0 || fftSize < 1 || values.empty() || area.isEmpty())
+        return;
+    const auto scale = fs::scaleFromValue (layoutKey.frequencyScale);
+    const auto columns = std::max (1, (int) std::ceil (area.getWidth()));
+    // The coefficients themselves are smoothed, not powers.
+    const wek::spectrum_processing::FrequencySmoothing smoothing (std::vector<double> (values.begin(), values.end()),
+                                                                  layoutKey.smoothing);
+    const auto column = smoothing.displayColumns (scale, layoutKey.low, layoutKey.high, (float) (sampleRate / fftSize), columns);
+
+    // One point per column with a value, at the column's centre; the first at the left edge.
+    const auto bottom = layoutKey.bottom, span = layoutKey.top - layoutKey.bottom;
+    for (int j = 0; j < (int) column.size(); ++j)
     {
-        copyCurve (*source, mode, flag ("corr/phase/graph-2-type", false), fftSize, curve2);
-        if (curve2.size() == curve1.size())
-        {
-            const auto stroke2 = colour ("corr/phase/graph-2-color");
-            drawCorr (g, curve2, plot, low, high, bottom, top, sampleRate, fftSize, stroke2, stroke2.withAlpha (alpha));
-        }
+        const auto v = column[(size_t) j];
+        if (! std::isfinite (v))
+            continue;
+        const auto y = area.getBottom() - juce::jlimit (0.0f, 1.0f, ((float) v - bottom) / span) * area.getHeight();
+        points.push_back ({ points.empty() ? area.getX() : area.getX() + (float) j + 0.5f, y });
     }
+}
 
-    const auto zeroY = plot.getHeight() - juce::jlimit (0.0f, 1.0f, (0.0f - bottom) / (top - bottom)) * plot.getHeight();
+void CorrView::paint (juce::Graphics& g)
+{
+    const auto plot = getPlotArea();
+    const auto plotPixels = plot.getSmallestIntegerContainer();
+    juce::RectangleList<int> outside (getLocalBounds());
+    outside.subtract (plotPixels);
+    g.setColour (wek::ui::windowBackground);
+    g.fillRectList (outside);
+    if (plot.isEmpty())
+        return;
+
+    updateScene();
+    if (! hasData)
+    {
+        g.fillRect (plotPixels);
+        return;
+    }
+    picture.update (scene, g.getInternalContext().getPhysicalPixelScaleFactor());
+    picture.draw (g);
+
     g.setColour (wek::ui::light);
     g.fillRect (juce::Rectangle<float> (0.0f, zeroY, plot.getWidth(), 1.0f));
 
@@ -339,51 +444,6 @@ void CorrView::paint (juce::Graphics& g)
         if (flag ("corr/phase/cur-vert", true))
             g.drawLine (0.0f, cursorY, plot.getWidth(), cursorY, 0.5f);
     }
-}
-
-void CorrView::drawCorr (juce::Graphics& g, const std::vector<float>& values, juce::Rectangle<float> area, float low,
-                         float high, float bottom, float top, double sampleRate, int fftSize, juce::Colour stroke,
-                         juce::Colour fill) const
-{
-    if (sampleRate <= 0.0 || fftSize < 1 || values.empty() || area.isEmpty() || g.isClipEmpty())
-        return;
-    const auto scale = fs::scaleFromValue (value ("corr/phase/freq-scale", 2.0f));
-    const auto columns = std::max (1, (int) std::ceil (area.getWidth()));
-    // The coefficients themselves are smoothed, not powers.
-    const wek::spectrum_processing::FrequencySmoothing smoothing (std::vector<double> (values.begin(), values.end()),
-                                                                  value ("corr/phase/smoothing", 30.0f));
-    const auto column = smoothing.displayColumns (scale, low, high, (float) (sampleRate / fftSize), columns);
-
-    juce::Path path;
-    bool started = false;
-    float lastX = area.getX();
-    const auto span = top - bottom;
-    for (int j = 0; j < (int) column.size(); ++j)
-    {
-        const auto v = column[(size_t) j];
-        if (! std::isfinite (v))
-            continue;
-        const auto y = area.getBottom() - juce::jlimit (0.0f, 1.0f, ((float) v - bottom) / span) * area.getHeight();
-        if (! started)
-            path.startNewSubPath (lastX = area.getX(), y);
-        else
-            path.lineTo (lastX = area.getX() + (float) j + 0.5f, y);
-        started = true;
-    }
-    if (! started)
-        return;
-
-    if (flag ("corr/phase/filled", true))
-    {
-        auto filled = path;
-        filled.lineTo (lastX, area.getBottom());
-        filled.lineTo (area.getX(), area.getBottom());
-        filled.closeSubPath();
-        g.setColour (fill);
-        g.fillPath (filled);
-    }
-    g.setColour (stroke);
-    g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void CorrView::mouseMove (const juce::MouseEvent& event)

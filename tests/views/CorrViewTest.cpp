@@ -3,11 +3,14 @@
 #include "offline/AnalysisResult.h"
 #include "ui/Palette.h"
 #include "views/CorrView.h"
+#include "views/CurveRaster.h"
+#include "views/FrequencySmoothing.h"
 #include "views/FrequencyScale.h"
 #include "support/RepaintCollector.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -116,6 +119,96 @@ TEST_F (CorrViewFixture, NewFrameRepaintsOnlyThePlot)
     EXPECT_EQ (collector->region.getBounds(), juce::Rectangle<int> (0, 0, 600, 300));
 }
 
+/** Paints a collected region of a component into an image at a display scale, each of its
+    rectangles cleared first, as a window's repaint does. */
+void paintRegion (juce::Component& component, juce::Image& image, const juce::RectangleList<int>& region, int scale)
+{
+    juce::RectangleList<int> physical;
+    for (const auto& area : region)
+        physical.add (area * scale);
+    for (const auto& area : physical)
+        image.clear (area);
+    juce::LowLevelGraphicsSoftwareRenderer context (image, {}, physical);
+    context.addTransform (juce::AffineTransform::scale ((float) scale));
+    juce::Graphics g (context);
+    component.paintEntireComponent (g, true);
+}
+
+/** After the first frame, a tick repaints only where the curves moved (a band of the spectrum that
+    changed: a small share of the plot) and a setting changed without a new frame repaints the plot;
+    the picture left by painting only the repainted areas is the full picture, pixel for pixel, at
+    the display scales 1 and 2. */
+TEST_F (CorrViewFixture, NewFramesRepaintOnlyWhereTheCurvesMovedAndLeaveTheFullPicture)
+{
+    set ("corr/phase/graph-2", 1.0f);
+    set ("corr/phase/graph-2-type", 1.0f);
+    set ("corr/phase/graph-2-color", 3.0f);
+    // No tiles over the plot: cut by a repainted area at scale 2, a tile's own edge row can come
+    // out a rounding apart from its whole paint, which is the renderer's and not the plot's.
+    for (auto* id : { "corr/phase/ro-horiz", "corr/phase/ro-vert", "corr/phase/cur-hzr", "corr/phase/cur-note", "corr/phase/cur-vert" })
+        set (id, 0.0f);
+    constexpr int fftSize = 4096;
+    auto* averages = const_cast<std::atomic<float>*> (processor.corrProcessor.publishedAverage (0));
+    auto* minima = const_cast<std::atomic<float>*> (processor.corrProcessor.publishedMinimum (0));
+    juce::Random random (11);
+    const auto publish = [&] (int from, int to)
+    {
+        for (int k = from; k < to; ++k)
+        {
+            averages[k].store (random.nextFloat() * 2.0f - 1.0f);
+            minima[k].store (random.nextFloat() - 1.0f);
+        }
+        processor.corrProcessor.publishedFftSize.store (fftSize);
+        processor.corrProcessor.frameCounter.fetch_add (1);
+    };
+    wek::test::RepaintProbe probe (*view);
+    auto* collector = probe.collector;
+    for (const auto scale : { 1, 2 })
+    {
+        SCOPED_TRACE (scale);
+        juce::Image shown (juce::Image::ARGB, 622 * scale, 322 * scale, true, juce::SoftwareImageType());
+        publish (0, fftSize / 2 + 1);
+        view->tick();
+        collector->region.add (view->getLocalBounds());
+        paintRegion (probe.holder, shown, collector->region, scale);
+        collector->region.clear();
+
+        struct Step
+        {
+            const char* what;
+            std::function<void()> change;
+            double maximumShare;
+        };
+        const Step steps[] = {
+            { "a band of bins near 1 kHz changes", [&] { publish (80, 90); }, 0.15 },
+            { "every bin changes", [&] { publish (0, fftSize / 2 + 1); }, 1.0 },
+            { "the first curve's colour changes, no new frame", [&] { set ("corr/phase/graph-1-color", scale == 1 ? 5.0f : 6.0f); }, 1.0 },
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.change();
+            view->tick();
+            ASSERT_FALSE (collector->region.isEmpty());
+            const auto plot = view->getPlotArea().getSmallestIntegerContainer();
+            EXPECT_TRUE (plot.contains (collector->region.getBounds()));
+            double area = 0.0;
+            for (const auto& r : collector->region)
+                area += (double) r.getWidth() * r.getHeight();
+            EXPECT_LE (area / (plot.getWidth() * plot.getHeight()), step.maximumShare);
+            if (step.maximumShare == 1.0 && std::string (step.what).find ("colour") != std::string::npos)
+                EXPECT_EQ (collector->region.getBounds(), plot);
+            paintRegion (probe.holder, shown, collector->region, scale);
+
+            const auto full = view->createComponentSnapshot (view->getLocalBounds(), false, (float) scale);
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    ASSERT_EQ (shown.getPixelAt (x, y).getARGB(), full.getPixelAt (x, y).getARGB()) << x << "," << y;
+            collector->region.clear();
+        }
+    }
+}
+
 TEST_F (CorrViewFixture, ZeroLineRowFollowsTheMeasure)
 {
     publishConstant (processor.corrProcessor, 0, 0.5f, 0.5f);
@@ -159,8 +252,10 @@ TEST_F (CorrViewFixture, ConstantCoefficientsLandOnTheirRow)
     }
 }
 
-/** The filled curve comes out as a translucent fill over the background would draw it: every pixel
-    the fill covers whole is the same, the anti-aliased edge pixels differ by a rounding at most. */
+/** The filled curve comes out as a translucent fill over the background would draw it, at the
+    display scales 1, 1.5 and 2: against JUCE's path filler filling the same polyline (and the outline
+    drawn over it as the view draws outlines), every pixel the fill covers whole is the same, the
+    anti-aliased edge pixels differ by a rounding at most. */
 TEST_F (CorrViewFixture, FilledCurveLooksAsATranslucentFill)
 {
     set ("corr/phase/smoothing", 0.0f);
@@ -170,40 +265,75 @@ TEST_F (CorrViewFixture, FilledCurveLooksAsATranslucentFill)
     constexpr int fftSize = 4096;
     auto* averages = const_cast<std::atomic<float>*> (processor.corrProcessor.publishedAverage (0));
     juce::Random random (7);
-    std::vector<float> values;
+    std::vector<double> values;
     for (int k = 0; k <= fftSize / 2; ++k)
     {
         values.push_back (random.nextFloat() * 2.0f - 1.0f);
-        averages[k].store (values.back());
+        averages[k].store ((float) values.back());
     }
     processor.corrProcessor.publishedFftSize.store (fftSize);
     processor.corrProcessor.frameCounter.fetch_add (1);
     view->tick();
-    const auto shown = render();
 
-    juce::Image reference (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+    // The polyline: the mean of the bins in each column, at the column's centre (the first at x = 0),
+    // over 20 Hz .. 20 kHz and the coefficients -1 .. 1.
+    const auto plot = view->getPlotArea();
+    const wek::spectrum_processing::FrequencySmoothing means (values, 0.0f);
+    const auto columns = means.displayColumns (wek::frequency_scale::scaleFromValue (get ("corr/phase/freq-scale")), 20.0f,
+                                               20000.0f, 48000.0f / fftSize, (int) plot.getWidth());
+    wek::spec::display::CurveShape outline;
+    for (int j = 0; j < (int) columns.size(); ++j)
+        if (std::isfinite (columns[(size_t) j]))
+            outline.outline.push_back ({ outline.outline.empty() ? 0.0f : (float) j + 0.5f,
+                                         plot.getHeight() * (1.0f - ((float) columns[(size_t) j] + 1.0f) / 2.0f) });
+    outline.runEnds = { outline.outline.size() };
+    ASSERT_GT (outline.outline.size(), 300u); // the lowest columns hold no bin
+    juce::Path filled;
+    filled.startNewSubPath (outline.outline.front());
+    for (const auto& p : outline.outline)
+        filled.lineTo (p);
+    filled.lineTo (outline.outline.back().x, plot.getHeight());
+    filled.lineTo (0.0f, plot.getHeight());
+    filled.closeSubPath();
+
+    const auto stroke = wek::ui::graphColour (3);
+    const auto alpha = (juce::uint8) juce::roundToInt (255.0f * get ("corr/phase/graph-opacity") / 100.0f);
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
-        juce::Graphics g (reference);
-        g.fillAll (wek::ui::windowBackground);
-        const auto plot = view->getPlotArea();
-        const auto stroke = wek::ui::graphColour (3);
-        const auto alpha = (juce::uint8) juce::roundToInt (255.0f * get ("corr/phase/graph-opacity") / 100.0f);
-        view->drawCorr (g, values, plot, 20.0f, 20000.0f, -1.0f, 1.0f, 48000.0, fftSize, stroke, stroke.withAlpha (alpha));
-        g.setColour (wek::ui::light);
-        g.fillRect (juce::Rectangle<float> (0.0f, plot.getHeight() * 0.5f, plot.getWidth(), 1.0f));
-    }
-    int differing = 0, largest = 0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 600; ++x)
+        SCOPED_TRACE (scale);
+        const auto shown = view->createComponentSnapshot (view->getLocalBounds(), false, scale);
+        const auto width = juce::roundToInt (600 * scale), height = juce::roundToInt (300 * scale);
+        juce::Image reference (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
         {
-            const auto a = shown.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-            const auto d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                       std::abs (a.getBlue() - b.getBlue()) });
-            differing += d > 0 ? 1 : 0;
-            largest = std::max (largest, d);
+            juce::Graphics g (reference);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (wek::ui::windowBackground);
+            g.setColour (stroke.withAlpha (alpha));
+            g.fillPath (filled);
         }
-    EXPECT_LE (largest, 3);
-    EXPECT_LT (differing, 600 * 300 / 20) << "only edge pixels may differ";
+        {
+            juce::Image::BitmapData pixels (reference, juce::Image::BitmapData::readWrite);
+            wek::spec::display::CurveRaster().draw (pixels, { scale, {}, { 0, 0, width, height } }, outline, stroke);
+        }
+        {
+            juce::Graphics g (reference);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (wek::ui::light);
+            g.fillRect (juce::Rectangle<float> (0.0f, plot.getHeight() * 0.5f, plot.getWidth(), 1.0f));
+        }
+        int differing = 0, largest = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto a = shown.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                const auto d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                           std::abs (a.getBlue() - b.getBlue()) });
+                differing += d > 0 ? 1 : 0;
+                largest = std::max (largest, d);
+            }
+        EXPECT_LE (largest, 3);
+        EXPECT_LT (differing, width * height / 20) << "only edge pixels may differ";
+    }
 }
 
 TEST_F (CorrViewFixture, SecondCurveUsesItsOwnTypeAndColour)
