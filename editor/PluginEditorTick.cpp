@@ -469,8 +469,14 @@ void PluginEditor::paintOverChildren (juce::Graphics& g)
         wek::ui::NumericValueBox::paintRangeIndicators (g, *this);
     }
     controlHelp.paint (g, *this);
+    // The border as four plain fills: drawRect fills one shape over the whole editor, which JUCE
+    // first cuts by every rectangle a partial repaint leaves out.
     g.setColour (wek::ui::background);
-    g.drawRect (getLocalBounds(), 2);
+    auto edges = getLocalBounds();
+    g.fillRect (edges.removeFromTop (2));
+    g.fillRect (edges.removeFromBottom (2));
+    g.fillRect (edges.removeFromLeft (2));
+    g.fillRect (edges.removeFromRight (2));
 }
 
 //==============================================================================
