@@ -137,8 +137,8 @@ int main (int argc, char** argv)
     std::printf ("(CPU: process CPU time with the editor open on the display less the mean of the same with it closed\n before and after, %% of one core)\n");
     std::printf ("(message: the same for the host's message thread alone, where the editor runs; less noisy)\n\n");
     std::printf ("%-11s %-10s %10s %10s %10s %8s\n", "size", "display", "closed %", "editor %", "message %", "fps");
-    for (const auto size : { juce::Point<int> { 1600, 900 } })
-        for (int display = 2; display < 3; ++display)
+    for (const auto size : { juce::Point<int> { 1600, 900 }, juce::Point<int> { 1022, 272 } })
+        for (int display = 0; display < 5; ++display)
         {
             selectDisplay (*plugin, display);
             pump (500);
