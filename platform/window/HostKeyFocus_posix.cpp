@@ -4,10 +4,9 @@
 
 #include <optional>
 
-#if ! JUCE_WINDOWS
+#if JUCE_LINUX || JUCE_BSD
 namespace wek::platform
 {
-#if JUCE_LINUX || JUCE_BSD
 /** Watches the pointer over the window (through the desktop, so that presses a modal editor
     blocks count too) and hands the server's focus back after a release. */
 struct HostKeyFocus::Tracker final : private juce::MouseListener, private juce::AsyncUpdater
@@ -84,19 +83,5 @@ bool HostKeyFocus::switchesByNewWindow() noexcept { return false; }
 bool HostKeyFocus::takesFocusItself() noexcept { return false; }
 
 void HostKeyFocus::update() { tracker->handBack(); }
-#else
-// macOS: the window's style routes the keys, as on Windows; it needs a new native window to take effect.
-struct HostKeyFocus::Tracker
-{
-};
-
-HostKeyFocus::HostKeyFocus (juce::Component&) {}
-HostKeyFocus::~HostKeyFocus() = default;
-
-bool HostKeyFocus::switchesByNewWindow() noexcept { return true; }
-bool HostKeyFocus::takesFocusItself() noexcept { return true; }
-
-void HostKeyFocus::update() {}
-#endif
 } // namespace wek::platform
 #endif

@@ -1,8 +1,9 @@
 #include "platform/window/HostKeyFocus.h"
 
+#if ! (JUCE_LINUX || JUCE_BSD)
 namespace wek::platform
 {
-// The window's style routes the keys; it needs a new native window to take effect.
+// Windows and macOS: the window's style routes the keys; it needs a new native window to take effect.
 struct HostKeyFocus::Tracker
 {
 };
@@ -15,3 +16,4 @@ bool HostKeyFocus::takesFocusItself() noexcept { return true; }
 
 void HostKeyFocus::update() {}
 } // namespace wek::platform
+#endif
