@@ -25,6 +25,21 @@ inline void blendCovered (juce::PixelARGB& pixel, juce::PixelARGB colour, double
         pixel.blend (colour, (juce::uint32) level);
 }
 
+/** Calls use (before[i - 1], before[i], after[i - 1], after[i]) for each segment i of the scenes'
+    curves whose height differs between them (the scenes differ at most in heights). */
+template <typename Use>
+void forEachMovedSegment (const CorrPlotPicture::Scene& before, const CorrPlotPicture::Scene& after, Use&& use)
+{
+    for (int k = 0; k < after.curveCount; ++k)
+    {
+        const auto& old = before.curves[(std::size_t) k].points;
+        const auto& now = after.curves[(std::size_t) k].points;
+        for (std::size_t i = 1; i < now.size(); ++i)
+            if (old[i - 1].y != now[i - 1].y || old[i].y != now[i].y)
+                use (old[i - 1], old[i], now[i - 1], now[i]);
+    }
+}
+
 /** Calls use (x0, x1, y0, y1) for each part of the polyline (points in image pixels, x never going
     back) inside the column left..left + 1, the polyline running from (x0, y0) to (x1, y1) there.
     cursor is the first segment that can reach the column; columns are visited left to right. */
@@ -107,20 +122,13 @@ void CorrPlotPicture::markChangedColumns (const Scene& scene, float scale)
     std::vector<bool>& changed = changedScratch;
     changed.assign ((std::size_t) width, false);
     auto any = false;
-    for (int k = 0; k < scene.curveCount; ++k)
+    forEachMovedSegment (shown, scene, [&] (auto, auto, juce::Point<float> from, juce::Point<float> to)
     {
-        const auto& before = shown.curves[(std::size_t) k].points;
-        const auto& after = scene.curves[(std::size_t) k].points;
-        for (std::size_t i = 1; i < after.size(); ++i)
-        {
-            if (before[i - 1].y == after[i - 1].y && before[i].y == after[i].y)
-                continue;
-            const auto columns = columnsOf (after[i - 1].x, after[i].x);
-            for (auto c = columns.getStart(); c < columns.getEnd(); ++c)
-                changed[(std::size_t) c] = true;
-            any = true;
-        }
-    }
+        const auto columns = columnsOf (from.x, to.x);
+        for (auto c = columns.getStart(); c < columns.getEnd(); ++c)
+            changed[(std::size_t) c] = true;
+        any = true;
+    });
     if (! any)
         return;
 
@@ -307,33 +315,24 @@ void CorrPlotPicture::addChangedAreas (const Scene& before, const Scene& after, 
         bool used = false;
     };
     std::vector<Strip> strips ((std::size_t) (plot.getWidth() / stripWidth + 1));
-    for (int k = 0; k < after.curveCount; ++k)
+    forEachMovedSegment (before, after, [&] (juce::Point<float> old0, juce::Point<float> old1, juce::Point<float> now0, juce::Point<float> now1)
     {
-        const auto& old = before.curves[(std::size_t) k].points;
-        const auto& now = after.curves[(std::size_t) k].points;
-        for (std::size_t i = 1; i < now.size(); ++i)
+        // The segment's columns and, a pixel beyond its outline's half width, its rows before and after.
+        const auto left = std::clamp ((int) std::floor (now0.x) - 1, 0, plot.getWidth());
+        const auto right = std::clamp ((int) std::ceil (now1.x) + 1, 0, plot.getWidth());
+        const auto top = std::clamp ((int) std::floor (std::min ({ old0.y, old1.y, now0.y, now1.y }) - 0.5f) - 1, 0, plot.getHeight());
+        const auto bottom = std::clamp ((int) std::ceil (std::max ({ old0.y, old1.y, now0.y, now1.y }) + 0.5f) + 1, 0, plot.getHeight());
+        if (left >= right || top >= bottom)
+            return;
+        for (auto s = left / stripWidth; s <= (right - 1) / stripWidth; ++s)
         {
-            if (old[i - 1].y == now[i - 1].y && old[i].y == now[i].y)
-                continue;
-            // The segment's columns and, a pixel beyond its outline's half width, its rows before and after.
-            const auto left = std::clamp ((int) std::floor (now[i - 1].x) - 1, 0, plot.getWidth());
-            const auto right = std::clamp ((int) std::ceil (now[i].x) + 1, 0, plot.getWidth());
-            const auto top = std::clamp ((int) std::floor (std::min ({ old[i - 1].y, old[i].y, now[i - 1].y, now[i].y }) - 0.5f) - 1,
-                                         0, plot.getHeight());
-            const auto bottom = std::clamp ((int) std::ceil (std::max ({ old[i - 1].y, old[i].y, now[i - 1].y, now[i].y }) + 0.5f) + 1,
-                                            0, plot.getHeight());
-            if (left >= right || top >= bottom)
-                continue;
-            for (auto s = left / stripWidth; s <= (right - 1) / stripWidth; ++s)
-            {
-                auto& strip = strips[(std::size_t) s];
-                const auto l = std::max (left, s * stripWidth), r = std::min (right, (s + 1) * stripWidth);
-                strip = strip.used ? Strip { std::min (strip.left, l), std::max (strip.right, r), std::min (strip.top, top),
-                                             std::max (strip.bottom, bottom), true }
-                                   : Strip { l, r, top, bottom, true };
-            }
+            auto& strip = strips[(std::size_t) s];
+            const auto l = std::max (left, s * stripWidth), r = std::min (right, (s + 1) * stripWidth);
+            strip = strip.used ? Strip { std::min (strip.left, l), std::max (strip.right, r), std::min (strip.top, top),
+                                         std::max (strip.bottom, bottom), true }
+                               : Strip { l, r, top, bottom, true };
         }
-    }
+    });
     // Neighbouring strips become one rectangle while that adds little area: fewer rectangles are
     // cheaper to clip to for everything painted in the region.
     const auto area = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
