@@ -91,9 +91,10 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    // The FFT plans are measured in the background after their first use; every benchmark times the
-    // measured plans that a running plug-in uses.
-    wek::fft::FftwPlans::shared().waitUntilMeasured();
+    // The FFT plans are measured in the background once made; every benchmark times the measured
+    // plans that a running plug-in uses. This share keeps them for the whole run.
+    const wek::fft::SharedFftwPlans plans;
+    plans->waitUntilMeasured();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();

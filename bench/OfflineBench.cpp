@@ -94,8 +94,6 @@ template <typename Make>
 void runFeed (benchmark::State& state, Make&& make, bool spectrum, bool correlation, bool levels, int passes = 1,
               const wek::offline::LvlsConfig& config = {})
 {
-    // The process-wide FFT plans are measured once, on first use; not part of any analysis.
-    wek::fft::FftwPlans::shared();
     juce::AudioBuffer<float> block (2, blockSize);
     for (auto _ : state)
     {
@@ -192,7 +190,6 @@ BENCHMARK (BM_OfflineLevels)->Unit (benchmark::kMillisecond);
 void BM_OfflineSetUp (benchmark::State& state)
 {
     const auto page = state.range (0);
-    wek::fft::FftwPlans::shared();
     const juce::AudioBuffer<float> empty (2, 0);
     for (auto _ : state)
     {
@@ -312,7 +309,6 @@ void BM_OfflineMapWriter (benchmark::State& state)
     const auto factor = (double) state.range (0);
     juce::AudioBuffer<float> block (2, blockSize);
     const auto hop = std::max (1, (int) std::llround ((1.0 - (1.0 - 1.0 / factor)) * stretch / (double) stretchColumns));
-    wek::fft::FftwPlans::shared();
     for (auto _ : state)
     {
         state.PauseTiming();

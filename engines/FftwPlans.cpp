@@ -89,12 +89,6 @@ FftwPlans::~FftwPlans()
             fftwf_destroy_plan (plan);
 }
 
-const FftwPlans& FftwPlans::shared()
-{
-    static const FftwPlans instance;
-    return instance;
-}
-
 bool FftwPlans::hasPlan (int sizeIndex) const noexcept
 {
     return sizeIndex >= 0 && sizeIndex < numSizes && estimated[(std::size_t) sizeIndex] != nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/SharedInstance.h"
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -25,17 +27,20 @@ using AlignedFloats = std::unique_ptr<float[], FftwFree>;
 AlignedFloats allocateAlignedFloats (std::size_t count);
 
 /** The single-precision real-to-complex forward plans of the six analysis sizes (512 to 16384),
-    shared by every stream of the process. A plan is immutable after planning, so any number of
-    threads may run it at once on their own buffers.
+    shared by every stream of the module through SharedFftwPlans: the streams own them together,
+    and the plans go with the last stream, never before (a host may call exit while its audio thread
+    still runs a transform). A plan is immutable after planning, so any number of threads may run
+    it at once on their own buffers.
 
-    The first use plans all six sizes by FFTW's estimate at once (milliseconds), then a background
+    The first share plans all six sizes by FFTW's estimate at once (milliseconds), then a background
     thread measures the best plan of each size (FFTW_MEASURE, without a time limit: about a second
     and a half in all) and swaps it in; until then a size runs on its estimated plan. Measuring in
     the background keeps the first plug-in instance from waiting, and measuring without a time limit
     keeps a busy machine from leaving a size on a slow plan: a bounded measurement there often timed
     only part of the candidates and kept plans up to three times slower than the best.
 
-    The first use also makes FFTW's planner thread-safe, so that other code planning through FFTW
+    FFTW's own state is left alone at exit: nothing here calls fftwf_cleanup or forgets wisdom.
+    The module's load makes FFTW's planner thread-safe, so that other code planning through FFTW
     (juce::dsp::FFT among them) at the same time cannot corrupt the planner. */
 class FftwPlans
 {
@@ -43,14 +48,10 @@ public:
     static constexpr int numSizes = 6;
     static constexpr int smallestOrder = 9;
 
-    /** [any thread but the audio thread] The process-wide plans; the first call makes the estimated
-        plans and starts measuring, later calls return at once. */
-    static const FftwPlans& shared();
-
-    /** [any thread, before the first call of shared()] Whether the first use measures the plans in
-        the background (on by default). Results of one transform differ in their last bits between an
-        estimated and a measured plan, so a process that compares the results of repeated analyses
-        bit for bit (the unit tests) turns it off and runs the estimated plans throughout. */
+    /** [any thread, before the plans are made] Whether new plans are measured in the background (on
+        by default). Results of one transform differ in their last bits between an estimated and a
+        measured plan, so a process that compares the results of repeated analyses bit for bit (the
+        unit tests) turns it off and runs the estimated plans throughout. */
     static void setMeasuringInBackground (bool shouldMeasure) noexcept;
 
     /** [any thread] Whether the size index has a plan (FFTW could plan it). */
@@ -70,11 +71,16 @@ public:
         a running plug-in uses. */
     void waitUntilMeasured() const;
 
+    /** [any thread but the audio thread] Stops measuring (after the size being measured) and
+        destroys the plans. */
     ~FftwPlans();
     FftwPlans (const FftwPlans&) = delete;
     FftwPlans& operator= (const FftwPlans&) = delete;
 
 private:
+    friend class SharedInstance<const FftwPlans>;
+
+    /** Makes the estimated plans and starts measuring. */
     FftwPlans();
     void measureAll();
 
@@ -86,4 +92,8 @@ private:
     mutable std::condition_variable doneCondition;
     std::thread measurer;
 };
+
+/** [any thread but the audio thread to make or drop] A share of the module's plans: the first one
+    makes the estimated plans and starts measuring, later ones return at once. */
+using SharedFftwPlans = SharedInstance<const FftwPlans>;
 } // namespace wek::fft

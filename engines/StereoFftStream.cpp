@@ -21,8 +21,7 @@ WEK_VECTOR_CLONES void multiply (float* __restrict destination, const float* __r
 } // namespace
 
 StereoFftStream::StereoFftStream()
-    : plans (FftwPlans::shared()),
-      ringLeft (allocateAlignedFloats (ringSize)),
+    : ringLeft (allocateAlignedFloats (ringSize)),
       ringRight (allocateAlignedFloats (ringSize)),
       windowedLeft (allocateAlignedFloats (ringSize)),
       windowedRight (allocateAlignedFloats (ringSize)),
@@ -167,7 +166,7 @@ void StereoFftStream::makeFrame() noexcept
         multiply (windowed, ring + start, window, first);
         multiply (windowed + first, ring, window + first, n - first);
 
-        if (! plans.forward (sizeIndex, windowed, frame))
+        if (! plans->forward (sizeIndex, windowed, frame))
         {
             // Without a transform the windowed samples are analysed in its place.
             std::memcpy (frame, windowed, sizeof (float) * (size_t) n);

@@ -36,7 +36,7 @@ public:
     };
 
     /** [message thread] Builds the windows, the frame buffers and the rings, and takes the shared
-        FFTW plans (planning them on first use in the process). The only place that allocates. */
+        FFTW plans (planning them when no other stream holds them). The only place that allocates. */
     StereoFftStream();
 
     /** [owner's thread] Zeroes rings and frames and returns to the unconfigured state. */
@@ -139,7 +139,9 @@ private:
     void writeRings (const float* left, const float* right, int count) noexcept;
     void makeFrame() noexcept;
 
-    const FftwPlans& plans;
+    /** Keeps the plans alive as long as this stream: the audio thread may still run a transform
+        while a host exits. */
+    SharedFftwPlans plans;
     std::array<std::vector<float>, numSizes> hannWindows, gaussianWindows;
     std::array<float, numSizes> hannGains {}, gaussianGains {};
     AlignedFloats ringLeft, ringRight;

@@ -352,8 +352,10 @@ BandlimitedResampler::KernelTable::KernelTable() : kernels ((std::size_t) numLev
 
 const BandlimitedResampler::KernelTable& BandlimitedResampler::getKernelTable()
 {
-    static const KernelTable table;
-    return table;
+    // Never destroyed: static destruction at a host's exit would free it under a renderer that
+    // still plays on the host's audio thread.
+    static const auto* const table = new KernelTable();
+    return *table;
 }
 
 int BandlimitedResampler::levelForStep (double step) noexcept

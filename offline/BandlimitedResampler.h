@@ -45,7 +45,8 @@ public:
     };
 
     /** [any thread] The one table of the module; the first call builds it (exactly once, even when
-        several threads ask at the same time), later calls only read it. */
+        several threads ask at the same time), later calls only read it. It is never destroyed, so
+        that it outlives a host's exit while blocks are still rendered. */
     static const KernelTable& getKernelTable();
 
     /** [any thread] The level for a read step r (source samples per output sample): 0 for r <= 1,

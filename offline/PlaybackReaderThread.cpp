@@ -2,25 +2,8 @@
 
 #include "offline/BandlimitedResampler.h"
 
-#include <mutex>
-
 namespace wek::offline
 {
-std::shared_ptr<PlaybackReaderThread> PlaybackReaderThread::acquire()
-{
-    static std::mutex mutex;
-    static std::weak_ptr<PlaybackReaderThread> shared;
-
-    const std::scoped_lock scope (mutex);
-    auto thread = shared.lock();
-    if (thread == nullptr)
-    {
-        thread.reset (new PlaybackReaderThread());
-        shared = thread;
-    }
-    return thread;
-}
-
 PlaybackReaderThread::PlaybackReaderThread() : drivenByCaller (driven.load() > 0)
 {
     thread.addTimeSliceClient (&kernelTableBuilder);

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "engines/SharedInstance.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <map>
-#include <memory>
 
 namespace wek::offline
 {
 /** The one background thread "WEK Reader" that fills the buffering readers of every playback
-    renderer of the module. The first renderer creates it, later ones share it; it stops when the
-    last one lets go. Its first job builds the resampler's kernel table, so that the table is
-    ready before a renderer's first prepareToPlay asks for it.
+    renderer of the module. Each renderer holds a share (Shared): the first creates the thread, it
+    stops when the last one lets go. Its first job builds the resampler's kernel table, so that the
+    table is ready before a renderer's first prepareToPlay asks for it.
 
     A thread created while a ScopedDrivenByCaller lives is not started: its caller does the
     thread's work with runFor, on a clock of its own, so that what the readers hold at each block
@@ -19,8 +20,8 @@ namespace wek::offline
 class PlaybackReaderThread
 {
 public:
-    /** [message thread] The running thread, created when no renderer holds it. */
-    static std::shared_ptr<PlaybackReaderThread> acquire();
+    /** [message thread to make or drop] A share of the module's thread, created when no share lives. */
+    using Shared = SharedInstance<PlaybackReaderThread>;
 
     ~PlaybackReaderThread();
 
@@ -44,6 +45,7 @@ public:
     void runFor (double ms, double sliceCostMs = 0.05);
 
 private:
+    friend class SharedInstance<PlaybackReaderThread>;
     PlaybackReaderThread();
 
     struct KernelTableBuilder : juce::TimeSliceClient

@@ -22,7 +22,7 @@ struct PlaybackRenderer::SpanContext
 
 //==============================================================================
 PlaybackRenderer::PlaybackRenderer (ARA::PlugIn::DocumentController* araController, ProcessingLock& lock)
-    : juce::ARAPlaybackRenderer (araController), readerThread (SharedReaderThread::acquire()), processingLock (lock),
+    : juce::ARAPlaybackRenderer (araController), processingLock (lock),
       worker ("WEK Offline Analysis",
               DocumentController::makeRendererAnalysis (lock, [this] { return getDocumentController(); }, [this] { return collectPlaybackRegions(); }, 0))
 {

@@ -33,7 +33,7 @@ public:
     };
     using RtTakeList = std::vector<RtTake>;
     using HostTakeSlot = AudioThreadSlot<RtTakeList>;
-    using SharedReaderThread = PlaybackReaderThread;
+    using SharedReaderThread = PlaybackReaderThread::Shared;
 
     /** The readers of one read lane of a source (see PlaybackRenderPlan). */
     using AudioSourceReader = PlaybackRenderPlan::Reader;
@@ -77,7 +77,7 @@ public:
     int getWindowCapacity() const noexcept { return prepared ? windowCapacity : 0; }
 
 private:
-    std::shared_ptr<SharedReaderThread> readerThread;
+    SharedReaderThread readerThread;
 
 public:
     ProcessingLock& processingLock;

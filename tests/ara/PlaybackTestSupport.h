@@ -10,6 +10,7 @@
 #include <cmath>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -193,17 +194,17 @@ namespace wek::test
 struct DrivenPlayback
 {
     wek::offline::PlaybackReaderThread::ScopedDrivenByCaller drivenByCaller;
-    std::shared_ptr<wek::offline::PlaybackReaderThread> thread;
+    std::optional<wek::offline::PlaybackReaderThread::Shared> thread;
 
     /** [after the rig bound] Takes the renderer's reader thread. */
     void attach()
     {
-        thread = wek::offline::PlaybackReaderThread::acquire();
-        ASSERT_TRUE (thread->isDrivenByCaller());
+        thread.emplace();
+        ASSERT_TRUE ((*thread)->isDrivenByCaller());
     }
 
     /** Lets the reader thread work for ms milliseconds. */
-    void wait (double ms) { thread->runFor (ms); }
+    void wait (double ms) { (*thread)->runFor (ms); }
 
     /** A stopped block at start and a pre-roll of the reader's work, as a host locates before it
         plays. */

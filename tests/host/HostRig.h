@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -89,14 +90,17 @@ struct HostWindow
     juce::Component holder;
 };
 
-/** A host's audio thread: stereo sines in 512-sample blocks, about one block every 2 ms, from
-    construction until stop() or destruction; counts the blocks and the non-finite output samples. */
+/** A host's audio thread: stereo sines in 512-sample blocks with a pause after each (about one
+    block every 2 ms by default; none runs them back to back), from construction until stop() or
+    destruction; counts the blocks and the non-finite output samples. */
 class AudioThread
 {
 public:
-    explicit AudioThread (juce::AudioPluginInstance& pluginToFeed) : plugin (pluginToFeed)
+    explicit AudioThread (juce::AudioPluginInstance& pluginToFeed,
+                          std::chrono::microseconds pause = std::chrono::milliseconds (2))
+        : plugin (pluginToFeed)
     {
-        worker = std::thread ([this] {
+        worker = std::thread ([this, pause] {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
             for (int n = 0; running.load(); ++n)
@@ -110,7 +114,8 @@ public:
                         if (! std::isfinite (buffer.getSample (c, i)))
                             ++nonFinite;
                 ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                if (pause.count() > 0)
+                    std::this_thread::sleep_for (pause);
             }
         });
     }
