@@ -11,6 +11,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [--hide] [seconds per stretch, default 6]
 
 #include "HostRig.h"
+#include "HostWindowServer.h"
 #include "support/PinkNoise.h"
 #include "support/XvfbAtoms.h"
 
@@ -18,9 +19,6 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <dlfcn.h>
-
-#include <X11/Xlib.h>
 
 using namespace wek::host;
 
@@ -83,21 +81,6 @@ private:
     std::thread worker;
 };
 
-using FrameCount = std::uint64_t (*)();
-
-/** The bundle's exported painted-frame count, found in the module the host loaded; null when the
-    module does not export it. */
-FrameCount findFrameCount()
-{
-    const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
-    auto* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return nullptr;
-    auto* symbol = dlsym (handle, "wek_editor_painted_frames");
-    dlclose (handle); // the host still holds the module
-    return reinterpret_cast<FrameCount> (symbol);
-}
-
 struct Stretch
 {
     double cpu = 0.0, messageCpu = 0.0, wall = 0.0;
@@ -113,26 +96,6 @@ Stretch measure (double seconds, FrameCount frameCount)
 }
 
 const char* const displayNames[] = { "SPEC FREQ", "SPEC MAP", "CORR", "LVLS", "SCOP" };
-
-/** Maps or unmaps the host's window in the server, as a host's own close button hides it; the
-    framework's component stays visible and the plug-in's editor is told nothing. Sent on a
-    connection of its own and waited for: the framework's connection would send it only with its
-    next flush. */
-bool setHostWindowMapped (juce::Component& holder, bool mapped)
-{
-    auto* peer = holder.getPeer();
-    auto* display = XOpenDisplay (nullptr);
-    if (peer == nullptr || display == nullptr)
-        return false;
-    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    if (mapped)
-        XMapWindow (display, window);
-    else
-        XUnmapWindow (display, window);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
-}
 
 double framesPerSecond (const Stretch& s) { return (double) s.frames / s.wall; }
 

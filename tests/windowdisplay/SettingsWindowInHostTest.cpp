@@ -199,6 +199,7 @@ TEST (SettingsWindowInHost, TypedKeysReachTheClickedTextFieldAndOtherwiseTheHost
         EXPECT_TRUE (f.hostGets (XK_c)) << "once the field is closed";
     }
 }
+
 // Under a window manager, which focuses a window it maps or raises: each way the settings window
 // comes up leaves the keys with the host's window, which had the focus; a text field clicked inside
 // the window still takes the typed keys, and once it is closed the keys go to the host again.
@@ -215,7 +216,8 @@ TEST (SettingsWindowInHost, ComingUpUnderAWindowManagerLeavesTheKeysWithTheHost)
     ASSERT_TRUE (user.available) << "the X server has no XTest";
     wek::test::FrameworkKeys pluginKeys { window, embedded.editor };
     // The pointer away from every window: keys go to the focused window, not to one under it.
-    XTestFakeMotionEvent (user.display, -1, 1279, 1023, CurrentTime);
+    XTestFakeMotionEvent (user.display, -1, DisplayWidth (user.display, DefaultScreen (user.display)) - 1,
+                          DisplayHeight (user.display, DefaultScreen (user.display)) - 1, CurrentTime);
     XSync (user.display, False);
 
     struct Showing
