@@ -27,6 +27,22 @@ int HostShortcutDocumentWindow::getDesktopWindowStyleFlags() const
     return flags;
 }
 
+void HostShortcutDocumentWindow::showLeavingKeysToHost()
+{
+    hostKeyFocus.aboutToShow();
+    setVisible (true);
+    if (isOnDesktop())
+        toFront (false);
+}
+
+void HostShortcutDocumentWindow::toFrontLeavingKeysToHost()
+{
+    if (! isOnDesktop())
+        return;
+    hostKeyFocus.aboutToShow();
+    toFront (false);
+}
+
 namespace
 {
 /** Moves the focus on Tab as usual but names no component to focus when the window is asked to

@@ -30,6 +30,13 @@ public:
     /** The drag that starts from empty background areas of a watched component. */
     AuxiliaryBackgroundDrag& getBackgroundDrag() noexcept { return *backgroundDrag; }
 
+    /** Makes the window visible and brings it to the front (when it is on the desktop), leaving
+        the keys with the host: a window manager that focuses the window for it has the focus
+        handed back, as after a click on the window's background. */
+    void showLeavingKeysToHost();
+    /** Brings the window to the front, leaving the keys with the host (as showLeavingKeysToHost). */
+    void toFrontLeavingKeysToHost();
+
 protected:
     /** Side of the owner the window is placed on (1 = right); used by derived placement. */
     int preferredSide = 1;

@@ -9,6 +9,7 @@
 #include "editor/PaintedFrames.h"
 #include "ui/NumericValueBox.h"
 #include "ui/Palette.h"
+#include "ui/UiEnvironment.h"
 
 namespace
 {
@@ -47,6 +48,12 @@ void setSliderValue (juce::Slider& slider, double value, juce::Component& tile)
 //==============================================================================
 void PluginEditor::timerCallback()
 {
+    // A host that hides its plug-in window keeps the editor and does not tell it. While the window
+    // system does not show the window, nothing is followed or drawn (the pages stop by the same
+    // test); each follow-up compares with what it saw last, so the first tick back catches up.
+    if (getPeer() != nullptr && ! wek::ui::uiEnvironment().isWindowViewable (*this))
+        return;
+
     controlHelp.update (*this, true);
 
     if (auto* view = getARAEditorView<wek::offline::EditorView>())

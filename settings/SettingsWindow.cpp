@@ -371,7 +371,7 @@ void SettingsWindow::refreshFor (juce::Component& editor)
     juce::Component::SafePointer<SettingsWindow> self (this);
     juce::MessageManager::callAsync ([self] {
         if (self != nullptr && self->isVisible())
-            self->toFront (false);
+            self->toFrontLeavingKeysToHost();
     });
 }
 
@@ -386,12 +386,7 @@ void SettingsWindow::hideWindow()
     setVisible (false);
 }
 
-void SettingsWindow::showWithoutFocus()
-{
-    setVisible (true);
-    if (isOnDesktop())
-        toFront (false);
-}
+void SettingsWindow::showWithoutFocus() { showLeavingKeysToHost(); }
 
 void SettingsWindow::closeButtonPressed()
 {

@@ -78,6 +78,7 @@ public:
     juce::Array<PointerState> pointers() override;
     bool isAnyMouseButtonDown() override { return buttonDown; }
     bool isShowing (const juce::Component& component) override;
+    bool isWindowViewable (const juce::Component&) override { return true; }
     juce::ModifierKeys modifierKeys() override;
     juce::Component* componentUnderMouse() override { return componentAt (mouse); }
     void copyTextToClipboard (const juce::String& text) override { clipboard = text; }

@@ -1,5 +1,7 @@
 #include "ui/UiEnvironment.h"
 
+#include "platform/window/NativeWindowSystem.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -27,6 +29,11 @@ class FrameworkUiEnvironment final : public UiEnvironment
 public:
     /** How long a pointer position or a minimised state is reused, in ms. */
     static constexpr double answerLifetimeMs = 4.0;
+    /** How long a window's viewable state is reused, in ms. Every tick of every view asks it, a
+        host hides or shows its window seldom, and a view that sees its window hidden stops
+        drawing: a hidden window costs about ten requests a second, and a window shown again is
+        drawn anew within this time. */
+    static constexpr double viewableLifetimeMs = 100.0;
 
     double nowMs() override { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -115,7 +122,8 @@ public:
 
     bool isAnyMouseButtonDown() override { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }
 
-    /** What juce::Component::isShowing answers, with the window's minimised state kept briefly. */
+    /** What juce::Component::isShowing answers, with the window's minimised state kept briefly,
+        and false while the window system does not show the window (isWindowViewable). */
     bool isShowing (const juce::Component& component) override
     {
         const auto* top = &component;
@@ -127,7 +135,13 @@ public:
                 break;
         }
         auto* peer = top->getPeer();
-        return peer != nullptr && ! isMinimised (*peer);
+        return peer != nullptr && isViewable (*peer) && ! isMinimised (*peer);
+    }
+
+    bool isWindowViewable (const juce::Component& component) override
+    {
+        auto* peer = component.getPeer();
+        return peer == nullptr || isViewable (*peer);
     }
 
     juce::ModifierKeys modifierKeys() override { return juce::ModifierKeys::getCurrentModifiersRealtime(); }
@@ -160,41 +174,55 @@ public:
     }
 
 private:
-    struct MinimisedState
+    /** A window's answer to one question, and when it was asked. */
+    struct WindowAnswer
     {
         const juce::ComponentPeer* peer;
         void* window;
         double askedMs;
-        bool minimised;
+        bool answer;
     };
 
-    bool isFresh (double askedMs) { return std::abs (nowMs() - askedMs) < answerLifetimeMs; }
+    bool isFresh (double askedMs, double lifetimeMs = answerLifetimeMs) { return std::abs (nowMs() - askedMs) < lifetimeMs; }
+
+    /** The kept answer of a window, asked anew once it is older than the lifetime. */
+    template <typename Ask>
+    bool keptAnswer (std::vector<WindowAnswer>& answers, juce::ComponentPeer& peer, double lifetimeMs, Ask ask)
+    {
+        for (auto& kept : answers)
+            if (kept.peer == &peer && kept.window == peer.getNativeHandle())
+            {
+                if (! isFresh (kept.askedMs, lifetimeMs))
+                {
+                    kept.answer = ask (peer);
+                    kept.askedMs = nowMs();
+                }
+                return kept.answer;
+            }
+        // Windows come and go: forget the stale entries before keeping a new one.
+        answers.erase (std::remove_if (answers.begin(), answers.end(),
+                                       [&] (const WindowAnswer& kept) { return ! isFresh (kept.askedMs, lifetimeMs); }),
+                       answers.end());
+        const auto answer = ask (peer);
+        answers.push_back ({ &peer, peer.getNativeHandle(), nowMs(), answer });
+        return answer;
+    }
 
     bool isMinimised (juce::ComponentPeer& peer)
     {
-        for (auto& state : minimisedStates)
-            if (state.peer == &peer && state.window == peer.getNativeHandle())
-            {
-                if (! isFresh (state.askedMs))
-                {
-                    state.minimised = peer.isMinimised();
-                    state.askedMs = nowMs();
-                }
-                return state.minimised;
-            }
-        // Windows come and go: forget the stale entries before keeping a new one.
-        minimisedStates.erase (std::remove_if (minimisedStates.begin(), minimisedStates.end(),
-                                               [this] (const MinimisedState& state) { return ! isFresh (state.askedMs); }),
-                               minimisedStates.end());
-        const auto minimised = peer.isMinimised();
-        minimisedStates.push_back ({ &peer, peer.getNativeHandle(), nowMs(), minimised });
-        return minimised;
+        return keptAnswer (minimisedStates, peer, answerLifetimeMs, [] (juce::ComponentPeer& p) { return p.isMinimised(); });
+    }
+
+    bool isViewable (juce::ComponentPeer& peer)
+    {
+        return keptAnswer (viewableStates, peer, viewableLifetimeMs,
+                           [] (juce::ComponentPeer& p) { return window_geometry::isWindowViewable (p); });
     }
 
     juce::Point<int> mouse;
     double mouseAskedMs = -1.0e9, pointersAskedMs = -1.0e9;
     std::vector<juce::Point<float>> pointerPositions;
-    std::vector<MinimisedState> minimisedStates;
+    std::vector<WindowAnswer> minimisedStates, viewableStates;
 };
 
 UiEnvironment* installedEnvironment = nullptr;

@@ -63,8 +63,13 @@ public:
     virtual juce::Array<PointerState> pointers() = 0;
     /** [message thread] Whether any mouse button is down in the global modifier state. */
     virtual bool isAnyMouseButtonDown() = 0;
-    /** [message thread] Whether the component is on screen (visible down from a window). */
+    /** [message thread] Whether the component is on screen (visible down from a window that the
+        window system shows). */
     virtual bool isShowing (const juce::Component& component) = 0;
+    /** [message thread] Whether the window system shows the window that holds the component: false
+        while a host keeps its own window hidden around the plug-in's (the framework is not told).
+        True for a component on no window. */
+    virtual bool isWindowViewable (const juce::Component& component) = 0;
 
     /** [message thread] The modifier keys and mouse buttons held right now, as the system reports
         them (not as the last mouse event saw them). */

@@ -16,10 +16,11 @@ namespace wek::platform
 
     X11: a native window re-created while the user types loses the keyboard focus to nobody, and
     the style only answers a window manager's focus offer, while the framework takes the server's
-    focus on every click in the window anyway. So the native window stays, and this class moves the
-    server's focus itself: it remembers the window that had the focus before the pointer came into
-    the window, and gives the focus back to it once no button is held and no text editor inside has
-    the focus. The window itself then takes no keyboard focus (see `takesFocusItself`).
+    focus on every click in the window anyway, and a window manager may focus the window when it
+    maps or raises it. So the native window stays, and this class moves the server's focus itself:
+    it remembers the window that had the focus before the pointer came into the window or before
+    the window was shown, and gives the focus back to it once no button is held and no text editor
+    inside has the focus. The window itself then takes no keyboard focus (see `takesFocusItself`).
     [message thread] */
 class HostKeyFocus
 {
@@ -36,6 +37,11 @@ public:
 
     /** Checks again where the keys should go, after the keyboard focus changed inside the window. */
     void update();
+
+    /** Call just before the window is shown or brought to the front. A window manager may give
+        the window the keyboard focus for that, at once or a moment later (on X11 the framework's
+        raise is an activation request); the keys go back to where they are now, as after a click. */
+    void aboutToShow();
 
     HostKeyFocus (const HostKeyFocus&) = delete;
     HostKeyFocus& operator= (const HostKeyFocus&) = delete;

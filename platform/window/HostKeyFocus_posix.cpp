@@ -8,14 +8,33 @@
 namespace wek::platform
 {
 /** Watches the pointer over the window (through the desktop, so that presses a modal editor
-    blocks count too) and hands the server's focus back after a release. */
-struct HostKeyFocus::Tracker final : private juce::MouseListener, private juce::AsyncUpdater
+    blocks count too) and hands the server's focus back after a release, and for a short while
+    after the window was shown. */
+struct HostKeyFocus::Tracker final : private juce::MouseListener, private juce::AsyncUpdater, private juce::Timer
 {
+    /** How long after a show the focus a window manager gives the window is handed back, and how
+        often it is looked for meanwhile, in ms. A window manager answers the map and the raise
+        request in its own time; each look is one or two requests to the server. */
+    static constexpr int showWatchMs = 1000, showWatchIntervalMs = 20;
+
     explicit Tracker (juce::Component& w) : window (w) { juce::Desktop::getInstance().addGlobalMouseListener (this); }
     ~Tracker() override
     {
         juce::Desktop::getInstance().removeGlobalMouseListener (this);
         cancelPendingUpdate();
+        stopTimer();
+    }
+
+    /** The window is about to be shown or raised: whoever has the focus now, unless it is this
+        window, is where the keys go back to once the window manager has had its say. */
+    void aboutToShow()
+    {
+        if (ownWindow() == 0)
+            return;
+        if (const auto focus = x11::getInputFocus(); focus && ! isOwn (*focus))
+            hostFocus = *focus;
+        showWatchEndMs = juce::Time::getMillisecondCounterHiRes() + showWatchMs;
+        startTimer (showWatchIntervalMs);
     }
 
     /** Gives the focus back when the window holds it for no text editor and no button is held. */
@@ -71,9 +90,16 @@ private:
             triggerAsyncUpdate();
     }
     void handleAsyncUpdate() override { handBack(); }
+    void timerCallback() override
+    {
+        handBack();
+        if (juce::Time::getMillisecondCounterHiRes() >= showWatchEndMs)
+            stopTimer();
+    }
 
     juce::Component& window;
     std::optional<x11::KeyFocus> hostFocus;
+    double showWatchEndMs = 0.0;
 };
 
 HostKeyFocus::HostKeyFocus (juce::Component& window) : tracker (std::make_unique<Tracker> (window)) {}
@@ -83,5 +109,6 @@ bool HostKeyFocus::switchesByNewWindow() noexcept { return false; }
 bool HostKeyFocus::takesFocusItself() noexcept { return false; }
 
 void HostKeyFocus::update() { tracker->handBack(); }
+void HostKeyFocus::aboutToShow() { tracker->aboutToShow(); }
 } // namespace wek::platform
 #endif

@@ -15,5 +15,6 @@ bool HostKeyFocus::switchesByNewWindow() noexcept { return true; }
 bool HostKeyFocus::takesFocusItself() noexcept { return true; }
 
 void HostKeyFocus::update() {}
+void HostKeyFocus::aboutToShow() {}
 } // namespace wek::platform
 #endif

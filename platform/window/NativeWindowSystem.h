@@ -60,6 +60,11 @@ public:
     virtual std::vector<DisplayArea> getDisplays() = 0;
 };
 
+/** Whether the window system has a framework window on screen: the window and every window
+    around it shown. A host that hides its plug-in window hides (unmaps) that window or one around
+    it, and the framework is not told. On X11 one request to the server. */
+bool isWindowViewable (juce::ComponentPeer&);
+
 /** The framework's displays (logical pixels), for the platform sides. */
 std::vector<DisplayArea> frameworkDisplays();
 

@@ -32,12 +32,8 @@ public:
         // component still counts itself as showing, but X no longer has it on screen.
         if (! c.isShowing())
             return false;
-#if JUCE_LINUX || JUCE_BSD
         auto* peer = c.getPeer();
-        return peer == nullptr || platform::x11::isViewable ((platform::x11::WindowId) peer->getNativeHandle());
-#else
-        return true;
-#endif
+        return peer == nullptr || isWindowViewable (*peer);
     }
 
     std::optional<juce::Rectangle<int>> getWindowRect (WindowHandle h) override
@@ -111,6 +107,16 @@ private:
     int counter = 0;
 };
 } // namespace
+
+bool isWindowViewable (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    return platform::x11::isViewable ((platform::x11::WindowId) peer.getNativeHandle());
+#else
+    juce::ignoreUnused (peer);
+    return true;
+#endif
+}
 
 NativeWindowSystem& platformWindowSystem()
 {

@@ -106,6 +106,13 @@ BOOL CALLBACK collectVisibleWindow (HWND hwnd, LPARAM param)
 }
 } // namespace
 
+bool isWindowViewable (juce::ComponentPeer& peer)
+{
+    // A child window counts as visible only while every window around it is visible too.
+    auto hwnd = static_cast<HWND> (peer.getNativeHandle());
+    return hwnd != nullptr && IsWindowVisible (hwnd) != FALSE;
+}
+
 NativeWindowSystem& platformWindowSystem()
 {
     static Win32WindowSystem system;

@@ -3,18 +3,22 @@
 // display measures the process's CPU time over a stretch with the editor open on that display and
 // over the same stretch with it closed, before and after. It prints the difference (open less the
 // mean of the closed ones) as a share of one core
-// and the frames the editor painted per second (the bundle exports its painted-frame count). It
-// asserts nothing: a measuring tool, run by hand under Xvfb:
-//   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [seconds per stretch, default 6]
+// and the frames the editor painted per second (the bundle exports its painted-frame count).
+// With --hide it measures instead, on each display at 1600 x 900, the CPU share with no editor,
+// with the editor built and never shown, open, with the host's window hidden (unmapped, the editor
+// kept, as a host's close button may do) and shown again. It asserts nothing: a measuring tool,
+// run by hand under Xvfb:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [--hide] [seconds per stretch, default 6]
 
 #include "HostRig.h"
+#include "HostWindowServer.h"
 #include "support/PinkNoise.h"
 #include "support/XvfbAtoms.h"
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <dlfcn.h>
 
 using namespace wek::host;
 
@@ -77,21 +81,6 @@ private:
     std::thread worker;
 };
 
-using FrameCount = std::uint64_t (*)();
-
-/** The bundle's exported painted-frame count, found in the module the host loaded; null when the
-    module does not export it. */
-FrameCount findFrameCount()
-{
-    const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
-    auto* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return nullptr;
-    auto* symbol = dlsym (handle, "wek_editor_painted_frames");
-    dlclose (handle); // the host still holds the module
-    return reinterpret_cast<FrameCount> (symbol);
-}
-
 struct Stretch
 {
     double cpu = 0.0, messageCpu = 0.0, wall = 0.0;
@@ -107,11 +96,65 @@ Stretch measure (double seconds, FrameCount frameCount)
 }
 
 const char* const displayNames[] = { "SPEC FREQ", "SPEC MAP", "CORR", "LVLS", "SCOP" };
+
+double framesPerSecond (const Stretch& s) { return (double) s.frames / s.wall; }
+
+/** On each display: no editor; the editor built and never shown (as a host that builds it
+    while it loads a session); the editor open; its host window hidden; shown again. Absolute CPU
+    shares of the process and of the host's message thread, with the frames painted per second. */
+int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount frameCount)
+{
+    std::printf ("Editor hidden by the host at 48 kHz, 512-sample blocks of pink noise at real time, %.0f s per stretch\n", seconds);
+    std::printf ("(process CPU time, %% of one core, and in brackets the host's message thread alone; fps: frames\n"
+                 " the editor painted per second. none: no editor; built: made but never shown; open; hidden:\n"
+                 " the host's window unmapped around it; again: shown again)\n\n");
+    std::printf ("%-10s %13s %13s %13s %13s %13s %6s %6s %6s\n", "display", "none %", "built %", "open %", "hidden %", "again %",
+                 "open", "hid", "again");
+    const auto column = [] (const Stretch& s) {
+        return juce::String (100.0 * s.cpu / s.wall, 1) + " (" + juce::String (100.0 * s.messageCpu / s.wall, 1) + ")";
+    };
+    for (int display = 0; display < 5; ++display)
+    {
+        selectDisplay (plugin, display);
+        pump (500);
+        const auto none = measure (seconds, frameCount);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
+            return 1;
+        editor->setSize (1600, 900);
+        pump (500);
+        const auto built = measure (seconds, frameCount);
+        Stretch open, hidden, again;
+        {
+            HostWindow window (*editor);
+            window.holder.setSize (1600, 900);
+            pump (1500);
+            open = measure (seconds, frameCount);
+            if (! setHostWindowMapped (window.holder, false))
+                return 1;
+            pump (500);
+            hidden = measure (seconds, frameCount);
+            setHostWindowMapped (window.holder, true);
+            pump (1500);
+            again = measure (seconds, frameCount);
+        }
+        editor.reset();
+        pump (300);
+        std::printf ("%-10s %13s %13s %13s %13s %13s %6.1f %6.1f %6.1f\n", displayNames[display], column (none).toRawUTF8(),
+                     column (built).toRawUTF8(), column (open).toRawUTF8(), column (hidden).toRawUTF8(), column (again).toRawUTF8(),
+                     framesPerSecond (open), framesPerSecond (hidden), framesPerSecond (again));
+        std::fflush (stdout);
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 6.0;
+    const bool hiding = argc > 1 && std::strcmp (argv[1], "--hide") == 0;
+    const int secondsArgument = hiding ? 2 : 1;
+    const auto seconds = argc > secondsArgument ? std::max (1.0, std::atof (argv[secondsArgument])) : 6.0;
     if (std::getenv ("DISPLAY") == nullptr)
     {
         std::fprintf (stderr, "needs an X display (run under xvfb-run)\n");
@@ -132,6 +175,13 @@ int main (int argc, char** argv)
     plugin->prepareToPlay (48000.0, 512);
     auto audio = std::make_unique<RealTimeAudio> (*plugin);
     pump (1000);
+    if (hiding)
+    {
+        const auto result = measureHiding (*plugin, seconds, frameCount);
+        audio.reset();
+        plugin->releaseResources();
+        return result;
+    }
 
     std::printf ("Editor cost at 48 kHz, 512-sample blocks of pink noise at real time, %.0f s per stretch\n", seconds);
     std::printf ("(CPU: process CPU time with the editor open on the display less the mean of the same with it closed\n before and after, %% of one core)\n");

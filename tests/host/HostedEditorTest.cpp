@@ -1,8 +1,9 @@
 // Opens the built bundle's editor the way a host does, with audio running on another thread:
-// page switches, a resize, and ten close-and-reopen rounds. Needs an X display (ctest runs this
-// suite under Xvfb); without one it is skipped.
+// page switches, a resize, ten close-and-reopen rounds, and a host that hides its window around
+// the open editor. Needs an X display (ctest runs this suite under Xvfb); without one it is skipped.
 
 #include "HostRig.h"
+#include "HostWindowServer.h"
 
 using namespace wek::host;
 
@@ -58,5 +59,48 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
     audio.stop();
     EXPECT_GT (audio.blocks.load(), 100);
     EXPECT_EQ (audio.nonFinite.load(), 0);
+    plugin->releaseResources();
+}
+
+// The host hides its window around the open editor (unmaps it, keeps the editor, tells it nothing),
+// as a host's close button may: on every display the editor paints nothing meanwhile, paints
+// again once the window is back, and the host's parameters and saved state are as they were.
+TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    const auto frames = findFrameCount();
+    ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
+    plugin->prepareToPlay (48000.0, 512);
+    AudioThread audio (*plugin);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    HostWindow window (*editor);
+    const auto paintedIn = [&] (int ms) {
+        const auto before = frames();
+        pump (ms);
+        return frames() - before;
+    };
+
+    for (int display = 0; display < 5; ++display)
+    {
+        SCOPED_TRACE (display);
+        selectDisplay (*plugin, display);
+        EXPECT_GT (paintedIn (800), 3u) << "the open editor draws";
+
+        const auto values = hostValues (*plugin);
+        const auto state = pluginStateEntries (savedState (*plugin));
+        ASSERT_TRUE (setHostWindowMapped (window.holder, false));
+        pump (300);
+        EXPECT_EQ (paintedIn (1000), 0u) << "the hidden editor draws";
+        ASSERT_TRUE (setHostWindowMapped (window.holder, true));
+        EXPECT_GT (paintedIn (800), 3u) << "the editor draws again once shown";
+        EXPECT_EQ (hostValues (*plugin), values);
+        EXPECT_EQ (pluginStateEntries (savedState (*plugin)), state);
+    }
+    audio.stop();
     plugin->releaseResources();
 }

@@ -1,6 +1,6 @@
 // The settings window beside an editor embedded in a host's window (a plain X window of another
 // client): how the window follows a host that hides and shows its plug-in window, and where the
-// keys a user types land.
+// keys a user types land, with and without a window manager.
 #include "../settings/SettingsWindowRig.h"
 #include "XHostSupport.h"
 
@@ -198,5 +198,70 @@ TEST (SettingsWindowInHost, TypedKeysReachTheClickedTextFieldAndOtherwiseTheHost
         }
         EXPECT_TRUE (f.hostGets (XK_c)) << "once the field is closed";
     }
+}
+
+// Under a window manager, which focuses a window it maps or raises: each way the settings window
+// comes up leaves the keys with the host's window, which had the focus; a text field clicked inside
+// the window still takes the typed keys, and once it is closed the keys go to the host again.
+TEST (SettingsWindowInHost, ComingUpUnderAWindowManagerLeavesTheKeysWithTheHost)
+{
+    WEK_REQUIRE_DISPLAY();
+    wek::test::XWindowManager manager;
+    ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+    XHostWindow host { { 40, 60, 400, 300 } };
+    EmbeddedEditor embedded { host };
+    SettingsWindowRig rig;
+    auto& window = rig.make();
+    XTestUser user;
+    ASSERT_TRUE (user.available) << "the X server has no XTest";
+    wek::test::FrameworkKeys pluginKeys { window, embedded.editor };
+    // The pointer away from every window: keys go to the focused window, not to one under it.
+    XTestFakeMotionEvent (user.display, -1, DisplayWidth (user.display, DefaultScreen (user.display)) - 1,
+                          DisplayHeight (user.display, DefaultScreen (user.display)) - 1, CurrentTime);
+    XSync (user.display, False);
+
+    struct Showing
+    {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Showing showings[] = {
+        { "first show", [&] { window.showFor (embedded.editor); } },
+        { "shown again after closing", [&] { window.hideWindow(); pump (100); window.showFor (embedded.editor); } },
+        { "refreshed while shown", [&] { window.refreshFor (embedded.editor); } },
+    };
+    for (const auto& showing : showings)
+    {
+        SCOPED_TRACE (showing.name);
+        host.takeFocus();
+        ASSERT_TRUE (user.settle ([&] { return host.hasFocus(); }));
+        showing.show();
+        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+        pump (300); // the window manager maps, raises and focuses in its own time
+        EXPECT_TRUE (wek::test::hostGetsTypedKey (user, host, pluginKeys, XK_space));
+        EXPECT_TRUE (host.hasFocus());
+    }
+
+    // The window manager placed the host's window itself (the framework, not knowing where, put
+    // the settings window beside the editor as if the host's window sat at the origin): move the
+    // settings window clear of it.
+    int hostX = 0, hostY = 0;
+    Window child = 0;
+    XTranslateCoordinates (host.display, host.window, DefaultRootWindow (host.display), 0, 0, &hostX, &hostY, &child);
+    const juce::Rectangle<int> hostArea (hostX, hostY, host.bounds.getWidth(), host.bounds.getHeight());
+    window.setTopLeftPosition (8, 8);
+    ASSERT_TRUE (pumpUntil ([&] { return window.getScreenPosition() == juce::Point<int> (8, 8); }));
+    ASSERT_FALSE (window.getScreenBounds().intersects (hostArea)) << "no room beside " << hostArea.toString();
+    auto& search = searchField (rig);
+    ASSERT_TRUE (user.moveOnto (search));
+    ASSERT_TRUE (user.click());
+    ASSERT_TRUE (user.settle ([&] { return search.hasKeyboardFocus (false); }));
+    EXPECT_TRUE (wek::test::fieldGetsTypedDigit (user, host, search, 7));
+    const auto point = emptyBackgroundPoint (window);
+    ASSERT_TRUE (point.has_value());
+    ASSERT_TRUE (user.moveOnto (window, *point));
+    ASSERT_TRUE (user.click());
+    EXPECT_TRUE (user.settle ([&] { return ! rig.panel.searchBox.isEditing(); }));
+    EXPECT_TRUE (wek::test::hostGetsTypedKey (user, host, pluginKeys, XK_space)) << "once the field is closed";
 }
 } // namespace

@@ -19,7 +19,13 @@ constexpr int xKeyPressEvent = KeyPress;
 #undef KeyPress // an X event type; the tests use the framework class of that name
 
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace wek::test
 {
@@ -39,7 +45,8 @@ struct XHostWindow
         XDestroyWindow (display, window);
         XCloseDisplay (display);
     }
-    /** Maps or unmaps the window and waits until the server says it did. */
+    /** Maps or unmaps the window and waits until the server says it did, and a window manager has
+        put its frame on screen too. */
     void setVisible (bool visible)
     {
         if (visible)
@@ -49,7 +56,9 @@ struct XHostWindow
         XSync (display, False);
         pumpUntil ([&] {
             drain();
-            return mapped == visible;
+            XWindowAttributes attributes {};
+            return mapped == visible && XGetWindowAttributes (display, window, &attributes) != 0
+                   && (attributes.map_state == IsViewable) == visible;
         });
     }
     /** The host takes the keyboard focus, as a window manager gives it to the window clicked last. */
@@ -95,6 +104,62 @@ private:
     }
     bool mapped = false;
     std::vector<KeySym> received;
+};
+
+/** A window manager (openbox, as users run it) on the test's display while it exists: it frames,
+    maps and focuses windows as it does for a user. started() is false when it could not be run or
+    did not map a window of its own within about ten seconds. */
+struct XWindowManager
+{
+    XWindowManager() : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        const char* const argv[] = { "openbox", "--sm-disable", nullptr };
+        if (posix_spawnp (&pid, "openbox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
+        {
+            pid = 0;
+            return;
+        }
+        // It runs once it maps a window that asks to be mapped (it takes over the display, then
+        // starts answering such requests, only after it has loaded its settings).
+        const auto probe = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow (display, probe);
+        XSync (display, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        for (int i = 0; i < 500 && ! running; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XQueryTree (display, probe, &root, &parent, &children, &count) != 0)
+            {
+                if (children != nullptr)
+                    XFree (children);
+                running = parent != root && XGetWindowAttributes (display, probe, &attributes) != 0
+                          && attributes.map_state == IsViewable;
+            }
+            if (! running)
+                pump (20);
+        }
+        XDestroyWindow (display, probe);
+        XSync (display, False);
+    }
+    ~XWindowManager()
+    {
+        if (pid != 0)
+        {
+            kill (pid, SIGTERM);
+            int status = 0;
+            while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        }
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    bool started() const { return running; }
+
+    Display* display;
+    pid_t pid = 0;
+    bool running = false;
 };
 
 /** The user's pointer and keyboard, faked in the server with XTest. */

@@ -1,0 +1,24 @@
+#pragma once
+
+// What a measuring host reads and does through the X server and the loaded module, beside the
+// framework: the host's own window mapped or unmapped as a host's close button does it, and the
+// editor's painted-frame count that the bundle exports.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace wek::host
+{
+/** Maps or unmaps the host's window in the server, as a host's own close button hides it; the
+    framework's component stays visible and the plug-in's editor is told nothing. Sent on a
+    connection of its own and waited for: the framework's connection would send it only with its
+    next flush. False without a display or a window. */
+bool setHostWindowMapped (juce::Component& holder, bool mapped);
+
+using FrameCount = std::uint64_t (*)();
+
+/** The bundle's exported painted-frame count, found in the module the host loaded; null when the
+    module is not loaded or does not export it. */
+FrameCount findFrameCount();
+} // namespace wek::host
