@@ -388,7 +388,7 @@ TEST (ProcessorOffline, OwnTrackCatalogueOnlyTriesTheDocumentLock)
     EXPECT_TRUE (s.playback()->hostTakes.getPublished()->empty()) << "a catalogue that cannot all be matched is refused";
 }
 
-TEST (ProcessorOffline, AudioThreadOnlyTriesTheDocumentLock)
+TEST (ProcessorOffline, AudioThreadRendersWhileTheDocumentIsBusy)
 {
     Session s (playbackRole | editorRole);
     s.playback()->addPlaybackRegion (s.region);
@@ -403,12 +403,13 @@ TEST (ProcessorOffline, AudioThreadOnlyTriesTheDocumentLock)
     EXPECT_REALTIME_SAFE (s.processor.processBlock (buffer, midi));
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
 
-    // Busy document: the block is left as the host gave it, and nothing waited or allocated.
+    // Busy document (a host edit cycle): the renderer still renders its block, and nothing waited
+    // or allocated.
     {
         wek::test::BusyDocument busy (s.playback()->processingLock.getProcessingReadWriteLock());
         fill();
         EXPECT_REALTIME_SAFE (s.processor.processBlock (buffer, midi));
-        EXPECT_EQ (buffer.getSample (0, 0), 0.25f);
+        EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
     }
     s.processor.releaseResources();
 }
