@@ -14,12 +14,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-/** A 10 s stereo source whose samples differ everywhere, so a read from the wrong place shows. */
-wek::ara::TestHost::AudioSourceSpec distinctSource (const std::string& id, double seed)
-{
-    return wek::test::functionSource (id, rate, 480000, 2, [seed] (int c, int i) { return 0.2 * std::sin (0.0007 * i + 0.3 * c + seed) + 1e-6 * (i % 1000); });
-}
-
 /** A region the host edits (0.4 s for 1 s, from 2 s of its source) and one it leaves alone (from
     0 s for 4 s, from 1 s of another source), both assigned, played from 0.5 s; the reader thread is
     driven, and every block renders on an audio thread of its own. */
@@ -29,7 +23,7 @@ struct EditedDocument
     {
         for (const auto& [id, start, duration, sourceStart] : { std::tuple { "steady", 0.0, 4.0, 1.0 }, std::tuple { "edited", 0.4, 1.0, 2.0 } })
         {
-            const auto samples = rig.addAssignedRegion (distinctSource (id, start), start, duration, sourceStart, duration);
+            const auto samples = rig.addAssignedRegion (wek::test::distinctSource (id, rate, 480000, start), start, duration, sourceStart, duration);
             sources[rig.host.getDocument().getAudioSources().back()] = samples;
         }
         edited = rig.renderer().getPlaybackRegions().back();

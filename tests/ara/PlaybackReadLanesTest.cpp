@@ -14,11 +14,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-/** A 10 s stereo source whose samples differ everywhere, so a read from the wrong place shows. */
-wek::ara::TestHost::AudioSourceSpec longSource()
-{
-    return wek::test::functionSource ("long", rate, 480000, 2, [] (int c, int i) { return 0.2 * std::sin (0.0007 * i + 0.3 * c) + 1e-6 * (i % 1000); });
-}
+/** A 10 s stereo source whose samples differ everywhere. */
+wek::ara::TestHost::AudioSourceSpec longSource() { return wek::test::distinctSource ("long", rate, 480000); }
 } // namespace
 
 TEST (PlaybackReadLanes, SimultaneousRegionsOfOneSourceEachKeepTheirReadAhead)
@@ -125,8 +122,7 @@ TEST (PlaybackReadLanes, AnIdleLaneWaitsWhereItsNextRegionStarts)
         SCOPED_TRACE (c.name);
         DrivenPlayback driven;
         PlaybackRig rig;
-        auto spec = wek::test::functionSource ("long", rate, (int) (c.sourceSeconds * rate), 2,
-                                               [] (int ch, int i) { return 0.2 * std::sin (0.0007 * i + 0.3 * ch) + 1e-6 * (i % 1000); });
+        auto spec = wek::test::distinctSource ("long", rate, (int) (c.sourceSeconds * rate));
         wek::test::SourceSamples sources;
         auto* source = rig.host.addAudioSource (spec);
         sources[source] = std::move (spec.samples);

@@ -40,6 +40,13 @@ inline wek::ara::TestHost::AudioSourceSpec functionSource (const std::string& id
     return spec;
 }
 
+/** A stereo source whose samples differ everywhere (a slow sine per channel, offset by seed, and
+    a small ramp), so that a read from the wrong place shows. */
+inline wek::ara::TestHost::AudioSourceSpec distinctSource (const std::string& id, double rate, int n, double seed = 0.0)
+{
+    return functionSource (id, rate, n, 2, [seed] (int c, int i) { return 0.2 * std::sin (0.0007 * i + 0.3 * c + seed) + 1e-6 * (i % 1000); });
+}
+
 /** A document, a plug-in instance bound as playback renderer, and helpers to render it. */
 struct PlaybackRig
 {
