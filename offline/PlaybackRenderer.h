@@ -51,8 +51,9 @@ public:
         the buffer's channels, as the last published render plan has them, and returns true when
         every one rendered; a wrong block shape or a failed span while playing leave the buffer
         untouched and return false. Takes no lock: while the host edits the document, blocks play
-        the plan published before the edit cycle. Buffered reads of one block wait at most the
-        read time-out in all. */
+        the plan last published, the one from before the edit cycle (or, once the host removed a
+        source inside the cycle, the one made then without it). Buffered reads of one block wait
+        at most the read time-out in all. */
     bool processBlock (juce::AudioBuffer<float>& buffer, juce::AudioProcessor::Realtime realtime,
                        const juce::AudioPlayHead::PositionInfo& positionInfo) noexcept override;
 
