@@ -238,20 +238,32 @@ struct ArrangementModel
         {
             const auto blockStart = start + offset;
             const auto n = std::min (step, total - offset);
+            std::vector<double> expected;
+            std::vector<const float*> expectedFrom; // the samples each playing region read, to reuse expected
             for (int c = 0; c < 2; ++c)
             {
                 std::vector<const RegionModel*> playing;
+                std::vector<const float*> from;
                 for (const auto& model : channels[(size_t) c])
                     if (model.firstSample() < blockStart + n && model.endSample() > blockStart)
+                    {
                         playing.push_back (&model);
+                        from.push_back (model.samples);
+                    }
+                // Mono sources play the same on both channels: their sum is made once.
+                if (c == 0 || from != expectedFrom)
+                {
+                    expected.assign ((size_t) n, 0.0);
+                    for (const auto* model : playing)
+                        for (int i = 0; i < n; ++i)
+                            expected[(size_t) i] += model->inBlock (blockStart, blockStart + i);
+                    expectedFrom = std::move (from);
+                }
                 for (int i = 0; i < n; ++i)
                 {
-                    double expected = 0.0;
-                    for (const auto* model : playing)
-                        expected += model->inBlock (blockStart, blockStart + i);
-                    if (const auto got = rendered.getSample (c, offset + i); std::abs (got - expected) > tolerance)
+                    if (const auto got = rendered.getSample (c, offset + i); std::abs (got - expected[(size_t) i]) > tolerance)
                         return "channel " + std::to_string (c) + " sample " + std::to_string (blockStart + i) + ": " + std::to_string (got) + " where "
-                               + std::to_string (expected) + " was expected";
+                               + std::to_string (expected[(size_t) i]) + " was expected";
                 }
             }
         }
