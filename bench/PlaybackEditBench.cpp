@@ -122,8 +122,10 @@ void BM_RegionChangeReference (benchmark::State& state)
 BENCHMARK (BM_RegionChangeReference)->Unit (benchmark::kMillisecond);
 
 /** Plays blocks at the real block rate on an audio thread of its own for seconds, the reader
-    thread running as in a host, while edit (called on this thread between blocks, every few
-    blocks, timed) changes the document. Reports the blocks that failed and the change times. */
+    thread running as in a host, while edit (called on this thread every few blocks, at a random
+    point of the block period as a host's message thread makes it, timed) changes the document.
+    Reports the blocks that failed, those of them that overlapped an edit cycle, and the change
+    times. */
 template <typename Edit>
 void playInRealTime (benchmark::State& state, Document& document, double seconds, int blocksPerEdit, Edit&& edit)
 {
@@ -146,10 +148,12 @@ void playInRealTime (benchmark::State& state, Document& document, double seconds
         {
             std::this_thread::sleep_until (start + std::chrono::microseconds ((std::int64_t) (k * blockMs * 1000.0)));
             playing.setTimeInSamples ((std::int64_t) k * blockSize);
+            const auto& lock = renderer.processingLock.getProcessingReadWriteLock();
+            const auto editingBefore = lock.isWriterActive();
             if (! renderer.processBlock (out, juce::AudioProcessor::Realtime::yes, playing))
             {
                 ++failed;
-                if (renderer.processingLock.getProcessingReadWriteLock().isWriterActive())
+                if (editingBefore || lock.isWriterActive())
                     ++failedWhileEditing;
             }
             ++rendered;
@@ -159,12 +163,14 @@ void playInRealTime (benchmark::State& state, Document& document, double seconds
     double slowest = 0.0, total = 0.0, slowestOfKind[3] {};
     std::vector<double> times;
     int edits = 0;
+    std::mt19937 moments (11);
     for (int next = blocksPerEdit; rendered.load() < blocks; next += blocksPerEdit)
     {
         while (rendered.load() < next && rendered.load() < blocks)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         if (rendered.load() >= blocks)
             break;
+        std::this_thread::sleep_for (std::chrono::microseconds ((std::int64_t) std::uniform_real_distribution<double> (0.0, blockMs * 1000.0) (moments)));
         const auto start = Clock::now();
         edit (edits);
         const auto ms = msSince (start);

@@ -19,11 +19,11 @@ struct SourceChoiceCache
 {
     juce::CriticalSection lock;
     std::vector<SourceChoice> choices;
-    /** The revision of what the choices were made from (valid once made), and how often they were
-        made. */
+    /** The revision of what the choices were made from (valid once made), how often they were
+        made, and how often they were handed out (a copy of the list each time). */
     std::uint64_t revision = 0;
     bool made = false;
-    std::uint64_t rebuilds = 0;
+    std::uint64_t rebuilds = 0, handedOut = 0;
 };
 
 /** The editor view the host binds to a view of the document: follows the host's selection,

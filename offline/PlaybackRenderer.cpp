@@ -68,9 +68,10 @@ void PlaybackRenderer::releaseResources()
 void PlaybackRenderer::countChange() noexcept
 {
     editCounter.fetch_add (1);
-    // Inside an edit cycle the host holds the document's write side, which keeps the audio thread
-    // out: the plan follows when the cycle ends. The published plan names no model object, so a
-    // region withdrawn and destroyed meanwhile leaves nothing dangling.
+    // Inside an edit cycle the audio thread goes on playing the plan published before it, and the
+    // plan follows when the cycle ends, with all of the cycle's changes at once. The published
+    // plan names no model object, so a region withdrawn and destroyed meanwhile leaves nothing
+    // dangling.
     if (prepared && ! editing)
         publishPlanOrNothing();
     worker.rescheduleLatest (scheduledRevision = getContentRevision());
@@ -373,10 +374,9 @@ void PlaybackRenderer::primeIdleLanes (const RenderPlan& plan, std::int64_t bloc
 bool PlaybackRenderer::processBlock (juce::AudioBuffer<float>& buffer, juce::AudioProcessor::Realtime realtime,
                                      const juce::AudioPlayHead::PositionInfo& positionInfo) noexcept
 {
-    const ScopedTryProcessingReadLock readLock (processingLock.getProcessingReadWriteLock());
-    if (! readLock.isLocked())
-        return false;
-
+    // No document lock: the plan names no model object, so a block that arrives while the host
+    // edits plays the plan published before the edit cycle (the cycle's own plan follows when it
+    // ends), instead of a gap at every step of a drag.
     const AudioThreadSlot<RenderPlan>::Reader planReader (plan);
     const auto* current = planReader.get();
     const auto n = buffer.getNumSamples();

@@ -47,11 +47,13 @@ public:
                         AlwaysNonRealtime alwaysNonRealtime = AlwaysNonRealtime::no) override;
     void releaseResources() override;
 
-    /** [audio thread] Tries the document's read lock once; renders the assigned regions (or the
-        host takes) overlapping the block over the buffer's channels and returns true when every
-        one rendered; busy lock, wrong block shape or a failed span while playing leave the buffer
-        untouched and return false. Buffered reads of one block wait at most the read time-out in
-        all. */
+    /** [audio thread] Renders the assigned regions (or the host takes) overlapping the block over
+        the buffer's channels, as the last published render plan has them, and returns true when
+        every one rendered; a wrong block shape or a failed span while playing leave the buffer
+        untouched and return false. Takes no lock: while the host edits the document, blocks play
+        the plan last published, the one from before the edit cycle (or, once the host removed a
+        source inside the cycle, the one made then without it). Buffered reads of one block wait
+        at most the read time-out in all. */
     bool processBlock (juce::AudioBuffer<float>& buffer, juce::AudioProcessor::Realtime realtime,
                        const juce::AudioPlayHead::PositionInfo& positionInfo) noexcept override;
 

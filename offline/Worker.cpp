@@ -80,6 +80,7 @@ void Worker::trimCacheLocked (std::vector<CacheEntry>& evicted)
 
 void Worker::request (AnalysisRequest newRequest, bool force)
 {
+    requestsOffered.fetch_add (1);
     // Results dropped from the cache are freed after the lock is released (declared first, so
     // destroyed last): a spectrogram map takes milliseconds to give back.
     std::vector<CacheEntry> evicted;

@@ -79,6 +79,9 @@ public:
         empties the cache and always queues. Never waits for an analysis. */
     void request (AnalysisRequest newRequest, bool force);
 
+    /** [any thread] How many requests were offered so far, dropped ones included. */
+    std::uint64_t getNumRequestsOffered() const noexcept { return requestsOffered.load(); }
+
     /** [any thread] Forgets the pending and current request; a running analysis stops at its next
         cancellation test and its result is dropped. The current result stays. */
     void cancel();
@@ -124,7 +127,7 @@ private:
     std::vector<CacheEntry> cache;
     AnalysisRequest currentRequest;
     double retryAfterMs = 0.0;
-    std::atomic<std::uint64_t> generationCounter { 0 };
+    std::atomic<std::uint64_t> generationCounter { 0 }, requestsOffered { 0 };
     std::atomic<int> progress { progressIdle };
     std::atomic<bool> retrying { false };
     bool stopping = false;

@@ -199,8 +199,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    // The bound renderers process the block first (the playback renderer only tries the document's
-    // lock); the analysis below sees the buffer as they left it.
+    // The bound renderers process the block first (the playback renderer takes no lock); the
+    // analysis below sees the buffer as they left it.
     processBlockForARA (buffer, isNonRealtime() ? Realtime::no : Realtime::yes, getPlayHead());
 
     // Clip test: a block counts once, whatever the number of clipping channels or samples.

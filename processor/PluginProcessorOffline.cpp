@@ -42,6 +42,7 @@ std::vector<SourceChoice> choicesOf (wek::offline::ProcessingLock& lock, wek::of
             cache.made = true;
             ++cache.rebuilds;
         }
+    ++cache.handedOut;
     return cache.choices;
 }
 

@@ -14,11 +14,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-/** A 10 s stereo source whose samples differ everywhere, so a read from the wrong place shows. */
-wek::ara::TestHost::AudioSourceSpec longSource()
-{
-    return wek::test::functionSource ("long", rate, 480000, 2, [] (int c, int i) { return 0.2 * std::sin (0.0007 * i + 0.3 * c) + 1e-6 * (i % 1000); });
-}
+/** A 10 s stereo source whose samples differ everywhere. */
+wek::ara::TestHost::AudioSourceSpec longSource() { return wek::test::distinctSource ("long", rate, 480000); }
 } // namespace
 
 TEST (PlaybackReadLanes, SimultaneousRegionsOfOneSourceEachKeepTheirReadAhead)
@@ -100,30 +97,84 @@ TEST (PlaybackReadLanes, ClipSplitWhilePlayingPlaysOnThroughTheCut)
             ASSERT_EQ (out.getSample (ch, i), i < 144000 ? samples.getSample (ch, i) : 0.0f) << "channel " << ch << " sample " << i;
 }
 
-TEST (PlaybackReadLanes, ADocumentOfAThousandRegionsPlaysWithoutAFailedBlockWhileItIsEdited)
+TEST (PlaybackReadLanes, AnIdleLaneWaitsWhereItsNextRegionStarts)
 {
-    // 1,000 regions of 0.5 s over 200 mono sources of 2 s on a 10 s timeline, all played for 10 s,
-    // while after every fourth block a region is added, moved or removed.
+    // A lane that plays nothing waits where its next region starts, however far into a source
+    // longer than its read-ahead that is: no block fails when the region begins.
+    struct Region
+    {
+        double start, duration, sourceStart; // seconds
+    };
+    struct Case
+    {
+        const char* name;
+        double sourceSeconds;
+        std::vector<Region> regions;
+        std::vector<double> locates; // stopped blocks, each followed by a pre-roll; playing starts at the last
+    };
+    const std::array cases {
+        Case { "two regions of a 10 s source 8 s apart in it, on one lane", 10.0, { { 0.0, 1.5, 0.0 }, { 2.0, 1.5, 8.0 } }, { 1.0 } },
+        Case { "a region 30 s into a 40 s source, located into and then before", 40.0, { { 2.0 + 0.25 / rate, 1.0, 30.0 } }, { 2.5, 1.0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DrivenPlayback driven;
+        PlaybackRig rig;
+        auto spec = wek::test::distinctSource ("long", rate, (int) (c.sourceSeconds * rate));
+        wek::test::SourceSamples sources;
+        auto* source = rig.host.addAudioSource (spec);
+        sources[source] = std::move (spec.samples);
+        auto* modification = rig.host.addAudioModification (source, "long-m");
+        rig.bind();
+        for (const auto& r : c.regions)
+            rig.renderer().addPlaybackRegion (rig.host.addPlaybackRegion (modification, nullptr, r.start, r.duration, r.sourceStart, r.duration));
+        driven.attach();
+        rig.prepare (rate, blockSize);
+        ASSERT_EQ (rig.renderer().getNumReaders(), 1u) << "one lane";
+
+        for (const auto seconds : c.locates)
+            driven.locate (rig, (std::int64_t) (seconds * rate), blockSize);
+        constexpr int blocks = 150; // 1.6 s
+        const auto start = (std::int64_t) (c.locates.back() * rate);
+        juce::AudioBuffer<float> out (2, blocks * blockSize);
+        out.clear();
+        EXPECT_EQ (driven.play (rig, start, blocks, blockSize, rate, &out), 0);
+        EXPECT_EQ (wek::test::ArrangementModel (rig.renderer().getPlaybackRegions(), sources, rate).mismatchIn (out, start, blockSize), "");
+    }
+}
+
+TEST (PlaybackReadLanes, ADocumentOfAThousandRegionsPlaysWhatIsInForceAtEachBlockWhileItIsEdited)
+{
+    // 1,000 regions of 0.5 s over 200 mono sources of 2.5 s (longer than a lane's read-ahead) on a
+    // 10 s timeline, at positions that are no whole samples (every region resamples), all played
+    // for 10 s, while after every fourth block a region is added, moved or removed. Every block
+    // plays the regions as the last edit before it left them, sample for sample.
     DrivenPlayback driven;
     PlaybackRig rig;
     constexpr int sources = 200;
+    constexpr double sourceSeconds = 2.5;
     std::vector<juce::ARAAudioModification*> modifications;
+    wek::test::SourceSamples samples;
     for (int k = 0; k < sources; ++k)
     {
-        auto* source = rig.host.addAudioSource (wek::test::functionSource ("s" + std::to_string (k), rate, 96000, 1, [k] (int, int i)
-                                                                            { return 0.01 * std::sin (0.001 * i + k); }));
+        auto spec = wek::test::functionSource ("s" + std::to_string (k), rate, (int) (sourceSeconds * rate), 1,
+                                               [k] (int, int i) { return 0.01 * std::sin (0.05 * i + k) + 0.002 * std::sin (0.0013 * i); });
+        auto* source = rig.host.addAudioSource (spec);
+        samples[source] = std::move (spec.samples);
         modifications.push_back (rig.host.addAudioModification (source, "m" + std::to_string (k)));
     }
     rig.bind();
     driven.attach();
 
     std::mt19937 random (52);
-    const auto anywhere = [&random] (int from, int to) { return (double) (from + (int) (random() % (std::uint32_t) (to - from))) / 1000.0; };
+    const auto anywhere = [&random] (double from, double to) { return std::uniform_real_distribution<double> (from, to) (random); };
     std::vector<juce::ARAPlaybackRegion*> regions;
     const auto add = [&]
     {
-        // Whole milliseconds: every region reads its source sample for sample.
-        auto* region = rig.host.addPlaybackRegion (modifications[random() % sources], nullptr, anywhere (0, 10000), 0.5, anywhere (0, 1500), 0.5);
+        auto* region = rig.host.addPlaybackRegion (modifications[random() % sources], nullptr, anywhere (0.0, 10.0), 0.5,
+                                                   anywhere (0.0, sourceSeconds - 0.5), 0.5);
         rig.renderer().addPlaybackRegion (region);
         regions.push_back (region);
     };
@@ -131,17 +182,28 @@ TEST (PlaybackReadLanes, ADocumentOfAThousandRegionsPlaysWithoutAFailedBlockWhil
         add();
     rig.prepare (rate, blockSize);
 
-    int changes = 0;
+    constexpr int blocks = 938;
+    juce::AudioBuffer<float> out (2, blocks * blockSize), block (2, blockSize);
+    out.clear();
+    int changes = 0, wrongBlocks = 0;
+    std::string firstWrong;
     driven.locate (rig, 0, blockSize);
-    const auto failed = driven.play (rig, 0, 938, blockSize, rate, nullptr, [&] (int k)
+    const auto failed = driven.play (rig, 0, blocks, blockSize, rate, &out, [&] (int k)
                                      {
+                                         // Block k played what is assigned now: the edit follows.
+                                         for (int c = 0; c < 2; ++c)
+                                             block.copyFrom (c, 0, out, c, k * blockSize, blockSize);
+                                         const auto in = wek::test::ArrangementModel (rig.renderer().getPlaybackRegions(), samples, rate);
+                                         if (auto wrong = in.mismatchIn (block, (std::int64_t) k * blockSize); ! wrong.empty() && wrongBlocks++ == 0)
+                                             firstWrong = "block " + std::to_string (k) + ", " + wrong;
+
                                          if (k % 4 != 3)
                                              return;
                                          const auto which = (size_t) (random() % regions.size());
                                          if (changes % 3 == 0)
                                              add();
                                          else if (changes % 3 == 1)
-                                             rig.host.movePlaybackRegion (regions[which], nullptr, anywhere (0, 10000), 0.5);
+                                             rig.host.movePlaybackRegion (regions[which], nullptr, anywhere (0.0, 10.0), 0.5);
                                          else
                                          {
                                              rig.host.removePlaybackRegion (regions[which]);
@@ -150,5 +212,5 @@ TEST (PlaybackReadLanes, ADocumentOfAThousandRegionsPlaysWithoutAFailedBlockWhil
                                          ++changes;
                                      });
     EXPECT_EQ (failed, 0);
-    EXPECT_EQ (changes, 234);
+    EXPECT_EQ (wrongBlocks, 0) << "first: " << firstWrong;
 }

@@ -9,8 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +39,13 @@ inline wek::ara::TestHost::AudioSourceSpec functionSource (const std::string& id
         for (int i = 0; i < n; ++i)
             spec.samples.setSample (c, i, (float) f (c, i));
     return spec;
+}
+
+/** A stereo source whose samples differ everywhere (a slow sine per channel, offset by seed, and
+    a small ramp), so that a read from the wrong place shows. */
+inline wek::ara::TestHost::AudioSourceSpec distinctSource (const std::string& id, double rate, int n, double seed = 0.0)
+{
+    return functionSource (id, rate, n, 2, [seed] (int c, int i) { return 0.2 * std::sin (0.0007 * i + 0.3 * c + seed) + 1e-6 * (i % 1000); });
 }
 
 /** A document, a plug-in instance bound as playback renderer, and helpers to render it. */
@@ -123,30 +133,42 @@ struct RegionModel
     double sourceRate = 48000.0, outputRate = 48000.0;
     double startInPlaybackTime = 0.0, durationInPlaybackTime = 1.0, startInModificationTime = 0.0, durationInModificationTime = 1.0;
 
-    static double kernelTap (int level, int phase, int tap)
+    /** The 128 taps of one phase of a level, normalised over the phase, all in double (each
+        level's 513 phases are computed once per thread, so that summing many regions of different
+        phases stays quick). */
+    static const double* kernelPhase (int level, int phase)
     {
-        // Normalised over the phase's 128 taps, all in double.
-        static thread_local std::vector<double> cache;
-        static thread_local int cachedLevel = -1, cachedPhase = -1;
-        if (cachedLevel != level || cachedPhase != phase)
+        static thread_local std::array<std::vector<double>, 16> levels;
+        auto& table = levels[(size_t) level];
+        if (table.empty())
         {
-            cache.assign (128, 0.0);
-            double sum = 0.0;
+            table.assign (513 * 128, 0.0);
             const auto a = std::pow (2.0, -level / 4.0);
-            for (int i = 0; i < 128; ++i)
+            for (int ph = 0; ph <= 512; ++ph)
             {
-                const auto x = (i - 63) - phase / 512.0;
-                const auto sinc = std::abs (a * x) < 1e-12 ? a : std::sin (M_PI * a * x) / (M_PI * a * x) * a;
-                const auto w = std::abs (x) < 64.0 ? 0.42 + 0.5 * std::cos (M_PI * x / 64.0) + 0.08 * std::cos (2.0 * M_PI * x / 64.0) : 0.0;
-                cache[(size_t) i] = sinc * w;
-                sum += sinc * w;
+                auto* taps = table.data() + (size_t) ph * 128;
+                double sum = 0.0;
+                for (int i = 0; i < 128; ++i)
+                {
+                    const auto x = (i - 63) - ph / 512.0;
+                    const auto sinc = std::abs (a * x) < 1e-12 ? a : std::sin (M_PI * a * x) / (M_PI * a * x) * a;
+                    const auto w = std::abs (x) < 64.0 ? 0.42 + 0.5 * std::cos (M_PI * x / 64.0) + 0.08 * std::cos (2.0 * M_PI * x / 64.0) : 0.0;
+                    taps[i] = sinc * w;
+                    sum += sinc * w;
+                }
+                for (int i = 0; i < 128; ++i)
+                    taps[i] /= sum;
             }
-            for (auto& t : cache)
-                t /= sum;
-            cachedLevel = level;
-            cachedPhase = phase;
         }
-        return cache[(size_t) tap];
+        return table.data() + (size_t) phase * 128;
+    }
+    static double kernelTap (int level, int phase, int tap) { return kernelPhase (level, phase)[tap]; }
+
+    /** The model of a playback region reading samples (one channel of its source). */
+    static RegionModel of (const juce::ARAPlaybackRegion& region, const float* samples, std::int64_t length, double sourceRate, double outputRate)
+    {
+        return { samples, length, sourceRate, outputRate, region.getStartInPlaybackTime(), region.getDurationInPlaybackTime(),
+                 region.getStartInAudioModificationTime(), region.getDurationInAudioModificationTime() };
     }
 
     double step() const { return sourceRate / outputRate * durationInModificationTime / durationInPlaybackTime; }
@@ -173,15 +195,83 @@ struct RegionModel
         const auto c = (p - (double) first) + (double) i * r;
         const auto d = std::floor (c);
         const auto phase = (int) std::clamp (std::nearbyint ((c - d) * 512.0), 0.0, 512.0);
+        const auto* taps = kernelPhase (level, phase);
+        const auto base = first + (std::int64_t) d - 63;
         double sum = 0.0;
-        for (int l = 0; l < 128; ++l)
-        {
-            const auto s = first + (std::int64_t) d - 63 + l;
-            if (s >= 0 && s < length)
-                sum += (double) samples[s] * kernelTap (level, phase, l);
-        }
+        for (int l = (int) std::clamp (-base, (std::int64_t) 0, (std::int64_t) 128), end = (int) std::clamp (length - base, (std::int64_t) 0, (std::int64_t) 128);
+             l < end; ++l)
+            sum += (double) samples[base + l] * taps[l];
         return sum;
     }
+
+    /** Output sample t as a block from blockStart renders it (the span starts at the block or at
+        the region's first sample, whichever is later). */
+    double inBlock (std::int64_t blockStart, std::int64_t t) const { return at (std::max (blockStart, firstSample()), t); }
+};
+/** The samples of a document's sources as the test keeps them, by source. */
+using SourceSamples = std::map<const juce::ARAAudioSource*, juce::AudioBuffer<float>>;
+
+/** What a set of regions plays, as models of each region per output channel (a mono source plays
+    on both channels of a stereo output). */
+struct ArrangementModel
+{
+    ArrangementModel() = default;
+    ArrangementModel (const std::vector<juce::ARAPlaybackRegion*>& regions, const SourceSamples& sources, double outputRate)
+    {
+        for (const auto* region : regions)
+        {
+            const auto* source = region->getAudioModification()->getAudioSource();
+            const auto& samples = sources.at (source);
+            for (int c = 0; c < 2; ++c)
+                channels[(size_t) c].push_back (RegionModel::of (*region, samples.getReadPointer (std::min (c, samples.getNumChannels() - 1)),
+                                                                 samples.getNumSamples(), source->getSampleRate(), outputRate));
+        }
+    }
+
+    /** Compares what was rendered from start on, in blocks of blockSize (0: one block), with the
+        regions, sample for sample; empty when every sample is within tolerance, else where the
+        first one is not. */
+    std::string mismatchIn (const juce::AudioBuffer<float>& rendered, std::int64_t start, int blockSize = 0, double tolerance = 1e-5) const
+    {
+        const auto total = rendered.getNumSamples();
+        const auto step = blockSize > 0 ? blockSize : total;
+        for (int offset = 0; offset < total; offset += step)
+        {
+            const auto blockStart = start + offset;
+            const auto n = std::min (step, total - offset);
+            std::vector<double> expected;
+            std::vector<const float*> expectedFrom; // the samples each playing region read, to reuse expected
+            for (int c = 0; c < 2; ++c)
+            {
+                std::vector<const RegionModel*> playing;
+                std::vector<const float*> from;
+                for (const auto& model : channels[(size_t) c])
+                    if (model.firstSample() < blockStart + n && model.endSample() > blockStart)
+                    {
+                        playing.push_back (&model);
+                        from.push_back (model.samples);
+                    }
+                // Mono sources play the same on both channels: their sum is made once.
+                if (c == 0 || from != expectedFrom)
+                {
+                    expected.assign ((size_t) n, 0.0);
+                    for (const auto* model : playing)
+                        for (int i = 0; i < n; ++i)
+                            expected[(size_t) i] += model->inBlock (blockStart, blockStart + i);
+                    expectedFrom = std::move (from);
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    if (const auto got = rendered.getSample (c, offset + i); std::abs (got - expected[(size_t) i]) > tolerance)
+                        return "channel " + std::to_string (c) + " sample " + std::to_string (blockStart + i) + ": " + std::to_string (got) + " where "
+                               + std::to_string (expected[(size_t) i]) + " was expected";
+                }
+            }
+        }
+        return {};
+    }
+
+    std::array<std::vector<RegionModel>, 2> channels;
 };
 } // namespace wek::test
 
@@ -213,6 +303,17 @@ struct DrivenPlayback
         juce::AudioBuffer<float> stopped (2, blockSize);
         rig.renderer().processBlock (stopped, juce::AudioProcessor::Realtime::yes, playhead (start, false));
         wait (prerollMs);
+    }
+
+    /** The reader works one block's time, then the block from start renders playing on a thread
+        of its own: the host's audio thread, which is never the thread that edits the document. */
+    bool playBlockOnAudioThread (PlaybackRig& rig, juce::AudioBuffer<float>& block, std::int64_t start, double rate)
+    {
+        wait (block.getNumSamples() * 1000.0 / rate);
+        bool ok = false;
+        std::thread audio ([&] { ok = rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::yes, playhead (start, true)); });
+        audio.join();
+        return ok;
     }
 
     /** Renders blocks playing from start into out, the reader working one block's time after

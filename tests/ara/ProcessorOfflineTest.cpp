@@ -204,20 +204,45 @@ TEST (ProcessorOffline, RequestFieldsAreClampedFromTheParameters)
 
 TEST (ProcessorOffline, RepeatedUnforcedRequestsCostNothing)
 {
-    Session s (playbackRole);
-    auto& worker = s.playback()->worker;
+    // A view asks on every tick: while nothing changed, a request makes no source choices and
+    // offers the worker nothing (at 10,000 regions that work is milliseconds a tick).
+    Session s (playbackRole | editorRole);
+    auto* playback = s.playback();
+    auto& worker = playback->worker;
     s.processor.requestOfflineAnalysis (64, false, false, 2);
     ASSERT_NE (waitForResult (worker), nullptr);
     const auto generation = worker.getCurrentRequest().generation;
     const auto runs = s.analysis.runs.load();
+    const auto handedOut = [] (wek::offline::SourceChoiceCache& cache)
+    {
+        const juce::ScopedLock scope (cache.lock);
+        return cache.handedOut;
+    };
+    const auto offers = [&] { return worker.getNumRequestsOffered() + s.editor()->worker.getNumRequestsOffered(); };
+    const auto choicesBefore = handedOut (playback->sourceChoiceCache) + handedOut (s.editor()->sourceChoiceCache);
+    const auto offersBefore = offers();
 
     for (int i = 0; i < 20; ++i)
         s.processor.requestOfflineAnalysis (64, false, false, 2);
+    EXPECT_EQ (handedOut (playback->sourceChoiceCache) + handedOut (s.editor()->sourceChoiceCache), choicesBefore) << "no source choices made";
+    EXPECT_EQ (offers(), offersBefore) << "no request offered";
     EXPECT_EQ (worker.getCurrentRequest().generation, generation);
     EXPECT_EQ (s.analysis.runs.load(), runs);
 
-    s.processor.requestOfflineAnalysis (64, true, false, 2);
-    EXPECT_NE (worker.getCurrentRequest().generation, generation) << "force runs again";
+    // Other settings (the spectrogram map), a change of the document and a forced request each
+    // go through.
+    auto offered = offers();
+    s.processor.requestOfflineAnalysis (64, false, true, 2);
+    EXPECT_EQ (offers(), offered + 2) << "other settings";
+    offered = offers();
+    s.host.renamePlaybackRegion (s.region, "Chorus");
+    s.processor.requestOfflineAnalysis (64, false, true, 2);
+    EXPECT_EQ (offers(), offered + 2) << "an edit of the document";
+    offered = offers();
+    const auto settled = worker.getCurrentRequest().generation;
+    s.processor.requestOfflineAnalysis (64, true, true, 2);
+    EXPECT_EQ (offers(), offered + 2);
+    EXPECT_NE (worker.getCurrentRequest().generation, settled) << "force runs again";
 }
 
 TEST (ProcessorOffline, RefreshForcesTheNextRequestAndWaitsForTheForeground)
@@ -388,7 +413,7 @@ TEST (ProcessorOffline, OwnTrackCatalogueOnlyTriesTheDocumentLock)
     EXPECT_TRUE (s.playback()->hostTakes.getPublished()->empty()) << "a catalogue that cannot all be matched is refused";
 }
 
-TEST (ProcessorOffline, AudioThreadOnlyTriesTheDocumentLock)
+TEST (ProcessorOffline, AudioThreadRendersWhileTheDocumentIsBusy)
 {
     Session s (playbackRole | editorRole);
     s.playback()->addPlaybackRegion (s.region);
@@ -403,25 +428,42 @@ TEST (ProcessorOffline, AudioThreadOnlyTriesTheDocumentLock)
     EXPECT_REALTIME_SAFE (s.processor.processBlock (buffer, midi));
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
 
-    // Busy document: the block is left as the host gave it, and nothing waited or allocated.
+    // Busy document (a host edit cycle): the renderer still renders its block, and nothing waited
+    // or allocated.
     {
         wek::test::BusyDocument busy (s.playback()->processingLock.getProcessingReadWriteLock());
         fill();
         EXPECT_REALTIME_SAFE (s.processor.processBlock (buffer, midi));
-        EXPECT_EQ (buffer.getSample (0, 0), 0.25f);
+        EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
     }
     s.processor.releaseResources();
 }
 
 TEST (ProcessorOffline, LeavingOfflineModeCancelsEveryWorker)
 {
+    // Each of the four workers gets a request of its own (the renderers', then the editor view's
+    // as in Live, then the host-file worker's with a catalogue of host takes); leaving offline
+    // mode forgets every one.
     Session s (playbackRole | editorRole | viewRole);
     s.processor.requestOfflineAnalysis (64, false, false, 2);
-    ASSERT_TRUE (accepted (s.playback()->worker));
+    Access::setLiveHost (s.processor, true);
+    s.processor.requestOfflineAnalysis (64, false, false, 2);
+    Access::ownTrack (s.processor).haveCatalogue = true;
+    s.processor.requestOfflineAnalysis (64, false, false, 2);
+
+    const std::pair<const char*, const wek::offline::Worker*> workers[] {
+        { "playback renderer", &s.playback()->worker },
+        { "editor renderer", &s.editor()->worker },
+        { "editor view", &s.view()->worker },
+        { "host files", &Access::hostFileWorker (s.processor) },
+    };
+    for (const auto& [name, worker] : workers)
+        ASSERT_TRUE (accepted (*worker)) << name << " has work";
+
     s.processor.setOfflineMode (false);
     EXPECT_EQ (s.processor.parameters.getRawParameterValue ("mode")->load(), 0.0f);
-    EXPECT_FALSE (accepted (s.playback()->worker));
-    EXPECT_FALSE (accepted (s.editor()->worker));
+    for (const auto& [name, worker] : workers)
+        EXPECT_FALSE (accepted (*worker)) << name << " was cancelled";
 }
 
 TEST (AraSessionLifetime, TearsDownWhileAnalysesRunAndTakesArePublished)
