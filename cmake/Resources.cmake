@@ -94,8 +94,9 @@ configure_file("${CMAKE_CURRENT_SOURCE_DIR}/resources/about.md.in" "${WEK_ABOUT_
 # the framework the build compiles, every library file the plug-in target links, directly or through
 # the targets it links (each traced to its distribution package's copyright file, or for a library
 # built outside the distribution to the notice its install prefix carries), the framework's own
-# codec copies and the ARA SDK where the build compiles them, the font's licence from its package,
-# and the notices kept in resources/notices. A linked library without a notice fails the build.
+# copies of libraries and the ARA SDK where the build compiles them, the font's licence from its
+# package, the notices kept in resources/notices, and the GPL's text. A linked library without a
+# notice fails the build.
 find_program(WEK_PYTHON3 python3 REQUIRED)
 set(WEK_LINKED_LIBRARIES_FILE "${WEK_RESOURCE_DIR}/linked-libraries.txt")
 
@@ -176,12 +177,19 @@ endif()
 set(WEK_LICENCES_FILE "${WEK_RESOURCE_DIR}/licenses.md")
 set(WEK_LICENCE_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/resources/assemble_licenses.py")
 set(WEK_SHADER_NOTICE "${CMAKE_CURRENT_SOURCE_DIR}/resources/notices/background-shader.txt")
-# What the build compiles in beside the link line: a JUCE source tree compiles its own FLAC and Ogg
-# Vorbis (Debian's JUCE links the system's, which the link line shows), and an ARA build compiles
-# the ARA SDK's library.
+# The GPL version 3 covers the plug-in as a whole, so its text ends every build's notices. Debian's
+# base-files installs it; the Windows cross-build runs on Debian too and takes the same copy.
+set(WEK_GPL_TEXT "/usr/share/common-licenses/GPL-3" CACHE FILEPATH "The text of the GNU GPL version 3 for the licence notices")
+if(NOT EXISTS "${WEK_GPL_TEXT}")
+    message(FATAL_ERROR "No text of the GNU GPL version 3 at ${WEK_GPL_TEXT} (Debian's base-files installs it; "
+        "or set WEK_GPL_TEXT): the licence notices need it")
+endif()
+# What the build compiles in beside the link line: a JUCE source tree compiles its own FLAC, Ogg
+# Vorbis, zlib, libpng and libjpeg (Debian's JUCE links the system's, which the link line shows),
+# and an ARA build compiles the ARA SDK's library.
 set(wek_licence_extras)
 if(WEK_JUCE_SOURCE_DIR)
-    list(APPEND wek_licence_extras --framework-codecs)
+    list(APPEND wek_licence_extras --framework-copies)
 endif()
 if(WEK_ARA_SDK_DIR)
     list(APPEND wek_licence_extras --ara-sdk "${WEK_ARA_SDK_DIR}")
@@ -190,8 +198,9 @@ add_custom_command(OUTPUT "${WEK_LICENCES_FILE}"
     COMMAND "${WEK_PYTHON3}" "${WEK_LICENCE_SCRIPT}" "${WEK_LICENCES_FILE}" ${wek_licence_extras}
         --framework "${wek_framework_modules}" --libraries "${WEK_LINKED_LIBRARIES_FILE}"
         --font-licence "${WEK_UI_FONT_LICENCE_FILE}"
-        --notice "Background animation shader (MIT License)=${WEK_SHADER_NOTICE}"
+        --notice "Background animation shader (MIT License)=${WEK_SHADER_NOTICE}" --gpl "${WEK_GPL_TEXT}"
     DEPENDS "${WEK_LICENCE_SCRIPT}" "${WEK_LINKED_LIBRARIES_FILE}" "${WEK_UI_FONT_LICENCE_FILE}" "${WEK_SHADER_NOTICE}"
+        "${WEK_GPL_TEXT}"
     COMMENT "Assembling the licence notices"
     VERBATIM)
 

@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
 """Assembles the licence notices of what the plug-in links into one markdown document.
 
-usage: assemble_licenses.py OUTPUT --framework DIR --libraries FILE --font-licence FILE
-                            [--framework-codecs] [--ara-sdk DIR]
+usage: assemble_licenses.py OUTPUT --framework DIR --libraries FILE --font-licence FILE --gpl FILE
+                            [--framework-copies] [--ara-sdk DIR]
                             --notice TITLE=FILE [--notice TITLE=FILE ...]
 
 --framework   the framework's module folder the build compiles (its package's copyright file is
               the framework's notice, and the stanzas of the VST3 SDK it carries get their own
               section; a framework source tree gives its own licence and its VST3 SDK's)
---framework-codecs  the framework compiles its own copies of FLAC and Ogg Vorbis: their licence
-              files in the framework's codec folders become sections
+--framework-copies  the framework compiles its own copies of FLAC, Ogg Vorbis, zlib, libpng and
+              IJG libjpeg: the licence files in the framework's folders of those copies become sections
 --ara-sdk     the ARA SDK folder the build compiles its library from: the licences of its API and
               library parts become a section
 --libraries   a file listing, one a line, the library files on the plug-in's link line
 --font-licence the UI font's licence text as its package ships it
 --notice      further notices kept in the source tree (title and text file)
+--gpl         the text of the GNU GPL version 3, under which the plug-in as a whole is distributed:
+              the last section
 
 Each library file is traced to the Debian package that installed it (dpkg -S) and that package's
 copyright file (/usr/share/doc/<package>/copyright) becomes its section; libraries built from one
@@ -158,18 +160,48 @@ def upstream_title(folder, paths):
     return os.path.basename(folder).upper()
 
 
-def framework_codec_sections(framework):
-    """The framework's own FLAC and Ogg Vorbis copies: one section each, from their licence files."""
+# What a framework source tree compiles from its own copies unless the build links system ones
+# (Debian's framework has these copies removed and links the system's, which the link line shows):
+# the section title, the copy's folder below the modules, the files that hold its licence, and
+# what the section says of it.
+_LICENCE_TEXTS = ("*Licence*.txt", "*License*.txt", "LICENSE*", "COPYING*")
+FRAMEWORK_COPIES = (
+    ("FLAC (the framework's own copy)", ("juce_audio_formats", "codecs", "flac"), _LICENCE_TEXTS,
+     "Compiled into the plug-in from the framework's codec folder."),
+    ("Ogg Vorbis (the framework's own copy of libogg and libvorbis)", ("juce_audio_formats", "codecs", "oggvorbis"),
+     _LICENCE_TEXTS, "Compiled into the plug-in from the framework's codec folder."),
+    # zlib and libjpeg state their terms in their README ("Copyright notice", "LEGAL ISSUES").
+    ("zlib (the framework's own copy)", ("juce_core", "zip", "zlib"), ("README",),
+     "Compiled into the plug-in from the framework's zip folder; the terms are the README's copyright notice."),
+    ("libpng (the framework's own copy)", ("juce_graphics", "image_formats", "pnglib"), ("LICENSE*",),
+     "Compiled into the plug-in from the framework's image format folder."),
+    ("IJG libjpeg (the framework's own copy)", ("juce_graphics", "image_formats", "jpglib"), ("README",),
+     "This software is based in part on the work of the Independent JPEG Group. Compiled into the plug-in "
+     "from the framework's image format folder; the terms are the README's LEGAL ISSUES."),
+)
+
+
+def framework_copy_sections(framework):
+    """The libraries the framework compiles from its own copies: one section each, from their licence files."""
     out = []
-    for title, folder in (("FLAC (the framework's own copy)", "flac"),
-                          ("Ogg Vorbis (the framework's own copy of libogg and libvorbis)", "oggvorbis")):
-        paths = licence_files(os.path.join(framework, "juce_audio_formats", "codecs", folder),
-                              ("*Licence*.txt", "*License*.txt", "LICENSE*", "COPYING*"))
+    for title, parts, patterns, intro in FRAMEWORK_COPIES:
+        folder = os.path.join(framework, *parts)
+        paths = licence_files(folder, patterns)
         if not paths:
-            fail("the framework's %s copy is compiled in but has no licence file under %s"
-                 % (folder, os.path.join(framework, "juce_audio_formats", "codecs", folder)))
-        out += files_section(title, "Compiled into the plug-in from the framework's codec folder.", paths)
+            fail("the framework's %s copy is compiled in but has no licence file under %s" % (parts[-1], folder))
+        out += files_section(title, intro, paths)
     return out
+
+
+def gpl_section(path):
+    """The GNU GPL version 3, whose terms cover the plug-in as a whole."""
+    if not os.path.isfile(path):
+        fail("no text of the GNU GPL version 3 at %s" % path)
+    text = read(path)
+    if "GNU GENERAL PUBLIC LICENSE" not in text or "Version 3," not in text:
+        fail("%s is not the text of the GNU GPL version 3" % path)
+    return ["## GNU General Public License version 3", "",
+            "WEK as a whole is distributed under these terms.", "", fenced(text)]
 
 
 def framework_vst3_section(framework):
@@ -223,13 +255,15 @@ def main():
     parser.add_argument("--libraries", required=True)
     parser.add_argument("--font-licence", required=True)
     parser.add_argument("--notice", action="append", default=[])
-    parser.add_argument("--framework-codecs", action="store_true")
+    parser.add_argument("--gpl", required=True)
+    parser.add_argument("--framework-copies", action="store_true")
     parser.add_argument("--ara-sdk")
     args = parser.parse_args()
 
     out = ["# WEK: licences of the components it contains", "",
            "WEK is built on the components below. Each section gives the component's copyright and "
-           "licence terms as the distribution that supplied it to this build ships them.", ""]
+           "licence terms as the distribution that supplied it to this build ships them. WEK as a whole "
+           "is covered by the GNU General Public License version 3, whose text is the last section.", ""]
 
     framework_package = owning_package(os.path.join(args.framework, "juce_core", "juce_core.h"))
     if framework_package:
@@ -249,8 +283,8 @@ def main():
         out += ["## JUCE (application framework)", "", fenced(read(licence))]
         out += framework_vst3_section(args.framework)
 
-    if args.framework_codecs:
-        out += framework_codec_sections(args.framework)
+    if args.framework_copies:
+        out += framework_copy_sections(args.framework)
     if args.ara_sdk:
         out += ara_sdk_section(args.ara_sdk)
 
@@ -295,6 +329,8 @@ def main():
         title, _, path = notice.partition("=")
         with open(path, encoding="utf-8") as f:
             out += ["## " + title, "", fenced(f.read())]
+
+    out += gpl_section(args.gpl)
 
     with open(args.output + ".tmp", "w", encoding="utf-8") as f:
         f.write("\n".join(out))

@@ -7,8 +7,9 @@ packages=(juce-modules-source cmake ninja-build g++ pkg-config ccache libgtest-d
 if [ "${1:-}" = "--tests" ]; then
     # liblo-tools, iproute2 and util-linux: the liblo peer test (oscsend, oscdump; ip and unshare for
     # its private network namespace). libxtst-dev: the window display tests click and type through
-    # the X server (XTest); openbox: they also run under a window manager.
-    packages+=(xvfb xauth libxtst-dev libgl1-mesa-dri libebur128-dev liblo-tools iproute2 util-linux clang libclang-rt-14-dev openbox
+    # the X server (XTest); openbox: they also run under a window manager. llvm-14: clang 14's
+    # llvm-symbolizer, which names the functions in the fuzzers' and sanitizers' reports.
+    packages+=(xvfb xauth libxtst-dev libgl1-mesa-dri libebur128-dev liblo-tools iproute2 util-linux clang libclang-rt-14-dev llvm-14 openbox
                python3-fonttools python3-brotli)
 else
     packages+=(python3-fonttools python3-brotli)

@@ -6,6 +6,20 @@
 # <name>-crash-<hash> and reproduces the fault when passed to that fuzzer as its only argument.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+# Without llvm-symbolizer a sanitizer report names no function, only addresses. Clang's own (the
+# llvm-14 package for Debian 12's clang 14) is found beside it and handed to the runtimes, which
+# otherwise take a fixed default (Debian's: /usr/bin/llvm-symbolizer-<version>); ASan's variable
+# serves the combined build, UBSan's a build with UBSan alone.
+symbolizer=$(clang -print-prog-name=llvm-symbolizer 2>/dev/null || true)
+[ -x "$symbolizer" ] || symbolizer=$(command -v llvm-symbolizer || true)
+if [ -z "$symbolizer" ] || [ ! -x "$symbolizer" ]; then
+    echo "fuzz.sh: no llvm-symbolizer for clang, so a crash report would name no function;" \
+         "install llvm-14 (bash scripts/deps.sh --tests)" >&2
+    exit 1
+fi
+export ASAN_SYMBOLIZER_PATH="$symbolizer" UBSAN_SYMBOLIZER_PATH="$symbolizer"
+
 seconds=${WEK_FUZZ_SECONDS:-60}
 build=build/fuzz
 source scripts/jobs.sh

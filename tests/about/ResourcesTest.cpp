@@ -98,7 +98,8 @@ TEST (EmbeddedResources, LicenceNoticesCoverWhatThePluginLinks)
                                   "## FFTW", "Matteo Frigo", "## FLAC", "## Vorbis", "## libogg", "Xiph.Org",
                                   "## libpng", "## libjpeg-turbo", "## zlib", "## FreeType",
                                   "## Iosevka Charon Mono", "SIL OPEN FONT LICENSE", "## Background animation shader (MIT License)",
-                                  "Permission is hereby granted, free of charge" })
+                                  "Permission is hereby granted, free of charge",
+                                  "## GNU General Public License version 3", "Version 3, 29 June 2007", "END OF TERMS AND CONDITIONS" })
         EXPECT_TRUE (notices.contains (expected)) << expected;
 }
 } // namespace

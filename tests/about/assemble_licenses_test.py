@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The licence assembly as the builds drive it: a framework source tree with its own codec copies
-and VST3 SDK, an ARA SDK, libraries built outside the package system with the notices their
-install prefix carries, and a library from a package. Whatever is compiled in or linked without a
-notice must stop the assembly."""
+"""The licence assembly as the builds drive it: a framework source tree with its own copies of
+libraries and its VST3 SDK, an ARA SDK, libraries built outside the package system with the notices
+their install prefix carries, a library from a package, and the GPL's text that ends every build's
+notices. Whatever is compiled in or linked without a notice must stop the assembly."""
 import os
 import subprocess
 import sys
@@ -33,6 +33,16 @@ class Tree:
         self.flac = write(os.path.join(codecs, "flac", "Flac Licence.txt"), "Copyright Josh Coalson FLAC\n")
         write(os.path.join(codecs, "flac", "all.h"), "// not a licence\n")
         self.ogg = write(os.path.join(codecs, "oggvorbis", "Ogg Vorbis Licence.txt"), "Copyright Xiph.Org Ogg Vorbis\n")
+        # zlib and libjpeg keep their terms in their README, libpng in LICENSE.
+        self.zlib = write(os.path.join(self.modules, "juce_core", "zip", "zlib", "README"),
+                          "Copyright notice: (C) 1995-2004 Jean-loup Gailly and Mark Adler\n")
+        write(os.path.join(self.modules, "juce_core", "zip", "zlib", "zlib.h"), "// not a licence\n")
+        images = os.path.join(self.modules, "juce_graphics", "image_formats")
+        self.png = write(os.path.join(images, "pnglib", "LICENSE"), "PNG Reference Library License version 2\n")
+        write(os.path.join(images, "pnglib", "png.h"), "// not a licence\n")
+        self.jpeg = write(os.path.join(images, "jpglib", "README"),
+                          "LEGAL ISSUES: copyright (C) 1991-1998, Thomas G. Lane\n")
+        write(os.path.join(images, "jpglib", "changes to libjpeg for JUCE.txt"), "not a licence either\n")
         self.ara = os.path.join(root, "ARA_SDK")
         write(os.path.join(self.ara, "ARA_API", "LICENSE.txt"), "ARA API Apache License 2.0\n")
         self.ara_library = write(os.path.join(self.ara, "ARA_Library", "LICENSE.txt"), "ARA Library Apache License 2.0\n")
@@ -45,6 +55,10 @@ class Tree:
               "Upstream-Name: FFTW\n\nFiles: *\nCopyright: Matteo Frigo, Massachusetts Institute of Technology\n")
         self.lonely = write(os.path.join(self.prefix, "lib", "libquiet.a"), "!<arch>\n")
         self.font = write(os.path.join(root, "OFL.txt"), "SIL OPEN FONT LICENSE\n")
+        self.gpl = write(os.path.join(root, "common-licenses", "GPL-3"),
+                         "GNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\nEND OF TERMS AND CONDITIONS\n")
+        self.gpl2 = write(os.path.join(root, "common-licenses", "GPL-2"),
+                          "GNU GENERAL PUBLIC LICENSE\nVersion 2, June 1991\n")
 
     def run(self, libraries, *extra):
         listing = write(os.path.join(self.root, "libraries.txt"), "\n".join(libraries) + "\n")
@@ -52,7 +66,8 @@ class Tree:
         if os.path.exists(output):
             os.remove(output)
         result = subprocess.run([sys.executable, SCRIPT, output, "--framework", self.modules, "--libraries", listing,
-                                 "--font-licence", self.font, *extra], capture_output=True, text=True)
+                                 "--font-licence", self.font, "--gpl", self.gpl, *extra],
+                                capture_output=True, text=True)
         text = ""
         if os.path.exists(output):
             with open(output, encoding="utf-8") as f:
@@ -69,12 +84,16 @@ class AssembleLicences(unittest.TestCase):
         self.scratch.cleanup()
 
     def test_cross_build_gets_every_notice_of_what_it_compiles_and_links(self):
-        code, text, err = self.tree.run([self.tree.fftw, self.tree.fftw_threads], "--framework-codecs")
+        code, text, err = self.tree.run([self.tree.fftw, self.tree.fftw_threads], "--framework-copies")
         self.assertEqual(code, 0, err)
         for expected in ("## JUCE (application framework)", "GPLv3 or commercial",
                          "## Steinberg VST3 SDK", "Steinberg VST3 SDK licence text",
                          "## FLAC (the framework's own copy)", "Josh Coalson",
                          "## Ogg Vorbis", "Xiph.Org Ogg Vorbis",
+                         "## zlib (the framework's own copy)", "Jean-loup Gailly and Mark Adler",
+                         "## libpng (the framework's own copy)", "PNG Reference Library License version 2",
+                         "## IJG libjpeg (the framework's own copy)", "Thomas G. Lane",
+                         "based in part on the work of the Independent JPEG Group",
                          "## FFTW", "Linked as libfftw3f.a, libfftw3f_threads.a",
                          "GNU GENERAL PUBLIC LICENSE Version 2", "Matteo Frigo",
                          "## Iosevka Charon Mono"):
@@ -89,19 +108,39 @@ class AssembleLicences(unittest.TestCase):
         self.assertIn("## ARA SDK", text)
         self.assertIn("ARA API Apache License 2.0", text)
         self.assertIn("ARA Library Apache License 2.0", text)
-        self.assertNotIn("## FLAC", text, "the codec copies are listed only where the framework compiles them")
+        for copy in ("## FLAC", "## zlib", "## libpng", "## IJG libjpeg"):
+            self.assertNotIn(copy, text, "the framework's copies are listed only where the framework compiles them")
+
+    def test_every_build_ends_with_the_gpl_text(self):
+        for name, extra in (("system framework", []), ("framework source tree", ["--framework-copies"]),
+                            ("ARA SDK", ["--ara-sdk", self.tree.ara])):
+            with self.subTest(name):
+                code, text, err = self.tree.run([], *extra)
+                self.assertEqual(code, 0, err)
+                last = text[text.rindex("\n## "):]
+                self.assertIn("## GNU General Public License version 3", last)
+                self.assertIn("Version 3, 29 June 2007", last)
+                self.assertIn("END OF TERMS AND CONDITIONS", last)
 
     def test_anything_compiled_in_or_linked_without_a_notice_stops_the_assembly(self):
-        os.remove(self.tree.ara_library)
+        copies = lambda tree: ["--framework-copies"]
+        # (case, notice file taken away, libraries linked, options, what the error names)
         cases = [
-            ("unpackaged library", [self.tree.lonely], [], "libquiet.a"),
-            ("ARA library", [], ["--ara-sdk", self.tree.ara], "ARA_Library"),
-            ("FLAC copy", [], ["--framework-codecs"], "flac"),
+            ("unpackaged library", None, ["lonely"], lambda tree: [], "libquiet.a"),
+            ("ARA library", "ara_library", [], lambda tree: ["--ara-sdk", tree.ara], "ARA_Library"),
+            ("FLAC copy", "flac", [], copies, "flac"),
+            ("zlib copy", "zlib", [], copies, "zlib"),
+            ("libpng copy", "png", [], copies, "pnglib"),
+            ("libjpeg copy", "jpeg", [], copies, "jpglib"),
+            ("no GPL text", "gpl", [], lambda tree: [], "GPL version 3"),
+            ("GPL text of another version", None, [], lambda tree: ["--gpl", tree.gpl2], "GPL version 3"),
         ]
-        os.remove(self.tree.flac)
-        for name, libraries, extra, named in cases:
-            with self.subTest(name):
-                code, text, err = self.tree.run(libraries, *extra)
+        for name, removed, libraries, options, named in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                tree = Tree(root)
+                if removed:
+                    os.remove(getattr(tree, removed))
+                code, text, err = tree.run([getattr(tree, lib) for lib in libraries], *options(tree))
                 self.assertNotEqual(code, 0)
                 self.assertIn(named, err)
                 self.assertEqual(text, "", "no partial notices are left behind")
