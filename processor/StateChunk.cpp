@@ -2,7 +2,10 @@
 
 #include "ui/Utf8.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
 #include <optional>
 #include <vector>
 
@@ -21,9 +24,17 @@ std::optional<double> parseNumber (const juce::String& text)
     if (trimmed.isEmpty())
         return {};
 
-    auto cursor = trimmed.getCharPointer();
-    const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
-    if (! cursor.isEmpty() || ! std::isfinite (value) || ! std::isfinite ((float) value))
+    // std::from_chars rather than the framework's reader, whose exponent overflows an int on a
+    // long run of exponent digits and then yields an arbitrary number. It takes no '+'.
+    const auto utf8 = trimmed.toStdString();
+    const auto* first = utf8.data();
+    const auto* last = first + utf8.size();
+    if (*first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
+        ++first;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value);
+    if (error != std::errc() || end != last || ! std::isfinite (value) || ! std::isfinite ((float) value))
         return {};
     return value;
 }

@@ -203,9 +203,13 @@ TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
 {
     struct Case { const char* value; float expected; };
     // scop/time runs 10..30000 ms; the processor holds 250 before each restore.
-    const std::array<Case, 10> cases { {
+    const std::array<Case, 15> cases { {
         { "nan", 250.0f }, { "NaN", 250.0f }, { "inf", 250.0f }, { "-inf", 250.0f }, { "1e999", 250.0f },
         { "abc", 250.0f }, { "", 250.0f }, { "12abc", 250.0f }, { "1e6", 30000.0f }, { "-5", 10.0f },
+        // An exponent longer than an int holds is still a number too large to keep.
+        { "250.E48888888888888888888888888888888888888888888", 250.0f },
+        { "2.5E-4888888888888888888888888888888888888888888+", 250.0f },
+        { "+1e3", 1000.0f }, { "1.5e+2", 150.0f }, { "+-5", 250.0f },
     } };
 
     for (const auto& c : cases)
