@@ -1,6 +1,7 @@
 #include "engines/FftwPlans.h"
 
 #include <fftw3.h>
+#include <juce_core/juce_core.h>
 
 #include <cstring>
 #include <new>
@@ -50,6 +51,7 @@ FftwPlans::FftwPlans()
         measurer = std::thread ([this] { measureAll(); });
     else
         measuringDone.store (true);
+    ++alive;
 }
 
 void FftwPlans::setMeasuringInBackground (bool shouldMeasure) noexcept
@@ -59,6 +61,7 @@ void FftwPlans::setMeasuringInBackground (bool shouldMeasure) noexcept
 
 void FftwPlans::measureAll()
 {
+    juce::Thread::setCurrentThreadName (measuringThreadName);
     for (int i = 0; i < numSizes && ! stopMeasuring.load(); ++i)
         if (estimated[(std::size_t) i] != nullptr)
             measured[(std::size_t) i].store (planSize (i, FFTW_MEASURE));
@@ -87,6 +90,7 @@ FftwPlans::~FftwPlans()
     for (auto* plan : estimated)
         if (plan != nullptr)
             fftwf_destroy_plan (plan);
+    --alive;
 }
 
 bool FftwPlans::hasPlan (int sizeIndex) const noexcept

@@ -64,6 +64,14 @@ public:
         Allocates nothing and takes no lock. */
     bool forward (int sizeIndex, const float* input, float* output) const noexcept;
 
+    /** Name of the measuring thread, as debuggers and the system's thread list show it (at most
+        15 characters, the longest name Linux keeps). */
+    static constexpr const char* measuringThreadName = "WEK fft measure";
+
+    /** [any thread] Number of plan sets alive in the module: one while any share lives, none
+        once the last share has gone. */
+    static int numAlive() noexcept { return alive.load(); }
+
     /** [any thread] Whether measuring has ended (every size measured, or given up). */
     bool isMeasured() const noexcept { return measuringDone.load(); }
 
@@ -83,6 +91,8 @@ private:
     /** Makes the estimated plans and starts measuring. */
     FftwPlans();
     void measureAll();
+
+    static inline std::atomic<int> alive { 0 };
 
     std::array<fftwf_plan_s*, numSizes> estimated {};
     std::array<std::atomic<fftwf_plan_s*>, numSizes> measured {};

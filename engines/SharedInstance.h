@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <type_traits>
 
 namespace wek
@@ -9,10 +10,12 @@ namespace wek
 /** A share of the one T of the module: the first share creates it, the last share to go destroys
     it, and every share in between refers to the same object.
 
-    The count and the pointer sit in a trivially destructible record, so static destruction never
-    touches the object. A host that calls exit while its audio thread still runs a plug-in instance
-    therefore leaves everything that instance shares in place until the process is gone, and a
-    module unloaded after its last instance has already released it all.
+    The lock, the count and the pointer sit in a record built in static storage on first use and
+    never destroyed, so static destruction never touches the object (nor the lock, whose type need
+    not be trivially destructible or constant-initialisable on every platform). A host that calls
+    exit while its audio thread still runs a plug-in instance therefore leaves everything that
+    instance shares in place until the process is gone, and a module unloaded after its last
+    instance has already released it all.
 
     Making and dropping a share takes a lock and may create or destroy the T: never on the audio
     thread. Reading through a share costs a pointer. */
@@ -52,9 +55,13 @@ private:
 
     static Registry& registry() noexcept
     {
-        static_assert (std::is_trivially_destructible_v<Registry>, "static destruction must leave the shared object alone");
-        static constinit Registry instance;
-        return instance;
+        // Neither the storage nor the pointer has a destructor to run at exit; the record is built
+        // in place once (a thread-safe local static) and stays until the module goes.
+        alignas (Registry) static constinit std::byte storage[sizeof (Registry)] {};
+        static Registry* const instance = ::new (static_cast<void*> (storage)) Registry();
+        static_assert (std::is_trivially_destructible_v<decltype (storage)> && std::is_trivially_destructible_v<decltype (instance)>,
+                       "static destruction must leave the shared object alone");
+        return *instance;
     }
 
     static T* acquire()

@@ -149,6 +149,11 @@ def prefix_notices(library):
     return (best, licence_files(best)) if best else (None, [])
 
 
+def below_prefix(folder):
+    """A notice folder PREFIX/share/doc/NAME as share/doc/NAME."""
+    return "/".join(os.path.normpath(folder).split(os.sep)[-3:])
+
+
 def upstream_title(folder, paths):
     """A section title for an unpackaged library: the Upstream-Name of a machine-readable
     copyright file among its notices, else its notice folder's name in capitals."""
@@ -315,10 +320,12 @@ def main():
                                                           package_field(package, "Version")),
                 "", fenced(text)]
 
+    # The notice's folder is named below the install prefix: the builder's own folders stay out of
+    # the binary (and two builds from different folders give the same notices).
     for folder, (names, paths) in unpackaged.items():
         out += files_section(upstream_title(folder, paths),
-                             "Linked as %s, built from source outside the distribution; notice from %s."
-                             % (", ".join(names), folder), paths)
+                             "Linked as %s, built from source outside the distribution; notice from the "
+                             "install folder's %s." % (", ".join(names), below_prefix(folder)), paths)
 
     with open(args.font_licence, encoding="utf-8", errors="replace") as f:
         out += ["## Iosevka Charon Mono (the interface font)", "",

@@ -86,6 +86,7 @@ class AssembleLicences(unittest.TestCase):
     def test_cross_build_gets_every_notice_of_what_it_compiles_and_links(self):
         code, text, err = self.tree.run([self.tree.fftw, self.tree.fftw_threads], "--framework-copies")
         self.assertEqual(code, 0, err)
+        self.assertNotIn(self.tree.root, text, "no folder of the machine that built it reaches the notices")
         for expected in ("## JUCE (application framework)", "GPLv3 or commercial",
                          "## Steinberg VST3 SDK", "Steinberg VST3 SDK licence text",
                          "## FLAC (the framework's own copy)", "Josh Coalson",
@@ -95,6 +96,7 @@ class AssembleLicences(unittest.TestCase):
                          "## IJG libjpeg (the framework's own copy)", "Thomas G. Lane",
                          "based in part on the work of the Independent JPEG Group",
                          "## FFTW", "Linked as libfftw3f.a, libfftw3f_threads.a",
+                         "notice from the install folder's share/doc/fftw3.",
                          "GNU GENERAL PUBLIC LICENSE Version 2", "Matteo Frigo",
                          "## Iosevka Charon Mono"):
             self.assertIn(expected, text)
@@ -110,6 +112,7 @@ class AssembleLicences(unittest.TestCase):
         self.assertIn("ARA Library Apache License 2.0", text)
         for copy in ("## FLAC", "## zlib", "## libpng", "## IJG libjpeg"):
             self.assertNotIn(copy, text, "the framework's copies are listed only where the framework compiles them")
+        self.assertNotIn(self.tree.root, text, "no folder of the machine that built it reaches the notices")
 
     def test_every_build_ends_with_the_gpl_text(self):
         for name, extra in (("system framework", []), ("framework source tree", ["--framework-copies"]),

@@ -5,8 +5,14 @@
 
 #include <fftw3.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -47,32 +53,90 @@ struct ScopedMeasuring
     }
 };
 
-TEST (FftwPlansLifetime, StreamsHoldOnePlanSetThatGoesWithTheLastOfThem)
+/** Number of threads of this process named as the plans' measuring thread that have not begun to
+    exit, read from the system's thread list: a thread that was just joined may linger in the list
+    for a moment while it exits, with the kernel's exiting flag set. */
+int liveMeasuringThreads()
 {
-    const auto before = SharedFftwPlans::count();
-    std::optional<StereoFftStream> first;
-    first.emplace();
-    EXPECT_EQ (SharedFftwPlans::count(), before + 1);
+    constexpr unsigned long exitingFlag = 0x4; // PF_EXITING in the flags field of the thread's stat
+    int found = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
     {
-        const StereoFftStream second;
-        const SharedFftwPlans third;
-        EXPECT_EQ (SharedFftwPlans::count(), before + 3);
-        const SharedFftwPlans copy (third);
-        EXPECT_EQ (copy.get(), third.get()) << "every share refers to the one plan set";
+        std::ifstream file (task.path() / "stat");
+        std::string stat;
+        if (! std::getline (file, stat))
+            continue; // the thread ended while the list was read
+        // "tid (name) state ppid pgrp session tty tpgid flags ...": the name may hold spaces.
+        const auto open = stat.find ('(');
+        const auto close = stat.rfind (')');
+        if (open == std::string::npos || close == std::string::npos
+            || stat.substr (open + 1, close - open - 1) != FftwPlans::measuringThreadName)
+            continue;
+        std::istringstream fields (stat.substr (close + 1));
+        std::string state;
+        long ppid = 0, group = 0, session = 0, terminal = 0, terminalGroup = 0;
+        unsigned long flags = exitingFlag;
+        fields >> state >> ppid >> group >> session >> terminal >> terminalGroup >> flags;
+        if ((flags & exitingFlag) == 0)
+            ++found;
     }
-    EXPECT_EQ (SharedFftwPlans::count(), before + 1);
-    first.reset();
-    EXPECT_EQ (SharedFftwPlans::count(), before);
-
-    // A host that releases its last instance and makes another gets working plans again.
-    const SharedFftwPlans again;
-    expectImpulsesTransformFlat (*again);
+    EXPECT_FALSE (error) << "cannot read this process's thread list: " << error.message();
+    return found;
 }
 
-TEST (FftwPlansLifetime, DroppingTheLastShareWhileMeasuringStopsTheMeasurer)
+/** Waits up to 20 s for the measuring threads alive to reach a number (a new thread names itself
+    when it starts). */
+bool waitForLiveMeasuringThreads (int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (liveMeasuringThreads() != expected)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+TEST (FftwPlansLifetime, StreamsHoldOnePlanSetThatGoesWithTheLastOfThem)
 {
     if (SharedFftwPlans::count() != 0)
         GTEST_SKIP() << "plans made by another test are still held";
+
+    std::optional<StereoFftStream> first;
+    first.emplace();
+    EXPECT_EQ (SharedFftwPlans::count(), 1u);
+    const auto* const firstPlans = SharedFftwPlans().get();
+    {
+        const StereoFftStream second;
+        const SharedFftwPlans third;
+        EXPECT_EQ (SharedFftwPlans::count(), 3u);
+        const SharedFftwPlans copy (third);
+        EXPECT_EQ (copy.get(), third.get()) << "every share refers to the one plan set";
+        EXPECT_EQ (copy.get(), firstPlans);
+        EXPECT_EQ (FftwPlans::numAlive(), 1);
+    }
+    EXPECT_EQ (SharedFftwPlans::count(), 1u);
+    EXPECT_EQ (FftwPlans::numAlive(), 1) << "the plans stay while a stream holds them";
+    first.reset();
+    EXPECT_EQ (SharedFftwPlans::count(), 0u);
+    EXPECT_EQ (FftwPlans::numAlive(), 0) << "the last share destroys the plans";
+
+    // A host that releases its last instance and makes another gets new, working plans.
+    {
+        const SharedFftwPlans again;
+        EXPECT_EQ (FftwPlans::numAlive(), 1);
+        expectImpulsesTransformFlat (*again);
+    }
+    EXPECT_EQ (FftwPlans::numAlive(), 0);
+}
+
+TEST (FftwPlansLifetime, DroppingTheLastShareStopsTheMeasurerAndTheNextShareStartsANewOne)
+{
+    if (SharedFftwPlans::count() != 0)
+        GTEST_SKIP() << "plans made by another test are still held";
+    ASSERT_EQ (liveMeasuringThreads(), 0);
 
     const ScopedMeasuring measuring;
     {
@@ -80,12 +144,22 @@ TEST (FftwPlansLifetime, DroppingTheLastShareWhileMeasuringStopsTheMeasurer)
         // thread is still on the first size and must stop before the plans go.
         const SharedFftwPlans shortLived;
         EXPECT_FALSE (shortLived->isMeasured());
+        EXPECT_TRUE (waitForLiveMeasuringThreads (1)) << "the first share starts one measuring thread";
     }
     EXPECT_EQ (SharedFftwPlans::count(), 0u);
+    EXPECT_EQ (FftwPlans::numAlive(), 0) << "the last share destroys the plans";
+    // Measuring all six sizes takes more than a second: a thread still here was never stopped.
+    EXPECT_EQ (liveMeasuringThreads(), 0) << "the last share stops and joins the measuring thread";
 
-    const SharedFftwPlans plans;
-    plans->waitUntilMeasured();
-    EXPECT_TRUE (plans->isMeasured());
-    expectImpulsesTransformFlat (*plans);
+    {
+        const SharedFftwPlans plans;
+        EXPECT_EQ (FftwPlans::numAlive(), 1) << "the next share makes new plans";
+        EXPECT_TRUE (waitForLiveMeasuringThreads (1)) << "the next share measures them again";
+        plans->waitUntilMeasured();
+        EXPECT_TRUE (plans->isMeasured());
+        expectImpulsesTransformFlat (*plans);
+    }
+    EXPECT_EQ (FftwPlans::numAlive(), 0);
+    EXPECT_EQ (liveMeasuringThreads(), 0);
 }
 } // namespace
