@@ -61,7 +61,10 @@ seconds=$(( SECONDS - start ))
 
 failed=$(find "$logs/failed" -type f | wc -l)
 if [ "$failed" -gt 0 ]; then
+    # In the order of the sources' names.
     for log in "$logs"/failed/*; do
+        printf "%s\t%s\n" "$(head -n 1 "$log")" "$log"
+    done | sort | cut -f 2 | while read -r log; do
         echo "-- $(head -n 1 "$log"):"
         tail -n +2 "$log" | head -n 60
     done
