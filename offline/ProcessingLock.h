@@ -10,12 +10,15 @@
 
 namespace wek::offline
 {
-/** The read/write lock that keeps analysis and playback off the ARA document while the host
-    edits it. Same members as juce::ReadWriteLock (re-entrant; the writing thread may also read),
-    but the read side is a single atomic counter: tryEnterRead and exitRead never wait, allocate
-    or take a mutex, so the audio thread may try it once per block. juce::ReadWriteLock cannot
-    serve there: a successful tryEnterRead adds to an Array and exitRead signals a WaitableEvent,
-    which takes a mutex.
+/** The read/write lock that keeps analysis and the model look-ups off the ARA document while the
+    host edits it. Same members as juce::ReadWriteLock (re-entrant; the writing thread may also
+    read), but the read side is a single atomic counter: tryEnterRead and exitRead never wait,
+    allocate or take a mutex, so the look-ups that give up while the host edits (source choices,
+    track names, the editor view's clip state) and the workers' tries cost one atomic operation
+    (juce::ReadWriteLock's successful tryEnterRead adds to an Array and its exitRead signals a
+    WaitableEvent, which takes a mutex). The audio thread takes neither side: blocks play the
+    render plan last published, which names no model object, so a block inside an edit cycle plays
+    the last plan published before it, without touching the document.
 
     A pending writer turns new readers away (tries fail, enterRead waits) until it has entered
     and left. A thread that holds the read side must not ask for the write side. */

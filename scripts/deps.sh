@@ -9,8 +9,10 @@ if [ "${1:-}" = "--tests" ]; then
     # its private network namespace). libxtst-dev: the window display tests click and type through
     # the X server (XTest); openbox: they also run under a window manager. llvm-14: clang 14's
     # llvm-symbolizer, which names the functions in the fuzzers' and sanitizers' reports.
+    # g++-mingw-w64-x86-64-posix: the Windows compile check's compiler, the one the MinGW-w64
+    # toolchain file names (64-bit, posix threads) without the rest of mingw-w64 (32-bit, win32).
     packages+=(xvfb xauth libxtst-dev libgl1-mesa-dri libebur128-dev liblo-tools iproute2 util-linux clang libclang-rt-14-dev llvm-14 openbox
-               python3-fonttools python3-brotli)
+               g++-mingw-w64-x86-64-posix python3-fonttools python3-brotli)
 else
     packages+=(python3-fonttools python3-brotli)
 fi

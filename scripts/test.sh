@@ -12,7 +12,8 @@ cmake --build build/test --parallel "$jobs"
 
 (cd build/test && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
-# Checking builds: extra suites with sanitizers and fuzzing, each script under scripts/checks/.
+# Checking builds, each script under scripts/checks/: extra suites with sanitizers and fuzzing, and
+# the Windows compile check.
 for check in scripts/checks/*.sh; do
     [ -e "$check" ] || continue
     echo "== $check"

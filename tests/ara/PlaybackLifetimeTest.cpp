@@ -50,8 +50,8 @@ void deleteASourceWhileBlocksRun (bool asHostTakes)
         juce::AudioBuffer<float> block (2, 256);
         while (! stop)
         {
-            // The same block again and again: its samples stay buffered, so blocks fail only while
-            // the host edits the document or a new reader fills.
+            // The same block again and again: its samples stay buffered, so a block fails only while
+            // a new reader fills (inside the edit cycle blocks play the last published plan).
             const bool after = deleted.load();
             if (! rig.renderer().processBlock (block, juce::AudioProcessor::Realtime::yes, playhead (position, true)) || ! after)
                 continue;

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct Display
     int page;  // the "MODULE" the plug-in follows with
     const char* name;
 };
+
+/** The display by name, in failure messages and in the listed test names (which CTest takes
+    over): without it gtest prints the parameter's bytes, the name's address among them. */
+[[maybe_unused]] void PrintTo (const Display& display, std::ostream* out) { *out << display.name; }
 
 constexpr Display displays[] { { 0, 0, "SpectrumCurves" }, { 1, 0, "Spectrogram" }, { 2, 1, "Correlation" }, { 3, 2, "Levels" },
                                { 4, 3, "Scope" } };
