@@ -40,25 +40,6 @@ bool isOnOwnWindow (const x11::KeyFocus& focus)
     return false;
 }
 
-/** Whether the keys go to one of the plug-in's windows rather than to where the host keeps them:
-    the focus is on one of them, or a window manager gave it to a window of the host that holds the
-    remembered host focus (a toolkit's own focus window inside its top-level) and one of the
-    plug-in's windows (the editor: the server then delivers a key to the window under the pointer).
-    A window manager does that when another window goes (focus fallback) or on a click. */
-bool keysMissTheHost (const x11::KeyFocus& focus, const x11::KeyFocus& host)
-{
-    if (isOnOwnWindow (focus))
-        return true;
-    if (focus.kind != x11::KeyFocus::Kind::window || host.kind != x11::KeyFocus::Kind::window || focus.window == host.window
-        || ! x11::isWithin (host.window, focus.window))
-        return false;
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (auto* peer = juce::ComponentPeer::getPeer (i))
-            if (x11::isWithin ((x11::WindowId) peer->getNativeHandle(), focus.window))
-                return true;
-    return false;
-}
-
 /** Whether a text field of the plug-in has the keyboard focus: it keeps the keys while typed in.
     A value box's type-in sits on its box's top-level component, outside the component that owns
     the tracker, so any text field counts. */
@@ -73,7 +54,6 @@ bool textEditorHasFocus()
     after a release, after a text field closed, and for a short while after the window was shown. */
 struct HostKeyFocus::Tracker final : private juce::MouseListener,
                                      private juce::FocusChangeListener,
-                                     private juce::ComponentListener,
                                      private juce::AsyncUpdater,
                                      private juce::Timer
 {
@@ -86,13 +66,11 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
     {
         juce::Desktop::getInstance().addGlobalMouseListener (this);
         juce::Desktop::getInstance().addFocusChangeListener (this);
-        window.addComponentListener (this);
     }
     ~Tracker() override
     {
         juce::Desktop::getInstance().removeGlobalMouseListener (this);
         juce::Desktop::getInstance().removeFocusChangeListener (this);
-        window.removeComponentListener (this);
         cancelPendingUpdate();
         stopTimer();
         // Closed while it held the keys (a text field being typed in): they go back now rather
@@ -108,28 +86,21 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
         if (ownWindow() == 0)
             return;
         rememberFocus();
-        watchWindowManager();
-    }
-
-    /** Gives the focus back when it sends keys to one of the plug-in's windows for no text field
-        and no button is held. */
-    void handBack()
-    {
-        if (! hostFocus() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || textEditorHasFocus())
-            return;
-        if (const auto focus = x11::getInputFocus(); focus && keysMissTheHost (*focus, *hostFocus()))
-            x11::setInputFocus (*hostFocus());
-    }
-
-private:
-    /** A window manager moves the focus in its own time when a window is shown, raised or hidden:
-        look for it for a while. */
-    void watchWindowManager()
-    {
         showWatchEndMs = juce::Time::getMillisecondCounterHiRes() + showWatchMs;
         startTimer (showWatchIntervalMs);
     }
 
+    /** Gives the focus back when one of the plug-in's windows holds it for no text field and no
+        button is held. */
+    void handBack()
+    {
+        if (! hostFocus() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || textEditorHasFocus())
+            return;
+        if (const auto focus = x11::getInputFocus(); focus && isOnOwnWindow (*focus))
+            x11::setInputFocus (*hostFocus());
+    }
+
+private:
     x11::WindowId ownWindow() const
     {
         auto* peer = window.getPeer();
@@ -186,13 +157,6 @@ private:
     // plug-in: decide once the change has been handled everywhere.
     void globalFocusChanged (juce::Component*) override { triggerAsyncUpdate(); }
     void handleAsyncUpdate() override { handBack(); }
-    // A window manager may give the focus to the window below a window that goes (a top-level
-    // of the host, which holds the editor).
-    void componentVisibilityChanged (juce::Component&) override
-    {
-        if (! window.isVisible() && ownWindow() != 0)
-            watchWindowManager();
-    }
     void timerCallback() override
     {
         handBack();

@@ -42,9 +42,13 @@ struct ToolkitHostWindow
     {
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
                                       (unsigned) area.getHeight(), 0, 0, 0);
-        focusWindow = XCreateSimpleWindow (display, window, -1, -1, 1, 1, 0, 0, 0);
-        XSelectInput (display, window, StructureNotifyMask);
-        XSelectInput (display, focusWindow, KeyPressMask);
+        XSelectInput (display, window, StructureNotifyMask | (how == HostFocus::topLevel ? KeyPressMask : NoEventMask));
+        if (how == HostFocus::focusWindow)
+        {
+            focusWindow = XCreateSimpleWindow (display, window, -1, -1, 1, 1, 0, 0, 0);
+            XSelectInput (display, focusWindow, KeyPressMask);
+            XMapWindow (display, focusWindow);
+        }
         wmProtocols = XInternAtom (display, "WM_PROTOCOLS", False);
         wmTakeFocus = XInternAtom (display, "WM_TAKE_FOCUS", False);
         XSetWMProtocols (display, window, &wmTakeFocus, 1);
@@ -52,7 +56,6 @@ struct ToolkitHostWindow
         hints.flags = InputHint;
         hints.input = True;
         XSetWMHints (display, window, &hints);
-        XMapWindow (display, focusWindow);
         XMapWindow (display, window);
         XSync (display, False);
         wek::test::pumpUntil ([this] {
@@ -70,6 +73,13 @@ struct ToolkitHostWindow
     void takeFocus()
     {
         XSetInputFocus (display, focusTarget(), RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+    /** The top-level window itself gets the focus, as a window manager gives it when a window above
+        goes (openbox's focus fallback), whatever the toolkit keeps its keys in. */
+    void focusTopLevel()
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
         XSync (display, False);
     }
     /** Whether the server's keyboard focus is on the host's focus window. */
@@ -229,7 +239,8 @@ struct EditorInHostRig
     ~EditorInHostRig()
     {
         keys.reset();
-        editor->removeFromDesktop();
+        if (editor != nullptr)
+            editor->removeFromDesktop();
         editor.reset();
         processor.releaseResources();
     }
@@ -323,36 +334,51 @@ void clickEverywhereAndType()
     auto& editor = *f.editor;
     int valueBoxes = 0, sliders = 0;
 
+    {
+        // A window manager gave the host's top-level window the focus (keys typed over the editor
+        // then reach the editor's window) after the host had it in its focus window: a click in
+        // the editor gives the keys back to that window.
+        SCOPED_TRACE ("the host's top-level focused by a window manager");
+        const auto background = findBackground (editor);
+        ASSERT_NE (background.component, nullptr);
+        f.host->takeFocus();
+        ASSERT_TRUE (f.user.settle ([&] { return f.host->hasFocus(); }, deadlineRounds));
+        ASSERT_TRUE (f.moveOnto (background.point));
+        f.host->focusTopLevel();
+        ASSERT_TRUE (f.moveOnto (background.point + juce::Point<int> { 3, 3 }));
+        ASSERT_TRUE (f.user.click());
+        ASSERT_TRUE (f.hostGetsSpace());
+    }
+
     for (const auto& page : pages)
     {
         SCOPED_TRACE (page.name);
         editor.showAnalyzerPage (page.page, false);
         ASSERT_TRUE (f.user.settle ([&] { return editor.getCurrentPage() == page.page; }, deadlineRounds));
 
-        // The settings button opens the settings window (a window manager focuses it) and
-        // closes it again.
-        for (const bool opens : { true, false })
+        // A value box types in on a click: the type-in has the keys until Return or Escape.
+        const auto box = findTarget (editor, [] (juce::Component& c) { return dynamic_cast<wek::ui::NumericValueBox*> (&c) != nullptr; });
+        if (box.component != nullptr)
+            ++valueBoxes;
+        for (const auto closing : box.component != nullptr ? std::vector<KeySym> { XK_Return, XK_Escape } : std::vector<KeySym> {})
         {
-            SCOPED_TRACE (opens ? "settings button, opening" : "settings button, closing");
+            SCOPED_TRACE (juce::String ("value box, closed with ") + (closing == XK_Return ? "Return" : "Escape") + ": "
+                          + describe (*box.component));
             f.host->takeFocus();
             ASSERT_TRUE (f.user.settle ([&] { return f.host->hasFocus(); }, deadlineRounds));
-            const auto point = pointOn (editor, editor.getSettingsButton());
-            ASSERT_TRUE (point.has_value());
-            ASSERT_TRUE (f.moveOnto (*point));
+            ASSERT_TRUE (f.moveOnto (box.point));
             ASSERT_TRUE (f.user.click());
-            ASSERT_TRUE (f.user.settle ([&] {
-                auto* window = editor.getSettingsWindow();
-                return editor.isSettingsShown() == opens && window != nullptr && window->isShowing() == opens;
-            }, deadlineRounds));
-            if (opens)
-            {
-                // The window comes up beside the editor as if the host's window sat at the
-                // screen's origin: put it where it covers no control of the editor.
-                auto& window = *editor.getSettingsWindow();
-                const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-                window.setTopLeftPosition (screen.getRight() - window.getWidth(), screen.getBottom() - window.getHeight());
-            }
-            ASSERT_TRUE (f.hostGetsSpace());
+            ASSERT_TRUE (f.user.settle ([&] { return focusedTextField (editor) != nullptr; }, deadlineRounds))
+                << "the click opened no type-in that has the keys";
+            auto* field = focusedTextField (editor);
+            const auto hostKeys = f.host->keys().size();
+            f.keys->follow();
+            f.user.type ({ XK_1, XK_2 });
+            EXPECT_TRUE (f.user.settle ([&] { return field->getText() == "12"; }, deadlineRounds)) << field->getText();
+            EXPECT_EQ (f.host->keys().size(), hostKeys) << "the host got a key typed into the field";
+            f.user.type ({ (KeySym) closing });
+            ASSERT_TRUE (f.user.settle ([&] { return focusedTextField (editor) == nullptr; }, deadlineRounds));
+            ASSERT_TRUE (f.hostGetsSpace()) << "once the type-in is closed";
         }
 
         const struct
@@ -389,30 +415,30 @@ void clickEverywhereAndType()
             ASSERT_TRUE (f.hostGetsSpace());
         }
 
-        // A value box types in on a click: the type-in has the keys until Return or Escape.
-        const auto box = findTarget (editor, [] (juce::Component& c) { return dynamic_cast<wek::ui::NumericValueBox*> (&c) != nullptr; });
-        if (box.component == nullptr)
-            continue;
-        ++valueBoxes;
-        for (const auto closing : { XK_Return, XK_Escape })
+        // The settings button opens the settings window (a window manager focuses it) and
+        // closes it again.
+        for (const bool opens : { true, false })
         {
-            SCOPED_TRACE (juce::String ("value box, closed with ") + (closing == XK_Return ? "Return" : "Escape") + ": "
-                          + describe (*box.component));
+            SCOPED_TRACE (opens ? "settings button, opening" : "settings button, closing");
             f.host->takeFocus();
             ASSERT_TRUE (f.user.settle ([&] { return f.host->hasFocus(); }, deadlineRounds));
-            ASSERT_TRUE (f.moveOnto (box.point));
+            const auto point = pointOn (editor, editor.getSettingsButton());
+            ASSERT_TRUE (point.has_value());
+            ASSERT_TRUE (f.moveOnto (*point));
             ASSERT_TRUE (f.user.click());
-            ASSERT_TRUE (f.user.settle ([&] { return focusedTextField (editor) != nullptr; }, deadlineRounds))
-                << "the click opened no type-in that has the keys";
-            auto* field = focusedTextField (editor);
-            const auto hostKeys = f.host->keys().size();
-            f.keys->follow();
-            f.user.type ({ XK_1, XK_2 });
-            EXPECT_TRUE (f.user.settle ([&] { return field->getText() == "12"; }, deadlineRounds)) << field->getText();
-            EXPECT_EQ (f.host->keys().size(), hostKeys) << "the host got a key typed into the field";
-            f.user.type ({ (KeySym) closing });
-            ASSERT_TRUE (f.user.settle ([&] { return focusedTextField (editor) == nullptr; }, deadlineRounds));
-            ASSERT_TRUE (f.hostGetsSpace()) << "once the type-in is closed";
+            ASSERT_TRUE (f.user.settle ([&] {
+                auto* window = editor.getSettingsWindow();
+                return editor.isSettingsShown() == opens && window != nullptr && window->isShowing() == opens;
+            }, deadlineRounds));
+            if (opens)
+            {
+                // The window comes up beside the editor as if the host's window sat at the
+                // screen's origin: put it where it covers no control of the editor.
+                auto& window = *editor.getSettingsWindow();
+                const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+                window.setTopLeftPosition (screen.getRight() - window.getWidth(), screen.getBottom() - window.getHeight());
+            }
+            ASSERT_TRUE (f.hostGetsSpace());
         }
     }
     EXPECT_GT (valueBoxes, 0) << "no page showed a value box";
@@ -442,6 +468,31 @@ TEST (EditorKeysInHost, AClickInTheEditorLeavesTheKeysWithTheHostExceptWhileATex
         }
         clickEverywhereAndType();
     }
+}
+
+// The host closes the editor while a value box's type-in has the keys (it deletes the editor with
+// its window): the keys go back to the host's focus window, not to whatever the server picks once
+// the editor's window is gone (its parent, the host's top-level).
+TEST (EditorKeysInHost, ClosingTheEditorWhileATextFieldHasTheKeysGivesThemBackToTheHost)
+{
+    WEK_REQUIRE_DISPLAY();
+    EditorInHostRig f;
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    f.editor->showAnalyzerPage (wek::AnalyzerPage::correlation, false);
+    const auto box = findTarget (*f.editor, [] (juce::Component& c) { return dynamic_cast<wek::ui::NumericValueBox*> (&c) != nullptr; });
+    ASSERT_NE (box.component, nullptr);
+    f.host->takeFocus();
+    ASSERT_TRUE (f.user.settle ([&] { return f.host->hasFocus(); }, deadlineRounds));
+    ASSERT_TRUE (f.moveOnto (box.point));
+    ASSERT_TRUE (f.user.click());
+    ASSERT_TRUE (f.user.settle ([&] { return focusedTextField (*f.editor) != nullptr; }, deadlineRounds));
+    f.keys.reset();
+    f.editor.reset();
+    ASSERT_TRUE (f.user.settle ([&] { return f.host->hasFocus(); }, deadlineRounds));
+    const auto before = f.host->keys().size();
+    f.user.type ({ XK_space });
+    ASSERT_TRUE (f.user.settle ([&] { return f.host->keys().size() > before; }, deadlineRounds));
+    EXPECT_EQ (f.host->keys().back(), (KeySym) XK_space);
 }
 
 // Where the host passes keys to the editor's window (here a host that keeps the focus on its own
