@@ -10,8 +10,8 @@
 #include "ui/RangeSlider.h"
 
 #include <functional>
-#include <typeinfo>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -447,8 +447,10 @@ void clickEverywhereAndType()
 
 // Each page, without and with a window manager: after a click on the settings button (opening and
 // closing the settings window), on a button, a slider and the background, a space typed reaches the
-// host's window and not the plug-in. A click on a value box opens its type-in: the typed digits go
-// there and not to the host, and once Return or Escape closed it a space reaches the host again.
+// host's focus window and not the plug-in. A click on a value box opens its type-in: the typed
+// digits go there and not to the host, and once Return or Escape closed it a space reaches the host
+// again. A window manager that gave the host's top-level window the focus meanwhile does not make
+// the editor hand the keys there (over the editor they would reach the editor's window).
 TEST (EditorKeysInHost, AClickInTheEditorLeavesTheKeysWithTheHostExceptWhileATextFieldIsTypedIn)
 {
     WEK_REQUIRE_DISPLAY();
