@@ -22,10 +22,12 @@ namespace wek::platform
     manager may focus a window when it maps or raises it; nothing passes a key on from a window of
     ours to the host. So the native window stays, and this class moves the server's focus itself:
     it remembers the window that had the focus before the pointer came into the window or before
-    the window was shown (unless that was another window of the plug-in), and gives the focus back
-    to it once no button is held and no text field has the focus: after a release, after a text
-    field closed (Return, Escape), when the window is destroyed holding the focus. The window
-    itself then takes no keyboard focus (see `takesFocusItself`).
+    the window was shown (unless that was another window of the plug-in, or a host's top-level
+    window that a window manager focused around the window inside it where the host keeps its
+    keys), and gives the focus back to it once no button is held and no text field has the focus:
+    after a release, after a text field closed (Return, Escape), when the window is destroyed
+    holding the focus. A top-level window of the plug-in then takes no keyboard focus itself (see
+    `takesFocusItself`).
     [message thread] */
 class HostKeyFocus
 {
