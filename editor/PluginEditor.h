@@ -7,6 +7,7 @@
 #include "editor/EditorRules.h"
 #include "editor/EditorSizeConstrainer.h"
 #include "editor/WindowDragHandle.h"
+#include "platform/window/HostKeyFocus.h"
 #include "platform/window/WindowGeometry.h"
 #include "processor/PluginProcessor.h"
 #include "settings/DockScreenset.h"
@@ -192,6 +193,9 @@ private:
     Clock clock;
     /** Set by the tick that followed a restore, read by the offline follow-up of the same tick. */
     bool tickFollowedRestore = false;
+    /** Leaves the keys with the host after a click in the editor (every key but the square-resize
+        shortcut is the host's), except while a text field of the plug-in is typed in. */
+    wek::platform::HostKeyFocus hostKeyFocus { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

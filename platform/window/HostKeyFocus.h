@@ -6,21 +6,28 @@
 
 namespace wek::platform
 {
-/** Where the keys go while the user works in one of the plug-in's own top-level windows that
-    leaves key presses to the host (the settings window): to the host, except while a text editor
-    inside the window has the focus.
+/** Where the keys go while the user works in one of the plug-in's windows that leave key presses
+    to the host (the editor inside the host's window, the settings window): to the host, except
+    while a text field of the plug-in has the focus.
 
-    Windows: the window's style does it (a window that ignores key presses is never activated). The
-    framework reads the style only when it creates the native window, so the window re-creates its
-    native window when the routing changes; this class does nothing there.
+    Windows: the window's style does it for the settings window (a window that ignores key presses
+    is never activated); the framework reads the style only when it creates the native window, so
+    the window re-creates its native window when the routing changes. The editor's window takes
+    the focus on a click, and the framework posts every key it does not use to the parent window,
+    the host's. This class does nothing there.
 
     X11: a native window re-created while the user types loses the keyboard focus to nobody, and
     the style only answers a window manager's focus offer, while the framework takes the server's
-    focus on every click in the window anyway, and a window manager may focus the window when it
-    maps or raises it. So the native window stays, and this class moves the server's focus itself:
+    focus on every click in the window anyway (the editor's as well as a top-level's), and a window
+    manager may focus a window when it maps or raises it; nothing passes a key on from a window of
+    ours to the host. So the native window stays, and this class moves the server's focus itself:
     it remembers the window that had the focus before the pointer came into the window or before
-    the window was shown, and gives the focus back to it once no button is held and no text editor
-    inside has the focus. The window itself then takes no keyboard focus (see `takesFocusItself`).
+    the window was shown (unless that was another window of the plug-in, or a host's top-level
+    window that a window manager focused around the window inside it where the host keeps its
+    keys), and gives the focus back to it once no button is held and no text field has the focus:
+    after a release, after a text field closed (Return, Escape), when the window is destroyed
+    holding the focus. A top-level window of the plug-in then takes no keyboard focus itself (see
+    `takesFocusItself`).
     [message thread] */
 class HostKeyFocus
 {

@@ -3,7 +3,9 @@
 #if ! (JUCE_LINUX || JUCE_BSD)
 namespace wek::platform
 {
-// Windows and macOS: the window's style routes the keys; it needs a new native window to take effect.
+// Windows and macOS: the window's style routes the settings window's keys; it needs a new native
+// window to take effect. The editor's window may keep the focus after a click: the framework posts
+// the keys it does not use to the parent window, the host's.
 struct HostKeyFocus::Tracker
 {
 };

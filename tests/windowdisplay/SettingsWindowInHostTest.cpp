@@ -206,6 +206,7 @@ TEST (SettingsWindowInHost, TypedKeysReachTheClickedTextFieldAndOtherwiseTheHost
 TEST (SettingsWindowInHost, ComingUpUnderAWindowManagerLeavesTheKeysWithTheHost)
 {
     WEK_REQUIRE_DISPLAY();
+    constexpr int focusDeadlineRounds = 1000; // about twenty seconds, more on a slow machine
     wek::test::XWindowManager manager;
     ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
     XHostWindow host { { 40, 60, 400, 300 } };
@@ -235,9 +236,15 @@ TEST (SettingsWindowInHost, ComingUpUnderAWindowManagerLeavesTheKeysWithTheHost)
         SCOPED_TRACE (showing.name);
         host.takeFocus();
         ASSERT_TRUE (user.settle ([&] { return host.hasFocus(); }));
+        const auto losses = host.focusLosses();
         showing.show();
         ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
-        pump (300); // the window manager maps, raises and focuses in its own time
+        // The window manager maps, raises and focuses in its own time: wait until it has taken the
+        // focus from the host's window, then for the window to hand it back.
+        ASSERT_TRUE (user.settle ([&] { return host.focusLosses() > losses; }, focusDeadlineRounds))
+            << "the window manager did not focus the window";
+        EXPECT_TRUE (user.settle ([&] { return host.hasFocus(); }, focusDeadlineRounds))
+            << "the focus stayed with the settings window";
         EXPECT_TRUE (wek::test::hostGetsTypedKey (user, host, pluginKeys, XK_space));
         EXPECT_TRUE (host.hasFocus());
     }

@@ -37,7 +37,7 @@ struct XHostWindow
     {
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), bounds.getX(), bounds.getY(),
                                       (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(), 0, 0, 0);
-        XSelectInput (display, window, KeyPressMask | StructureNotifyMask);
+        XSelectInput (display, window, KeyPressMask | StructureNotifyMask | FocusChangeMask);
         setVisible (true);
     }
     ~XHostWindow()
@@ -75,6 +75,13 @@ struct XHostWindow
         XGetInputFocus (display, &focus, &revert);
         return focus == window;
     }
+    /** How many times the window lost the keyboard focus to another window so far (a window
+        manager focusing a window it maps or raises). */
+    std::size_t focusLosses()
+    {
+        drain();
+        return losses;
+    }
     /** The keys delivered to the window so far (keysyms, oldest first). */
     const std::vector<KeySym>& keys()
     {
@@ -100,9 +107,13 @@ private:
                 mapped = true;
             else if (event.type == UnmapNotify)
                 mapped = false;
+            else if (event.type == FocusOut && event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab
+                     && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
+                ++losses; // to another window
         }
     }
     bool mapped = false;
+    std::size_t losses = 0;
     std::vector<KeySym> received;
 };
 
