@@ -194,11 +194,12 @@ TEST (ProcessorOfflineReaper, BothBridgesPollTheProjectTenTimesASecond)
     }
 
     // The running timer drives them: wanted polls of each bridge arrive (within a bound a busy
-    // machine meets), and no sooner than the schedule allows. A poll's tick may be handled late
-    // (the first one counted by up to the slack), never early.
+    // machine meets), and no sooner than the schedule allows. The timer is never early, but its
+    // tick may be handled late, the first one counted too: so the polls span at least half the
+    // (wanted - 1) x 100 ms the schedule gives them (at 50 Hz they would take a fifth).
     const auto pollsBefore = polls(), selectedBefore = selectedPolls();
     constexpr int wanted = 20;
-    constexpr double slackMs = 0.5 * (wanted - 1) * 100.0;
+    constexpr double leastMs = 0.5 * (wanted - 1) * 100.0;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     auto counts = pollsSince (pollsBefore, selectedBefore);
     while ((counts.own < wanted || counts.selected < wanted) && juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
@@ -209,5 +210,5 @@ TEST (ProcessorOfflineReaper, BothBridgesPollTheProjectTenTimesASecond)
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (counts.own, wanted);
     EXPECT_GE (counts.selected, wanted);
-    EXPECT_GE (elapsedMs, (wanted - 1) * 100.0 - slackMs) << counts.own << " and " << counts.selected << " polls";
+    EXPECT_GE (elapsedMs, leastMs) << counts.own << " and " << counts.selected << " polls";
 }
