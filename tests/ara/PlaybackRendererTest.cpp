@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using wek::offline::PlaybackRenderer;
@@ -75,11 +76,18 @@ TEST (PlaybackRenderer, HostTakesReplaceTheRegions)
 TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
 {
     // A real publisher against a real audio-thread reader; ASan and TSan builds check the memory.
+    // Every field of a take of an n-take list holds n, so a list read after it was freed (the
+    // allocator writes its links into a freed block, and a new list reuses it) shows in any build.
+    using Take = PlaybackRenderer::RtTake;
+    const auto holds = [] (const Take& take, double n)
+    { return take.start == n && take.length == n && take.sourceOffset == n && take.rate == n && take.gain == n; };
+
     PlaybackRenderer::HostTakeSlot slot;
     std::atomic<bool> stop { false };
-    std::atomic<int> bad { 0 }, seen { 0 };
+    std::atomic<int> bad { 0 }, reads { 0 }, newerLists { 0 };
 
     std::thread reader ([&] {
+        std::size_t lastSize = 0;
         while (! stop)
         {
             const PlaybackRenderer::HostTakeSlot::Reader pinned (slot);
@@ -87,26 +95,38 @@ TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
             {
                 const auto n = list->size();
                 for (const auto& take : *list)
-                    if (take.gain != (double) n)
+                    if (! holds (take, (double) n))
                         ++bad;
-                ++seen;
+                // Consecutive lists differ in size: a new size is a list published since the
+                // reader's previous read, so reads and publishes interleave.
+                if (n != lastSize)
+                    ++newerLists;
+                lastSize = n;
+                ++reads;
             }
         }
     });
 
-    for (int i = 1; i <= 3000 || seen < 100; ++i)
+    // The publisher goes on until the reader has pinned lists often enough beside it, however late
+    // the reader's thread is first scheduled on a busy machine (bounded, well beyond that).
+    constexpr int wantedReads = 50000, wantedNewerLists = 5000, leastPublishes = 10000;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    int published = 0;
+    while ((published < leastPublishes || reads.load() < wantedReads || newerLists.load() < wantedNewerLists)
+           && std::chrono::steady_clock::now() < giveUp)
     {
-        auto list = std::make_shared<PlaybackRenderer::RtTakeList> ((size_t) (i % 7 + 1));
+        auto list = std::make_shared<PlaybackRenderer::RtTakeList> ((std::size_t) (published % 7 + 1));
+        const auto n = (double) list->size();
         for (auto& take : *list)
-            take.gain = (double) list->size();
+            take = Take { nullptr, n, n, n, n, n };
         slot.publish (std::move (list));
-        if (i > 1000000)
-            break;
+        ++published;
     }
     stop = true;
     reader.join();
     EXPECT_EQ (bad.load(), 0);
-    EXPECT_GT (seen.load(), 0);
+    EXPECT_GE (reads.load(), wantedReads) << "the reader ran beside the publisher";
+    EXPECT_GE (newerLists.load(), wantedNewerLists) << "the reader read lists published meanwhile";
 }
 
 TEST (PlaybackRenderer, UnbufferedSamplesFailTheRealtimeBlockAfterAWaitWithoutLocks)

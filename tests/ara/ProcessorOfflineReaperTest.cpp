@@ -171,15 +171,44 @@ TEST (ProcessorOfflineReaper, BothBridgesPollTheProjectTenTimesASecond)
     // selected track.
     const auto polls = [&] { return project.reaper.lookups ("GetProjectStateChangeCount"); };
     const auto selectedPolls = [&] { return project.reaper.lookups ("GetSelectedTrack2"); };
-    const auto pollsBefore = polls(), selectedBefore = selectedPolls();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
-    const auto seconds = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - start);
+    struct Counts { int own, selected; };
+    const auto pollsSince = [&] (int pollsBefore, int selectedBefore)
+    {
+        const auto selected = selectedPolls() - selectedBefore;
+        return Counts { polls() - pollsBefore - selected, selected };
+    };
 
-    const auto selectedRate = (selectedPolls() - selectedBefore) / seconds;
-    const auto ownRate = (polls() - pollsBefore) / seconds - selectedRate;
-    EXPECT_GE (ownRate, 7.0);
-    EXPECT_LE (ownRate, 12.0);
-    EXPECT_GE (selectedRate, 7.0);
-    EXPECT_LE (selectedRate, 12.0);
+    // The schedule, free of any clock: the polls run on the processor's message tick, so its
+    // period times the ticks a poll takes is each bridge's poll period.
+    {
+        const auto pollsBefore = polls(), selectedBefore = selectedPolls();
+        constexpr int ticks = 100;
+        for (int i = 0; i < ticks; ++i)
+            PluginProcessorTestAccess::runMessageTick (processor);
+        const auto counts = pollsSince (pollsBefore, selectedBefore);
+        const auto tickMs = PluginProcessorTestAccess::messageTickPeriodMs (processor);
+        ASSERT_GT (counts.own, 0);
+        ASSERT_GT (counts.selected, 0);
+        EXPECT_DOUBLE_EQ (ticks * tickMs / (double) counts.own, 100.0) << "own-track poll period in ms";
+        EXPECT_DOUBLE_EQ (ticks * tickMs / (double) counts.selected, 100.0) << "selected-track poll period in ms";
+    }
+
+    // The running timer drives them: wanted polls of each bridge arrive (within a bound a busy
+    // machine meets), and no sooner than the schedule allows. The timer is never early, but its
+    // tick may be handled late, the first one counted too: so the polls span at least half the
+    // (wanted - 1) x 100 ms the schedule gives them (at 50 Hz they would take a fifth).
+    const auto pollsBefore = polls(), selectedBefore = selectedPolls();
+    constexpr int wanted = 20;
+    constexpr double leastMs = 0.5 * (wanted - 1) * 100.0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto counts = pollsSince (pollsBefore, selectedBefore);
+    while ((counts.own < wanted || counts.selected < wanted) && juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        counts = pollsSince (pollsBefore, selectedBefore);
+    }
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_GE (counts.own, wanted);
+    EXPECT_GE (counts.selected, wanted);
+    EXPECT_GE (elapsedMs, leastMs) << counts.own << " and " << counts.selected << " polls";
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -51,10 +52,12 @@ struct FakeAnalysis
 
 bool accepted (const wek::offline::Worker& worker) { return worker.getCurrentRequest().generation != 0; }
 
-/** Waits (bounded) until the worker has a result. */
+/** Waits until the worker has a result, for at most 20 s (a busy machine's worker thread may wait
+    long for its turn). */
 std::shared_ptr<const AnalysisResult> waitForResult (const wek::offline::Worker& worker)
 {
-    for (int i = 0; i < 5000 && worker.getAnalysisResult() == nullptr; ++i)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (worker.getAnalysisResult() == nullptr && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     return worker.getAnalysisResult();
 }
@@ -210,7 +213,9 @@ TEST (ProcessorOffline, RepeatedUnforcedRequestsCostNothing)
     auto* playback = s.playback();
     auto& worker = playback->worker;
     s.processor.requestOfflineAnalysis (64, false, false, 2);
+    // The run count covers both renderers' workers: both have finished their first analysis.
     ASSERT_NE (waitForResult (worker), nullptr);
+    ASSERT_NE (waitForResult (s.editor()->worker), nullptr);
     const auto generation = worker.getCurrentRequest().generation;
     const auto runs = s.analysis.runs.load();
     const auto handedOut = [] (wek::offline::SourceChoiceCache& cache)

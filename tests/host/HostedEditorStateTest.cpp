@@ -179,10 +179,26 @@ TEST (HostedEditorState, ACrossoverTheHostMovesPastItsNeighbourIsOrderedAndTheHo
     audio.waitForBlocks (10);
 
     // The open editor's settings keep the crossovers apart: the second one, moved by the host
-    // below the first, lands just above it, and the host hears where it landed.
+    // below the first, lands just above it, and the host hears where it landed. The host's move
+    // reaches the plug-in through its edit controller and again with the next block; the editor
+    // orders what a block brought from the plug-in's message loop, later, so the test waits
+    // (bounded) until the saved state is ordered and the host holds what the plug-in holds.
     second->setValueNotifyingHost (first->getValue() * 0.5f);
     audio.waitForBlocks (10);
-    pump (500);
+    const auto ordered = [] (const std::map<juce::String, juce::String>& state)
+    {
+        return state.count ("scop/cross-1") == 1 && state.count ("scop/cross-2") == 1
+            && state.at ("scop/cross-1").getDoubleValue() + 1.0 == state.at ("scop/cross-2").getDoubleValue();
+    };
+    const auto settled = [&]
+    {
+        const auto state = savedState (plugin);
+        return ordered (pluginStateEntries (state))
+            && differingParameters (plugin, hostValues (plugin), pluginValues (state)) == "";
+    };
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+    while (! settled() && juce::Time::getMillisecondCounterHiRes() < giveUp)
+        pump (50);
     audio.stop();
 
     const auto state = pluginStateEntries (savedState (plugin));
