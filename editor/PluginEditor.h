@@ -66,8 +66,12 @@ public:
     /** Registers the settings window with REAPER's screensets (cheap when registered). */
     void registerDockScreenset();
 
-    /** The tick, callable by owners that need it at once. */
+    /** The tick, callable by owners that need it at once. While the host keeps the editor's window
+        hidden it only watches, a few times a second, for the window to show again; the timers of
+        everything the editor built rest meanwhile (ui::PausedWhileHidden). */
     void timerCallback() override;
+    /** How often the tick looks whether the host shows the window again while it is hidden, in ms. */
+    static constexpr int hiddenWatchIntervalMs = 200;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -105,6 +109,8 @@ public:
     ControlButton& getAboutButton() noexcept { return aboutButton; }
     wek::WindowDragHandle& getSettingsButtonDrag() noexcept { return settingsButtonDrag; }
     bool isSizeSavePending() const noexcept { return sizeSavePending; }
+    /** Whether the tick saw the host keep the editor's window hidden, and rests. */
+    bool isHiddenByHost() const noexcept { return hiddenByHost; }
     const EditorContentScale& getContentScale() const noexcept { return contentScale; }
 
 private:
@@ -120,6 +126,7 @@ private:
     void relayoutFull (juce::Component& child);
     void applyPageViewVisibility();
     void followRestoredState();
+    bool followHostHiding();
     void followHostShrink();
     void followOfflineModeChange();
     void updateProgressCaption();
@@ -192,6 +199,9 @@ private:
     Clock clock;
     /** Set by the tick that followed a restore, read by the offline follow-up of the same tick. */
     bool tickFollowedRestore = false;
+    /** The tick saw the host's window hidden: it watches at hiddenWatchIntervalMs and the timers of
+        the editor's components are paused. */
+    bool hiddenByHost = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
