@@ -115,8 +115,8 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
         EXPECT_EQ (frames() - hiddenFrom, 0u) << "the hidden editor draws";
 
         ASSERT_TRUE (setHostWindowMapped (window.holder, true));
+        EXPECT_TRUE (pumpUntil ([&] { return runningTimers() > 0; })) << "the editor's views never poll again once shown";
         EXPECT_TRUE (paints (4)) << "the editor draws again once shown";
-        EXPECT_GT (runningTimers(), 0) << "the editor's views poll again once shown";
         EXPECT_EQ (hostValues (*plugin), values);
         EXPECT_EQ (pluginStateEntries (savedState (*plugin)), state);
     }

@@ -129,9 +129,9 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
         }
 
         f.host.setVisible (true);
-        EXPECT_TRUE (f.paints (4)) << "the editor draws again once shown";
-        EXPECT_FALSE (f.editor->isHiddenByHost());
+        EXPECT_TRUE (f.runUntil ([&] { return ! f.editor->isHiddenByHost(); })) << "the editor never sees its window shown again";
         EXPECT_GT (f.runningTimers(), 0) << "the views poll again once shown";
+        EXPECT_TRUE (f.paints (4)) << "the editor draws again once shown";
         EXPECT_EQ (f.stateText(), state);
     }
 }
