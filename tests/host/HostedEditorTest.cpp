@@ -94,10 +94,25 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
         return pumpUntil ([&] { return frames() - from >= count; });
     };
 
+    auto* chosen = parameterNamed (*plugin, "UNIT / DISPLAY");
+    auto* module = parameterNamed (*plugin, "MODULE");
+    auto* view = parameterNamed (*plugin, "SPEC / VIEW");
+    ASSERT_NE (chosen, nullptr);
+    ASSERT_NE (module, nullptr);
+    ASSERT_NE (view, nullptr);
+
     for (int display = 0; display < 5; ++display)
     {
         SCOPED_TRACE (display);
         selectDisplay (*plugin, display);
+        // The plug-in follows the choice with its page and spectrum view on a tick of its own
+        // (and its settings mirror the choice back meanwhile): the values to compare with are the
+        // ones once all three agree with the choice.
+        EXPECT_TRUE (pumpUntil ([&] {
+            return juce::roundToInt (4.0f * chosen->getValue()) == display
+                   && juce::roundToInt (3.0f * module->getValue()) == juce::jmax (display - 1, 0)
+                   && (display >= 2 || juce::roundToInt (view->getValue()) == display);
+        })) << "the plug-in does not follow the host's display choice";
         EXPECT_TRUE (paints (4)) << "the open editor draws";
         EXPECT_GT (runningTimers(), 0) << "the open editor's views poll";
 
