@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "editor/AnimationSettings.h"
 #include "editor/BurningFilm.h"
 
@@ -81,6 +82,8 @@ private:
         AnimationTimeBase time;
     };
     std::unique_ptr<State> state;
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 };
 
 /** The OpenGL context of the overlay: paints the overlay's components through OpenGL and keeps

@@ -1,5 +1,7 @@
 #include "editor/PaintedFrames.h"
 
+#include "ui/PausedWhileHidden.h"
+
 #include <atomic>
 
 namespace
@@ -15,3 +17,5 @@ std::uint64_t paintedFrames() noexcept { return frames.load (std::memory_order_r
 } // namespace wek::editor
 
 std::uint64_t wek_editor_painted_frames() { return wek::editor::paintedFrames(); }
+
+int wek_editor_running_timers() { return wek::ui::PausedWhileHidden::runningAnywhere(); }

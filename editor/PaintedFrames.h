@@ -20,3 +20,9 @@ std::uint64_t paintedFrames() noexcept;
 /** The painted-frame count exported from the plug-in's module, for a measuring host that loads the
     module (it finds the symbol by name); the plug-in itself never calls it. */
 extern "C" WEK_EXPORTED_FUNCTION std::uint64_t wek_editor_painted_frames();
+
+/** The editors' recurring timers that are running right now (ui::PausedWhileHidden::runningAnywhere),
+    exported for a measuring host like the frame count: 0 while every editor of the module rests
+    in a window its host hides. [the thread the plug-in's messages run on: a host's run loop or
+    the framework's message thread] */
+extern "C" WEK_EXPORTED_FUNCTION int wek_editor_running_timers();

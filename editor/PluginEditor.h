@@ -67,8 +67,12 @@ public:
     /** Registers the settings window with REAPER's screensets (cheap when registered). */
     void registerDockScreenset();
 
-    /** The tick, callable by owners that need it at once. */
+    /** The tick, callable by owners that need it at once. While the host keeps the editor's window
+        hidden it only watches, a few times a second, for the window to show again; the timers of
+        everything the editor built rest meanwhile (ui::PausedWhileHidden). */
     void timerCallback() override;
+    /** How often the tick looks whether the host shows the window again while it is hidden, in ms. */
+    static constexpr int hiddenWatchIntervalMs = 200;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -106,6 +110,8 @@ public:
     ControlButton& getAboutButton() noexcept { return aboutButton; }
     wek::WindowDragHandle& getSettingsButtonDrag() noexcept { return settingsButtonDrag; }
     bool isSizeSavePending() const noexcept { return sizeSavePending; }
+    /** Whether the tick saw the host keep the editor's window hidden, and rests. */
+    bool isHiddenByHost() const noexcept { return hiddenByHost; }
     const EditorContentScale& getContentScale() const noexcept { return contentScale; }
 
 private:
@@ -121,6 +127,7 @@ private:
     void relayoutFull (juce::Component& child);
     void applyPageViewVisibility();
     void followRestoredState();
+    bool followHostHiding();
     void followHostShrink();
     void followOfflineModeChange();
     void updateProgressCaption();
@@ -196,6 +203,9 @@ private:
     /** Leaves the keys with the host after a click in the editor (every key but the square-resize
         shortcut is the host's), except while a text field of the plug-in is typed in. */
     wek::platform::HostKeyFocus hostKeyFocus { *this };
+    /** The tick saw the host's window hidden: it watches at hiddenWatchIntervalMs and the timers of
+        the editor's components are paused. */
+    bool hiddenByHost = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

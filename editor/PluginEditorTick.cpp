@@ -9,6 +9,7 @@
 #include "editor/PaintedFrames.h"
 #include "ui/NumericValueBox.h"
 #include "ui/Palette.h"
+#include "ui/PausedWhileHidden.h"
 #include "ui/UiEnvironment.h"
 
 namespace
@@ -49,9 +50,9 @@ void setSliderValue (juce::Slider& slider, double value, juce::Component& tile)
 void PluginEditor::timerCallback()
 {
     // A host that hides its plug-in window keeps the editor and does not tell it. While the window
-    // system does not show the window, nothing is followed or drawn (the pages stop by the same
-    // test); each follow-up compares with what it saw last, so the first tick back catches up.
-    if (getPeer() != nullptr && ! wek::ui::uiEnvironment().isWindowViewable (*this))
+    // system does not show the window, nothing is followed or drawn; each follow-up compares with
+    // what it saw last, so the first tick back catches up.
+    if (followHostHiding())
         return;
 
     controlHelp.update (*this, true);
@@ -114,6 +115,37 @@ void PluginEditor::timerCallback()
         processor.setLastEditorSize (savedSize.x, savedSize.y);
         sizeSavePending = false;
     }
+}
+
+bool PluginEditor::followHostHiding()
+{
+    const bool hidden = getPeer() != nullptr && ! wek::ui::uiEnvironment().isWindowViewable (*this);
+    const std::initializer_list<const juce::Component*> owned { this, &settingsPanel, settingsWindow.get(), snapshotsContent.get(),
+                                                              animationSettingsPanel.get() };
+    if (hidden)
+    {
+        if (! hiddenByHost)
+        {
+            hiddenByHost = true;
+            // The settings window hides with the editor now, before its watch is paused.
+            if (settingsWindow != nullptr && settingsWindow->isVisible())
+                settingsWindow->showFor (*this);
+            // What was asked for before the pause is drawn now, so that nothing is drawn later.
+            if (auto* peer = getPeer())
+                peer->performAnyPendingRepaintsNow();
+            startTimer (hiddenWatchIntervalMs);
+        }
+        // Every pass: a timer of ours that something started meanwhile stops again.
+        wek::ui::PausedWhileHidden::pauseWithin (this, owned);
+        return true;
+    }
+    if (hiddenByHost)
+    {
+        hiddenByHost = false;
+        startTimerHz (15);
+        wek::ui::PausedWhileHidden::resumeWithin (this);
+    }
+    return false;
 }
 
 void PluginEditor::followRestoredState()

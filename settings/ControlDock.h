@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "processor/PluginProcessor.h"
 #include "settings/SettingsPanel.h"
 #include "ui/ControlButton.h"
@@ -178,6 +179,9 @@ private:
     void setSortMode (bool on);
     void writeOrder (const juce::String& order);
     static void setBoxInteraction (wek::ui::NumericValueBox& box, bool enabled);
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE (ControlDock)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "processor/PluginProcessor.h"
 #include "remote/OscPanel.h"
 #include "settings/CorrSettingsSection.h"
@@ -284,6 +285,9 @@ private:
     bool levelsVisibilityGuard = false;
     std::vector<bool> visibilityBits;
     juce::String trackInfo;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsPanel)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "editor/HostShortcutDocumentWindow.h"
 #include "platform/window/NativeWindowSystem.h"
 #include "settings/DockScreenset.h"
@@ -150,4 +151,6 @@ private:
     /** The editor the window was last shown for, until it is hidden by hideWindow. */
     juce::Component::SafePointer<juce::Component> shownForEditor;
     bool hiddenWithEditor = false;
+    /** Its watch rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "editor/ControlHelp.h"
 #include "settings/ControlDock.h"
 #include "settings/SettingsPage.h"
@@ -123,6 +124,9 @@ private:
     juce::uint32 highlightStartMs = 0;
     std::unique_ptr<ChoicePopup> choicePopup;
     std::unique_ptr<InlineResetPrompt> resetPrompt;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE (SettingsWindowContent)
 };

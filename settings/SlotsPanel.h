@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "processor/HostSlots.h"
 #include "ui/SquareHover.h"
 
@@ -98,6 +99,9 @@ private:
     std::array<std::unique_ptr<Row>, numRows> rows;
     std::array<juce::String, numRows> shownTargets;
     std::array<juce::String, numRows> shownNames;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE (SlotsPanel)
 };

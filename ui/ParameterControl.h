@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "ui/HoverAnimation.h"
 #include "ui/LongPressGesture.h"
 #include "ui/NumericValueBox.h"
@@ -139,6 +140,9 @@ private:
     wek::ui::LongPressGesture longPress;
     bool hovered = false;
     wek::ui::HoverAnimation hoverAnimation { *this, false };
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterControl)
 };

@@ -164,7 +164,10 @@ void SlotIndicator::timerCallback()
 {
     if (! uiEnvironment().isShowing (*this))
     {
-        uiEnvironment().stopTimer (*this);
+        // A window the host hides is left to the editor, which pauses this timer and starts it
+        // again once the window shows (nothing here would see it come back).
+        if (uiEnvironment().isWindowViewable (*this))
+            uiEnvironment().stopTimer (*this);
         return;
     }
     const auto id = currentParameterId();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "ui/SquareHover.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,6 +51,9 @@ private:
     void timerCallback() override;
     /** Maps the parameter to the first free slot, or unmaps the first slot that holds it. */
     void toggleMapping (const juce::String& id);
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE (SlotIndicator)
 };

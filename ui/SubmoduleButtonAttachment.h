@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +44,9 @@ private:
     juce::Button& button;
     bool fixedBinding;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { button, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubmoduleButtonAttachment)
 };

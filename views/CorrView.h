@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "ui/EllipsisLabel.h"
 #include "ui/ParameterControl.h"
 #include "ui/RangeSlider.h"
@@ -116,6 +117,9 @@ private:
     float cursorX = 0.0f, cursorY = 0.0f;
     bool hover = false;
     float cursorFrequency = 0.0f;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorrView)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "ui/ControlButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -118,6 +119,9 @@ private:
     /** What the last paint drew, and the 1 x 1 image the change probe paints against. */
     std::vector<wek::lvls::display::DrawnItem> paintedItems;
     juce::Image probeImage { juce::Image::ARGB, 1, 1, false, juce::SoftwareImageType() };
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LvlsView)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "offline/AnalysisResult.h"
 #include "ui/EllipsisLabel.h"
 #include "ui/RangeSlider.h"
@@ -73,6 +74,9 @@ private:
     std::uint64_t shownGeneration = 0;
     /** Width of a time field, measured once. */
     int timeFieldWidth = 0;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineScopView)
 };

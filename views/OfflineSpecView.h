@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "ui/EllipsisLabel.h"
 #include "ui/ParameterControl.h"
 #include "ui/RangeSlider.h"
@@ -127,6 +128,9 @@ private:
 
     /** The snapshot curves, kept as images while they do not change. */
     parts::SnapshotLayers snapshotLayers;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineSpecView)
 };

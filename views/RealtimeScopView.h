@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "engines/MultibandScop.h"
 #include "engines/ScopHistory.h"
 #include "views/BandView.h"
@@ -86,6 +87,9 @@ private:
     int lastWidth = 0, lastHeight = 0;
     wek::scop::ScopPlotImage plotImage;
     juce::Colour backgroundColour;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScopView)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "engines/SpecProcessor.h"
 #include "ui/EllipsisLabel.h"
 #include "ui/ParameterControl.h"
@@ -184,6 +185,9 @@ private:
     std::vector<float> firstRow, secondRow;
     /** The snapshot curves, kept as images while they do not change. */
     parts::SnapshotLayers snapshotLayers;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeSpecView)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PausedWhileHidden.h"
 #include "views/OfflineSpecView.h"
 #include "views/RealtimeSpecView.h"
 #include "views/SnapshotStore.h"
@@ -46,6 +47,9 @@ public:
     wek::spec::SnapshotStore snapshotStore;
     wek::spec::RealtimeSpecView realtimeView;
     wek::spec::OfflineSpecView offlineView;
+
+    /** Rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpecView)
 };

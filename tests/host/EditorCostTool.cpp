@@ -6,12 +6,17 @@
 // and the frames the editor painted per second (the bundle exports its painted-frame count).
 // With --hide it measures instead, on each display at 1600 x 900, the CPU share with no editor,
 // with the editor built and never shown, open, with the host's window hidden (unmapped, the editor
-// kept, as a host's close button may do) and shown again. It asserts nothing: a measuring tool,
-// run by hand under Xvfb:
+// kept, as a host's close button may do) and shown again, for the process and for each thread
+// that does the editor's work: the host's message thread (which runs the plug-in's messages while
+// the editor is open), the plug-in framework's own message thread (which runs them while no editor
+// is open) and the plug-in framework's timer thread, with the timer thread's wake-ups. It asserts
+// nothing: a measuring tool, run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [--hide] [seconds per stretch, default 6]
+//       [--bundle PATH]   (another build's bundle, measured the same way)
 
 #include "HostRig.h"
 #include "HostWindowServer.h"
+#include "PluginMessageThread.h"
 #include "support/PinkNoise.h"
 #include "support/XvfbAtoms.h"
 
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 using namespace wek::host;
 
@@ -37,6 +43,38 @@ double messageThreadCpuSeconds() // the calling thread: the host's message threa
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
+
+/** The CPU clock of a thread of this process given its kernel thread ID. */
+clockid_t cpuClockOf (pid_t tid) { return (clockid_t) ((~(unsigned) tid << 3) | 6u); }
+
+double threadCpuSeconds (pid_t tid)
+{
+    timespec t {};
+    if (tid == 0 || clock_gettime (cpuClockOf (tid), &t) != 0)
+        return 0.0;
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** The threads of this process whose kernel name is that, by thread ID. */
+std::set<pid_t> threadsNamed (const juce::String& name)
+{
+    std::set<pid_t> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
+            found.insert ((pid_t) entry.getFile().getFileName().getIntValue());
+    return found;
+}
+
+/** The threads measured one by one, found once the plug-in is loaded. */
+struct Threads
+{
+    pid_t hostMessage = 0;   // this program's main thread
+    pid_t pluginMessage = 0; // the plug-in framework's own message thread (no editor open)
+    pid_t pluginTimer = 0;   // the plug-in framework's timer thread
+    pid_t hostTimer = 0;     // this program's framework timer thread
+};
+
+Threads threads;
 
 double wallSeconds()
 {
@@ -85,14 +123,24 @@ struct Stretch
 {
     double cpu = 0.0, messageCpu = 0.0, wall = 0.0;
     std::uint64_t frames = 0;
+    double pluginMessageCpu = 0.0, pluginTimerCpu = 0.0, hostTimerCpu = 0.0;
+    long pluginTimerWakeUps = 0;
 };
 
 Stretch measure (double seconds, FrameCount frameCount)
 {
     const auto frames0 = frameCount();
     const auto cpu0 = processCpuSeconds(), message0 = messageThreadCpuSeconds(), wall0 = wallSeconds();
+    const auto pluginMessage0 = threadCpuSeconds (threads.pluginMessage), pluginTimer0 = threadCpuSeconds (threads.pluginTimer),
+               hostTimer0 = threadCpuSeconds (threads.hostTimer);
+    const auto wakeUps0 = voluntarySwitchesOf (threads.pluginTimer);
     pump ((int) (seconds * 1000.0));
-    return { processCpuSeconds() - cpu0, messageThreadCpuSeconds() - message0, wallSeconds() - wall0, frameCount() - frames0 };
+    Stretch s { processCpuSeconds() - cpu0, messageThreadCpuSeconds() - message0, wallSeconds() - wall0, frameCount() - frames0 };
+    s.pluginMessageCpu = threadCpuSeconds (threads.pluginMessage) - pluginMessage0;
+    s.pluginTimerCpu = threadCpuSeconds (threads.pluginTimer) - pluginTimer0;
+    s.hostTimerCpu = threadCpuSeconds (threads.hostTimer) - hostTimer0;
+    s.pluginTimerWakeUps = voluntarySwitchesOf (threads.pluginTimer) - wakeUps0;
+    return s;
 }
 
 const char* const displayNames[] = { "SPEC FREQ", "SPEC MAP", "CORR", "LVLS", "SCOP" };
@@ -113,10 +161,18 @@ int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount
     const auto column = [] (const Stretch& s) {
         return juce::String (100.0 * s.cpu / s.wall, 1) + " (" + juce::String (100.0 * s.messageCpu / s.wall, 1) + ")";
     };
+    struct Row
+    {
+        const char* display;
+        Stretch none, built, open, hidden, again;
+    };
+    std::vector<Row> rows;
     for (int display = 0; display < 5; ++display)
     {
         selectDisplay (plugin, display);
         pump (500);
+        // The framework starts its message thread anew each time the last editor has gone.
+        threads.pluginMessage = findPluginMessageThread (plugin);
         const auto none = measure (seconds, frameCount);
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
@@ -145,16 +201,42 @@ int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount
                      column (built).toRawUTF8(), column (open).toRawUTF8(), column (hidden).toRawUTF8(), column (again).toRawUTF8(),
                      framesPerSecond (open), framesPerSecond (hidden), framesPerSecond (again));
         std::fflush (stdout);
+        rows.push_back ({ displayNames[display], none, built, open, hidden, again });
     }
+
+    // Per thread: the host's message thread (the plug-in's messages while an editor is open), the
+    // plug-in framework's own message thread (its messages while none is), its timer thread and
+    // that thread's wake-ups a second, and this program's own timer thread.
+    std::printf ("\nPer thread, %% of one core: host message thread / plug-in message thread / plug-in timer thread"
+                 " [its wake-ups a second] / host timer thread\n");
+    std::printf ("(threads: host message %d, plug-in timer %d, host timer %d)\n", (int) threads.hostMessage,
+                 (int) threads.pluginTimer, (int) threads.hostTimer);
+    std::printf ("%-10s %-6s %8s %8s %8s %8s %8s\n", "display", "stretch", "host msg", "plug msg", "timer", "wakes/s", "host tmr");
+    for (const auto& row : rows)
+        for (const auto& [name, s] : { std::pair<const char*, const Stretch&> { "none", row.none }, { "built", row.built },
+                                       { "open", row.open }, { "hidden", row.hidden }, { "again", row.again } })
+            std::printf ("%-10s %-6s %8.2f %8.2f %8.2f %8.1f %8.2f\n", row.display, name, 100.0 * s.messageCpu / s.wall,
+                         100.0 * s.pluginMessageCpu / s.wall, 100.0 * s.pluginTimerCpu / s.wall, (double) s.pluginTimerWakeUps / s.wall,
+                         100.0 * s.hostTimerCpu / s.wall);
+    std::fflush (stdout);
     return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const bool hiding = argc > 1 && std::strcmp (argv[1], "--hide") == 0;
-    const int secondsArgument = hiding ? 2 : 1;
-    const auto seconds = argc > secondsArgument ? std::max (1.0, std::atof (argv[secondsArgument])) : 6.0;
+    juce::String bundle { WEK_BUNDLE_PATH };
+    std::vector<const char*> arguments;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--bundle") == 0 && i + 1 < argc)
+            bundle = argv[++i];
+        else
+            arguments.push_back (argv[i]);
+    }
+    const bool hiding = ! arguments.empty() && std::strcmp (arguments[0], "--hide") == 0;
+    const size_t secondsArgument = hiding ? 1 : 0;
+    const auto seconds = arguments.size() > secondsArgument ? std::max (1.0, std::atof (arguments[secondsArgument])) : 6.0;
     if (std::getenv ("DISPLAY") == nullptr)
     {
         std::fprintf (stderr, "needs an X display (run under xvfb-run)\n");
@@ -163,10 +245,30 @@ int main (int argc, char** argv)
     wek::test::internWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI gui;
 
-    auto plugin = loadPlugin (48000.0, 512);
+    // This program's framework starts its timer thread with its first timer: started before the
+    // plug-in is loaded, it is the one "JUCE Timer" thread there is, and the plug-in's is the other.
+    struct Idle final : juce::Timer
+    {
+        void timerCallback() override {}
+    } idle;
+    idle.startTimer (1000);
+    // The thread names itself once it runs.
+    auto hostTimers = threadsNamed ("JUCE Timer");
+    for (int i = 0; i < 200 && hostTimers.empty(); ++i)
+    {
+        pump (10);
+        hostTimers = threadsNamed ("JUCE Timer");
+    }
+    threads.hostMessage = (pid_t) getpid();
+    threads.hostTimer = hostTimers.empty() ? 0 : *hostTimers.begin();
+
+    auto plugin = loadPlugin (48000.0, 512, nullptr, bundle);
     if (plugin == nullptr)
         return 1;
-    const auto frameCount = findFrameCount();
+    for (const auto tid : threadsNamed ("JUCE Timer"))
+        if (hostTimers.count (tid) == 0)
+            threads.pluginTimer = tid;
+    const auto frameCount = findFrameCount (bundle);
     if (frameCount == nullptr)
     {
         std::fprintf (stderr, "the bundle exports no painted-frame count\n");
@@ -175,6 +277,7 @@ int main (int argc, char** argv)
     plugin->prepareToPlay (48000.0, 512);
     auto audio = std::make_unique<RealTimeAudio> (*plugin);
     pump (1000);
+    threads.pluginMessage = findPluginMessageThread (*plugin);
     if (hiding)
     {
         const auto result = measureHiding (*plugin, seconds, frameCount);

@@ -21,13 +21,14 @@ namespace wek::host
 /** Lets the host's message loop run for a while in ms: timers, posted calls, window mapping. */
 inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-/** The bundle as a host instantiates it, or null (with a test failure) when it does not load. */
+/** The bundle (this build's, unless another is named) as a host instantiates it, or null (with a test failure) when it does not load. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize,
-                                                              juce::PluginDescription* descriptionOut = nullptr)
+                                                              juce::PluginDescription* descriptionOut = nullptr,
+                                                              const juce::String& bundle = WEK_BUNDLE_PATH)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
+    format.findAllTypesForFile (types, bundle);
     if (types.size() != 1)
     {
         ADD_FAILURE() << "the bundle offers " << types.size() << " plug-ins";

@@ -24,14 +24,27 @@ bool setHostWindowMapped (juce::Component& holder, bool mapped)
     return true;
 }
 
-FrameCount findFrameCount()
+namespace
 {
-    const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
+void* findBundleFunction (const juce::String& bundle, const char* name)
+{
+    const auto module = juce::File (bundle).getChildFile ("Contents/x86_64-linux/WEK.so");
     auto* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
     if (handle == nullptr)
         return nullptr;
-    auto* symbol = dlsym (handle, "wek_editor_painted_frames");
+    auto* symbol = dlsym (handle, name);
     dlclose (handle); // the host still holds the module
-    return reinterpret_cast<FrameCount> (symbol);
+    return symbol;
+}
+} // namespace
+
+FrameCount findFrameCount (const juce::String& bundle)
+{
+    return reinterpret_cast<FrameCount> (findBundleFunction (bundle, "wek_editor_painted_frames"));
+}
+
+RunningTimers findRunningTimers (const juce::String& bundle)
+{
+    return reinterpret_cast<RunningTimers> (findBundleFunction (bundle, "wek_editor_running_timers"));
 }
 } // namespace wek::host

@@ -17,8 +17,14 @@ namespace wek::host
 bool setHostWindowMapped (juce::Component& holder, bool mapped);
 
 using FrameCount = std::uint64_t (*)();
+using RunningTimers = int (*)();
 
-/** The bundle's exported painted-frame count, found in the module the host loaded; null when the
-    module is not loaded or does not export it. */
-FrameCount findFrameCount();
+/** The bundle's exported painted-frame count, found in the module the host loaded (this build's
+    bundle unless another is named); null when the module is not loaded or does not export it. */
+FrameCount findFrameCount (const juce::String& bundle = WEK_BUNDLE_PATH);
+
+/** The bundle's exported count of the editors' recurring timers that are running (the views'
+    polls and the like, which rest while the host hides the editor's window), found like
+    findFrameCount; null when the module is not loaded or does not export it. */
+RunningTimers findRunningTimers (const juce::String& bundle = WEK_BUNDLE_PATH);
 } // namespace wek::host

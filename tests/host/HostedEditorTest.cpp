@@ -63,8 +63,10 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
 }
 
 // The host hides its window around the open editor (unmaps it, keeps the editor, tells it nothing),
-// as a host's close button may: on every display the editor paints nothing meanwhile, paints
-// again once the window is back, and the host's parameters and saved state are as they were.
+// as a host's close button may: on every display, once the editor has seen its window hidden, none
+// of its timers runs and it paints nothing; once the window is back it paints and polls again, and
+// the host's parameters and saved state are as they were. Each wait has a deadline a busy machine
+// meets.
 TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -74,30 +76,62 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
     ASSERT_NE (plugin, nullptr);
     const auto frames = findFrameCount();
     ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
+    const auto runningTimers = findRunningTimers();
+    ASSERT_NE (runningTimers, nullptr) << "the bundle exports no running-timer count";
     plugin->prepareToPlay (48000.0, 512);
     AudioThread audio (*plugin);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     HostWindow window (*editor);
-    const auto paintedIn = [&] (int ms) {
-        const auto before = frames();
-        pump (ms);
-        return frames() - before;
+    const auto pumpUntil = [] (auto condition) {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            pump (20);
+        return condition();
     };
+    const auto paints = [&] (std::uint64_t count) {
+        const auto from = frames();
+        return pumpUntil ([&] { return frames() - from >= count; });
+    };
+
+    auto* chosen = parameterNamed (*plugin, "UNIT / DISPLAY");
+    auto* module = parameterNamed (*plugin, "MODULE");
+    auto* view = parameterNamed (*plugin, "SPEC / VIEW");
+    ASSERT_NE (chosen, nullptr);
+    ASSERT_NE (module, nullptr);
+    ASSERT_NE (view, nullptr);
 
     for (int display = 0; display < 5; ++display)
     {
         SCOPED_TRACE (display);
         selectDisplay (*plugin, display);
-        EXPECT_GT (paintedIn (800), 3u) << "the open editor draws";
+        // The plug-in follows the choice with its page and spectrum view on a tick of its own
+        // (and its settings mirror the choice back meanwhile): the values to compare with are the
+        // ones once all three agree with the choice.
+        EXPECT_TRUE (pumpUntil ([&] {
+            return juce::roundToInt (4.0f * chosen->getValue()) == display
+                   && juce::roundToInt (3.0f * module->getValue()) == juce::jmax (display - 1, 0)
+                   && (display >= 2 || juce::roundToInt (view->getValue()) == display);
+        })) << "the plug-in does not follow the host's display choice";
+        EXPECT_TRUE (paints (4)) << "the open editor draws";
+        EXPECT_GT (runningTimers(), 0) << "the open editor's views poll";
 
         const auto values = hostValues (*plugin);
         const auto state = pluginStateEntries (savedState (*plugin));
         ASSERT_TRUE (setHostWindowMapped (window.holder, false));
-        pump (300);
-        EXPECT_EQ (paintedIn (1000), 0u) << "the hidden editor draws";
+        // The editor has seen its window hidden once every timer of its rests.
+        ASSERT_TRUE (pumpUntil ([&] { return runningTimers() == 0; })) << "the hidden editor's timers keep running";
+        const auto hiddenFrom = frames();
+        for (int i = 0; i < 5; ++i)
+        {
+            pump (200);
+            EXPECT_EQ (runningTimers(), 0) << "a timer of the hidden editor runs";
+        }
+        EXPECT_EQ (frames() - hiddenFrom, 0u) << "the hidden editor draws";
+
         ASSERT_TRUE (setHostWindowMapped (window.holder, true));
-        EXPECT_GT (paintedIn (800), 3u) << "the editor draws again once shown";
+        EXPECT_TRUE (pumpUntil ([&] { return runningTimers() > 0; })) << "the editor's views never poll again once shown";
+        EXPECT_TRUE (paints (4)) << "the editor draws again once shown";
         EXPECT_EQ (hostValues (*plugin), values);
         EXPECT_EQ (pluginStateEntries (savedState (*plugin)), state);
     }

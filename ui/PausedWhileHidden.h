@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
+
+namespace wek::ui
+{
+/** Registers a recurring timer of a component (the views' polls, the tiles' rebinding, the settings
+    window's watch), so that the editor that built the component can stop it while a host keeps the
+    editor's window hidden and start it again once the window shows. A host may unmap its window
+    around the plug-in's and tell it nothing: the framework still counts every component as showing,
+    and a timer that only finds nothing to do would keep waking the timer thread all the while.
+
+    Hold one as a member of the class that owns the timer, declared after the timer's owner and the
+    timer themselves: it registers on construction and drops out before either is destroyed. The
+    owner starts and stops the timer as before; only pauseWithin and resumeWithin act on it. The
+    timer is a framework timer (juce::Timer), running or not. Message thread only. */
+class PausedWhileHidden
+{
+public:
+    /** [message thread] Registers the timer; owner is the component it works for, whose place in
+        the component tree decides which editor pauses it. */
+    PausedWhileHidden (juce::Component& owner, juce::Timer& timer);
+    /** [message thread] Drops the registration (a paused timer is left stopped). */
+    ~PausedWhileHidden();
+
+    /** [message thread] Stops every registered running timer whose owner is one of the roots or
+        inside one, remembering its interval under the key (the pausing editor). Harmless to call
+        again: a timer started meanwhile is stopped too. */
+    static void pauseWithin (const void* key, std::initializer_list<const juce::Component*> roots);
+    /** [message thread] Starts every timer the key paused again at its interval and calls each once
+        at once, so that its owner catches up with what happened meanwhile without waiting for its
+        first interval. */
+    static void resumeWithin (const void* key);
+    /** [message thread] How many registered timers are running whose owner is one of the roots or
+        inside one. */
+    static int runningWithin (std::initializer_list<const juce::Component*> roots);
+    /** [message thread] How many registered timers are running, in every editor of this module. */
+    static int runningAnywhere();
+
+private:
+    juce::Component::SafePointer<juce::Component> owner;
+    juce::Timer& timer;
+    int pausedIntervalMs = 0;
+    const void* pausedBy = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (PausedWhileHidden)
+};
+} // namespace wek::ui
