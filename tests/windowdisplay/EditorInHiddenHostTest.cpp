@@ -100,17 +100,7 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
     WEK_REQUIRE_DISPLAY();
     HiddenHostRig f;
     ASSERT_TRUE (f.editor->isShowing());
-    const struct
-    {
-        const char* name;
-        wek::AnalyzerPage page;
-    } pages[] = {
-        { "spectrum", wek::AnalyzerPage::spectrum },
-        { "correlation", wek::AnalyzerPage::correlation },
-        { "levels", wek::AnalyzerPage::levels },
-        { "scope", wek::AnalyzerPage::scope },
-    };
-    for (const auto& page : pages)
+    for (const auto& page : wek::test::analyzerPages)
     {
         SCOPED_TRACE (page.name);
         f.editor->showAnalyzerPage (page.page, false);

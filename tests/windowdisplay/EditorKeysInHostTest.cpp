@@ -319,16 +319,6 @@ juce::TextEditor* focusedTextField (PluginEditor& editor)
 /** Clicks each kind of control on each page of an editor in a host's window and types after each. */
 void clickEverywhereAndType()
 {
-    const struct
-    {
-        const char* name;
-        wek::AnalyzerPage page;
-    } pages[] = {
-        { "spectrum", wek::AnalyzerPage::spectrum },
-        { "correlation", wek::AnalyzerPage::correlation },
-        { "levels", wek::AnalyzerPage::levels },
-        { "scope", wek::AnalyzerPage::scope },
-    };
     EditorInHostRig f;
     ASSERT_TRUE (f.user.available) << "the X server has no XTest";
     auto& editor = *f.editor;
@@ -350,7 +340,7 @@ void clickEverywhereAndType()
         ASSERT_TRUE (f.hostGetsSpace());
     }
 
-    for (const auto& page : pages)
+    for (const auto& page : wek::test::analyzerPages)
     {
         SCOPED_TRACE (page.name);
         editor.showAnalyzerPage (page.page, false);

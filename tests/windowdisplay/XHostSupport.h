@@ -5,6 +5,7 @@
 // keyboard driven with XTest. Each has a display connection of its own, so the framework sees only
 // what the server sends it.
 #include "../editors/DisplayTestSupport.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,19 @@
 namespace wek::test
 {
 constexpr int xKeyPressEvent = KeyPress;
+
+/** The four analyzer pages, with the names a test traces them by. */
+struct NamedPage
+{
+    const char* name;
+    wek::AnalyzerPage page;
+};
+inline constexpr NamedPage analyzerPages[] = {
+    { "spectrum", wek::AnalyzerPage::spectrum },
+    { "correlation", wek::AnalyzerPage::correlation },
+    { "levels", wek::AnalyzerPage::levels },
+    { "scope", wek::AnalyzerPage::scope },
+};
 }
 #undef KeyPress // an X event type; the tests use the framework class of that name
 
