@@ -6,6 +6,7 @@
 // under a window manager, and records every error its handler sees.
 #include "FrameworkConnection.h"
 #include "XHostSupport.h"
+#include "support/HostErrorHandler.h"
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
@@ -14,82 +15,13 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace
 {
+using wek::test::HostErrorHandler;
 using wek::test::pump;
 using wek::test::XHostWindow;
-
-/** The host's X error handler, installed before the plug-in is loaded; it records instead of
-    exiting. Every error any connection of the process gets passes through it unless a handler
-    installed after it keeps the error. */
-class HostErrorHandler
-{
-public:
-    struct Error
-    {
-        Display* display;
-        int errorCode, requestCode, minorCode;
-        XID resource;
-    };
-
-    HostErrorHandler() : display (XOpenDisplay (nullptr))
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        errors.clear();
-        previous = XSetErrorHandler (&record);
-    }
-    ~HostErrorHandler()
-    {
-        XSetErrorHandler (previous);
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    /** Whether Xlib calls this handler now (XSetErrorHandler is the only way to read it). */
-    static bool isCurrent()
-    {
-        const auto current = XSetErrorHandler (&record);
-        XSetErrorHandler (current);
-        return current == &record;
-    }
-
-    std::vector<Error> received() const
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return errors;
-    }
-
-    /** Each error as "BadWindow (3) on request 15 (X_QueryTree) for 0x...". */
-    std::string describe() const
-    {
-        std::string text;
-        for (const auto& e : received())
-        {
-            char error[128] = {}, request[128] = {};
-            XGetErrorText (display, e.errorCode, error, (int) sizeof (error));
-            XGetErrorDatabaseText (display, "XRequest", std::to_string (e.requestCode).c_str(), "?", request, (int) sizeof (request));
-            text += std::string (error) + " on request " + std::to_string (e.requestCode) + "." + std::to_string (e.minorCode) + " ("
-                    + request + ") for " + juce::String::toHexString ((juce::int64) e.resource).toStdString() + "\n";
-        }
-        return text;
-    }
-
-    Display* const display;
-
-private:
-    static int record (Display* d, XErrorEvent* e)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        errors.push_back ({ d, e->error_code, e->request_code, e->minor_code, e->resourceid });
-        return 0;
-    }
-    static inline std::mutex mutex;
-    static inline std::vector<Error> errors;
-    XErrorHandler previous = nullptr;
-};
 
 /** Runs the message loop until a condition holds or 20 s have passed; returns the condition. */
 template <typename Condition>
