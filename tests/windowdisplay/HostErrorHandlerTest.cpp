@@ -13,9 +13,11 @@
 
 #include <X11/Xproto.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -89,6 +91,51 @@ struct HostedPlugin
     std::int64_t sample = 0;
 };
 
+/** The host's short-lived pop-up windows (menus are override-redirect windows a window manager
+    leaves alone), each taking the keyboard focus and destroyed at once, over and over on a
+    connection and a thread of the host's own while it exists: the framework's focus checks, which
+    ask for the focus window and then walk up from it, meet focus windows that are gone. */
+class PopupChurn
+{
+public:
+    PopupChurn() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+            worker = std::thread ([this] { run(); });
+    }
+    ~PopupChurn()
+    {
+        running = false;
+        if (worker.joinable())
+            worker.join();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    int popups() const { return count.load(); }
+
+private:
+    void run()
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        while (running)
+        {
+            const auto popup = XCreateWindow (display, DefaultRootWindow (display), 1100, 700, 64, 64, 0, CopyFromParent, InputOutput,
+                                              CopyFromParent, CWOverrideRedirect, &attributes);
+            XMapWindow (display, popup);
+            XSetInputFocus (display, popup, RevertToPointerRoot, CurrentTime);
+            XSync (display, False);
+            XDestroyWindow (display, popup);
+            XSync (display, False);
+            ++count;
+        }
+    }
+    Display* display;
+    std::atomic<bool> running { true };
+    std::atomic<int> count { 0 };
+    std::thread worker;
+};
+
 /** How the host closes the plug-in window in one cycle. */
 enum class Close
 {
@@ -97,8 +144,9 @@ enum class Close
 };
 
 /** Opens and closes the plug-in window `cycles` times, alternating the two ways of closing; each
-    cycle the host has the keyboard focus, the views draw, and the settings window comes up beside
-    the editor and follows it away. Stops at the first cycle whose errors reached the host. */
+    cycle the host has the keyboard focus, the views draw, the settings window comes up beside the
+    editor, 500 of the host's pop-ups come and go, and the settings window follows the editor away.
+    Stops at the first cycle whose errors reached the host. */
 void runHostCycles (HostErrorHandler& handler, int cycles)
 {
     HostedPlugin plugin;
@@ -121,6 +169,10 @@ void runHostCycles (HostErrorHandler& handler, int cycles)
             return window != nullptr && window->isShowing();
         })) << "the settings window does not come up";
         auto& settings = *editor.getSettingsWindow();
+        {
+            PopupChurn popups;
+            ASSERT_TRUE (plugin.playUntil ([&] { return popups.popups() >= 500; }));
+        }
 
         if (close == Close::hideRemoveDestroy)
             host->setVisible (false);
