@@ -1,14 +1,17 @@
 // The built bundle's editor opened and closed by a host whose X error handler ends the process on
 // any error (here it records them): inside a host the plug-in's framework has no error handler of
-// its own, so each failed request on its connection reaches the host's. The host either hides its
-// window and closes the editor, or destroys its window around the shown editor first (the
-// plug-in's windows go with it) and then closes the editor. Needs an X display (ctest runs this
-// suite under Xvfb); without one it is skipped.
+// its own, so each failed request on its connection reaches the host's. While the editor is open
+// the host's pop-ups take the keyboard focus and go; then the host either hides its window and
+// closes the editor, or destroys its window around the shown editor first (the plug-in's windows go
+// with it) and then closes the editor. On a bare display and under openbox. Needs an X display
+// (ctest runs this suite under Xvfb); without one it is skipped.
 
 #include "HostErrorSupport.h"
 #include "HostRig.h"
 #include "HostWindowServer.h"
 #include "support/HostErrorHandler.h"
+#include "support/HostPopups.h"
+#include "windowdisplay/XHostSupport.h"
 
 #include <string>
 
@@ -25,16 +28,12 @@ bool pumpUntil (Condition condition)
         pump (10);
     return condition();
 }
-} // namespace
 
-// 50 cycles with audio running, then the plug-in is unloaded: its framework closes its connection
-// then, which delivers every error still on its way. Errors on the host's own connections (its
-// framework's, about the window the test destroyed under it) are the host's and not counted.
-TEST (HostedEditorErrors, NoErrorOfThePluginReachesTheHostAcrossFiftyOpenAndCloseCycles)
+/** 50 cycles with audio running, then the plug-in instance is deleted and the errors are looked at
+    once more. Errors on the host's own connections (its framework's, about the window the test
+    destroyed under it) are the host's and not counted. */
+void runCyclesAndUnload()
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
-
     wek::test::HostErrorHandler handler;
     const auto pluginErrors = [&] { return handler.receivedExceptOn ({ (Display*) hostFrameworkDisplay(), handler.display }); };
     {
@@ -54,6 +53,10 @@ TEST (HostedEditorErrors, NoErrorOfThePluginReachesTheHostAcrossFiftyOpenAndClos
             auto window = std::make_unique<HostWindow> (*editor);
             const auto before = frames();
             ASSERT_TRUE (pumpUntil ([&] { return frames() > before + 3; })) << "the views do not draw";
+            {
+                wek::test::HostPopups popups;
+                ASSERT_TRUE (pumpUntil ([&] { return popups.popups() >= 300; }));
+            }
 
             if (destroyFirst)
                 ASSERT_TRUE (destroyHostWindow (window->holder));
@@ -70,4 +73,19 @@ TEST (HostedEditorErrors, NoErrorOfThePluginReachesTheHostAcrossFiftyOpenAndClos
     }
     EXPECT_TRUE (pluginErrors().empty()) << handler.describe (pluginErrors());
     EXPECT_TRUE (pumpUntil ([] { return wek::test::HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after it went";
+}
+} // namespace
+
+TEST (HostedEditorErrors, NoErrorOfThePluginReachesTheHostAcrossFiftyOpenAndCloseCycles)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    {
+        SCOPED_TRACE ("bare display");
+        runCyclesAndUnload();
+    }
+    SCOPED_TRACE ("under openbox");
+    wek::test::XWindowManager manager;
+    ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+    runCyclesAndUnload();
 }

@@ -7,17 +7,16 @@
 #include "FrameworkConnection.h"
 #include "XHostSupport.h"
 #include "support/HostErrorHandler.h"
+#include "support/HostPopups.h"
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
 
 #include <X11/Xproto.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -91,51 +90,6 @@ struct HostedPlugin
     std::int64_t sample = 0;
 };
 
-/** The host's short-lived pop-up windows (menus are override-redirect windows a window manager
-    leaves alone), each taking the keyboard focus and destroyed at once, over and over on a
-    connection and a thread of the host's own while it exists: the framework's focus checks, which
-    ask for the focus window and then walk up from it, meet focus windows that are gone. */
-class PopupChurn
-{
-public:
-    PopupChurn() : display (XOpenDisplay (nullptr))
-    {
-        if (display != nullptr)
-            worker = std::thread ([this] { run(); });
-    }
-    ~PopupChurn()
-    {
-        running = false;
-        if (worker.joinable())
-            worker.join();
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-    int popups() const { return count.load(); }
-
-private:
-    void run()
-    {
-        XSetWindowAttributes attributes {};
-        attributes.override_redirect = True;
-        while (running)
-        {
-            const auto popup = XCreateWindow (display, DefaultRootWindow (display), 1100, 700, 64, 64, 0, CopyFromParent, InputOutput,
-                                              CopyFromParent, CWOverrideRedirect, &attributes);
-            XMapWindow (display, popup);
-            XSetInputFocus (display, popup, RevertToPointerRoot, CurrentTime);
-            XSync (display, False);
-            XDestroyWindow (display, popup);
-            XSync (display, False);
-            ++count;
-        }
-    }
-    Display* display;
-    std::atomic<bool> running { true };
-    std::atomic<int> count { 0 };
-    std::thread worker;
-};
-
 /** How the host closes the plug-in window in one cycle. */
 enum class Close
 {
@@ -170,7 +124,7 @@ void runHostCycles (HostErrorHandler& handler, int cycles)
         })) << "the settings window does not come up";
         auto& settings = *editor.getSettingsWindow();
         {
-            PopupChurn popups;
+            wek::test::HostPopups popups;
             ASSERT_TRUE (plugin.playUntil ([&] { return popups.popups() >= 500; }));
         }
 
