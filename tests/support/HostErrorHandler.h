@@ -63,7 +63,8 @@ public:
         return result;
     }
 
-    /** Each error as "BadWindow (invalid Window parameter) on request 15.0 (X_QueryTree) for 800037". */
+    /** Each error as "BadWindow (invalid Window parameter) on request 15.0 (X_QueryTree) for 800037
+        on connection 55d1...". */
     std::string describe() const { return describe (received()); }
     std::string describe (const std::vector<Error>& list) const
     {
@@ -74,7 +75,8 @@ public:
             XGetErrorText (display, e.errorCode, error, (int) sizeof (error));
             XGetErrorDatabaseText (display, "XRequest", std::to_string (e.requestCode).c_str(), "?", request, (int) sizeof (request));
             text += std::string (error) + " on request " + std::to_string (e.requestCode) + "." + std::to_string (e.minorCode) + " ("
-                    + request + ") for " + juce::String::toHexString ((juce::int64) e.resource).toStdString() + "\n";
+                    + request + ") for " + juce::String::toHexString ((juce::int64) e.resource).toStdString() + " on connection "
+                    + juce::String::toHexString ((juce::pointer_sized_int) e.display).toStdString() + "\n";
         }
         return text;
     }

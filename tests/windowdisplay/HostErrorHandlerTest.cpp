@@ -110,6 +110,11 @@ void runHostCycles (HostErrorHandler& handler, int cycles)
         SCOPED_TRACE ("cycle " + std::to_string (cycle) + (close == Close::hideRemoveDestroy ? ", hide, remove, destroy" : ", destroy, remove"));
 
         auto host = std::make_unique<XHostWindow> (juce::Rectangle<int> { 40, 60, 1022, 600 });
+        // Only a viewable window may take the focus; a window manager maps it in its own time.
+        ASSERT_TRUE (waitUntil ([&] {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes (host->display, host->window, &attributes) != 0 && attributes.map_state == IsViewable;
+        }));
         host->takeFocus();
         plugin.attach (*host);
         auto& editor = *plugin.editor;
