@@ -46,13 +46,13 @@ struct HostedPlugin
         processor.releaseResources();
     }
 
-    void attach (XHostWindow& host)
+    void attach (void* hostWindow)
     {
         editor = std::make_unique<PluginEditor> (processor);
         wrapper = std::make_unique<juce::Component>();
         wrapper->setSize (editor->getWidth(), editor->getHeight());
         wrapper->addAndMakeVisible (*editor);
-        wrapper->addToDesktop (0, host.handle());
+        wrapper->addToDesktop (0, hostWindow);
         wrapper->setVisible (true);
     }
 
@@ -90,6 +90,48 @@ struct HostedPlugin
     std::int64_t sample = 0;
 };
 
+/** The host's own connection and its plug-in windows (plain top-level windows), one connection for
+    the whole run as a host keeps it: a new connection would be given the ids of the last one's
+    windows, which a window manager may not yet have seen go. */
+class HostWindows
+{
+public:
+    HostWindows() : display (XOpenDisplay (nullptr)) {}
+    ~HostWindows() { XCloseDisplay (display); }
+
+    /** A new window, mapped; a window manager puts it on screen in its own time. */
+    Window open (juce::Rectangle<int> area)
+    {
+        const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+        return window;
+    }
+    int mapState (Window window)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) != 0 ? attributes.map_state : -1;
+    }
+    void focus (Window window)
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+    void unmap (Window window)
+    {
+        XUnmapWindow (display, window);
+        XSync (display, False);
+    }
+    void destroy (Window window)
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
+
+    Display* const display;
+};
+
 /** How the host closes the plug-in window in one cycle. */
 enum class Close
 {
@@ -103,20 +145,18 @@ enum class Close
     Stops at the first cycle whose errors reached the host. */
 void runHostCycles (HostErrorHandler& handler, int cycles)
 {
+    HostWindows windows;
     HostedPlugin plugin;
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         const auto close = cycle % 2 == 0 ? Close::hideRemoveDestroy : Close::destroyThenRemove;
         SCOPED_TRACE ("cycle " + std::to_string (cycle) + (close == Close::hideRemoveDestroy ? ", hide, remove, destroy" : ", destroy, remove"));
 
-        auto host = std::make_unique<XHostWindow> (juce::Rectangle<int> { 40, 60, 1022, 600 });
-        // Only a viewable window may take the focus; a window manager maps it in its own time.
-        ASSERT_TRUE (waitUntil ([&] {
-            XWindowAttributes attributes {};
-            return XGetWindowAttributes (host->display, host->window, &attributes) != 0 && attributes.map_state == IsViewable;
-        }));
-        host->takeFocus();
-        plugin.attach (*host);
+        const auto host = windows.open ({ 40, 60, 1022, 600 });
+        // Only a viewable window may take the focus.
+        ASSERT_TRUE (waitUntil ([&] { return windows.mapState (host) == IsViewable; })) << "map state " << windows.mapState (host);
+        windows.focus (host);
+        plugin.attach ((void*) (juce::pointer_sized_uint) host);
         auto& editor = *plugin.editor;
         const auto framesBefore = wek::editor::paintedFrames();
         ASSERT_TRUE (plugin.playUntil ([&] { return editor.isShowing() && wek::editor::paintedFrames() > framesBefore + 3; }))
@@ -134,15 +174,16 @@ void runHostCycles (HostErrorHandler& handler, int cycles)
         }
 
         if (close == Close::hideRemoveDestroy)
-            host->setVisible (false);
+            windows.unmap (host);
         else
-            host.reset();
+            windows.destroy (host);
         // The settings window follows the editor away once the editor's own checks (requests that
         // name its window) find it off screen.
         ASSERT_TRUE (plugin.playUntil ([&] { return settings.isHiddenWithEditor(); })) << "the settings window stays up";
 
         plugin.remove();
-        host.reset();
+        if (close == Close::hideRemoveDestroy)
+            windows.destroy (host);
         // The answers to the framework's last requests about the windows that went, right away.
         wek::test::syncFrameworkConnection();
         ASSERT_TRUE (handler.received().empty()) << handler.describe();
@@ -172,6 +213,8 @@ TEST_P (HostErrorHandlerCycles, NoErrorReachesTheHostWhileItOpensAndClosesThePlu
     }
     HostErrorHandler handler;
     runHostCycles (handler, 60);
+    if (manager != nullptr)
+        EXPECT_EQ (kill (manager->pid, 0), 0) << "openbox is gone";
     EXPECT_TRUE (handler.received().empty()) << handler.describe();
     EXPECT_TRUE (waitUntil ([] { return HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after its last window";
 }
@@ -189,7 +232,7 @@ TEST (HostErrorHandler, TheHostsOwnErrorsStillReachItAndItsLaterHandlerStays)
     HostErrorHandler handler;
     XHostWindow host { { 40, 60, 600, 400 } };
     HostedPlugin plugin;
-    plugin.attach (host);
+    plugin.attach (host.handle());
     ASSERT_TRUE (plugin.playUntil ([&] { return plugin.editor->isShowing(); }));
 
     // A window that is gone: the host's request for it fails on the host's connection.
@@ -225,8 +268,8 @@ TEST (HostErrorHandler, AnotherInstancesEditorStaysCoveredWhenOneIsRemoved)
     auto firstHost = std::make_unique<XHostWindow> (juce::Rectangle<int> { 40, 60, 600, 400 });
     auto secondHost = std::make_unique<XHostWindow> (juce::Rectangle<int> { 660, 60, 600, 400 });
     HostedPlugin first, second;
-    first.attach (*firstHost);
-    second.attach (*secondHost);
+    first.attach (firstHost->handle());
+    second.attach (secondHost->handle());
     second.editor->showAnalyzerSettings (true);
     ASSERT_TRUE (second.playUntil ([&] {
         auto* window = second.editor->getSettingsWindow();
