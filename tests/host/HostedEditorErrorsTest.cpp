@@ -1,7 +1,7 @@
 // The built bundle's editor opened and closed by a host whose X error handler ends the process on
 // any error (here it records them): inside a host the plug-in's framework has no error handler of
 // its own, so each failed request on its connection reaches the host's. While the editor is open
-// the host's pop-ups take the keyboard focus and go; then the host either hides its window and
+// the host's focus windows take the keyboard focus and go; then the host either hides its window and
 // closes the editor, or destroys its window around the shown editor first (the plug-in's windows go
 // with it) and then closes the editor. On a bare display and under openbox. Needs an X display
 // (ctest runs this suite under Xvfb); without one it is skipped.
@@ -10,7 +10,7 @@
 #include "HostRig.h"
 #include "HostWindowServer.h"
 #include "support/HostErrorHandler.h"
-#include "support/HostPopups.h"
+#include "support/HostFocusWindows.h"
 #include "windowdisplay/XHostSupport.h"
 
 #include <string>
@@ -54,8 +54,8 @@ void runCyclesAndUnload()
             const auto before = frames();
             ASSERT_TRUE (pumpUntil ([&] { return frames() > before + 3; })) << "the views do not draw";
             {
-                wek::test::HostPopups popups;
-                ASSERT_TRUE (pumpUntil ([&] { return popups.popups() >= 300; }));
+                wek::test::HostFocusWindows focusWindows ((Window) (juce::pointer_sized_uint) window->holder.getPeer()->getNativeHandle(), 300);
+                ASSERT_TRUE (pumpUntil ([&] { return focusWindows.done(); }));
             }
 
             if (destroyFirst)

@@ -7,7 +7,7 @@
 #include "FrameworkConnection.h"
 #include "XHostSupport.h"
 #include "support/HostErrorHandler.h"
-#include "support/HostPopups.h"
+#include "support/HostFocusWindows.h"
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
@@ -141,7 +141,7 @@ enum class Close
 
 /** Opens and closes the plug-in window `cycles` times, alternating the two ways of closing; each
     cycle the host has the keyboard focus, the views draw, the settings window comes up beside the
-    editor, 500 of the host's pop-ups come and go, and the settings window follows the editor away.
+    editor, 500 of the host's focus windows come and go, and the settings window follows the editor away.
     Stops at the first cycle whose errors reached the host. */
 void runHostCycles (HostErrorHandler& handler, int cycles)
 {
@@ -169,8 +169,8 @@ void runHostCycles (HostErrorHandler& handler, int cycles)
         })) << "the settings window does not come up";
         auto& settings = *editor.getSettingsWindow();
         {
-            wek::test::HostPopups popups;
-            ASSERT_TRUE (plugin.playUntil ([&] { return popups.popups() >= 500; }));
+            wek::test::HostFocusWindows focusWindows (host, 500);
+            ASSERT_TRUE (plugin.playUntil ([&] { return focusWindows.done(); }));
         }
 
         if (close == Close::hideRemoveDestroy)
