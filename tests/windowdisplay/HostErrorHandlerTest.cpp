@@ -141,8 +141,8 @@ enum class Close
 
 /** Opens and closes the plug-in window `cycles` times, alternating the two ways of closing; each
     cycle the host has the keyboard focus, the views draw, the settings window comes up beside the
-    editor, 500 of the host's focus windows come and go, and the settings window follows the editor away.
-    Stops at the first cycle whose errors reached the host. */
+    editor, 500 of the host's focus windows come and go, and the settings window follows the
+    editor away. Stops at the first cycle whose errors reached the host. */
 void runHostCycles (HostErrorHandler& handler, int cycles)
 {
     HostWindows windows;
