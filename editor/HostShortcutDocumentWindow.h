@@ -2,6 +2,7 @@
 
 #include "editor/AuxiliaryBackgroundDrag.h"
 #include "platform/window/HostKeyFocus.h"
+#include "platform/window/WindowSystemErrorGuard.h"
 
 namespace wek
 {
@@ -51,6 +52,8 @@ protected:
 private:
     void globalFocusChanged (juce::Component* focused) override;
 
+    /** Held for as long as the window may have a native window. */
+    platform::WindowSystemErrorGuard windowSystemErrors;
     bool textEditorFocused = false;
     int textEditorFocusCount = 0;
     bool ignoreKeyPresses = true;

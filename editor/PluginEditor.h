@@ -9,6 +9,7 @@
 #include "editor/WindowDragHandle.h"
 #include "platform/window/HostKeyFocus.h"
 #include "platform/window/WindowGeometry.h"
+#include "platform/window/WindowSystemErrorGuard.h"
 #include "processor/PluginProcessor.h"
 #include "settings/DockScreenset.h"
 #include "settings/SettingsPanel.h"
@@ -150,6 +151,8 @@ private:
     void freeze (bool frozen);
     juce::Point<int> logicalMousePosition (const juce::MouseEvent&) const;
 
+    /** First member, so it outlasts every window the editor's parts open and close. */
+    wek::platform::WindowSystemErrorGuard windowSystemErrors;
     bool squareResize = false;
     std::uint64_t seenStateRestoreCount = 0;
     bool restoringState = false;

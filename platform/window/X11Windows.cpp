@@ -3,6 +3,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/window/X11Windows.h"
 
+#include "platform/window/X11ErrorFilter.h"
+
 #if JUCE_LINUX || JUCE_BSD
 namespace wek::platform::x11
 {
@@ -13,42 +15,6 @@ namespace
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     return system != nullptr ? system->getDisplay() : nullptr;
 }
-
-/** Catches the errors of the requests made while it exists (a window of another client may be
-    destroyed at any moment), instead of the process's handler, which may end the host. The
-    requests are flushed and answered before the previous handler comes back. Holds the
-    framework's display lock meanwhile. */
-class ScopedErrorTrap
-{
-public:
-    explicit ScopedErrorTrap (::Display* d) : display (d)
-    {
-        failed = false;
-        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (&record);
-    }
-    ~ScopedErrorTrap()
-    {
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        juce::X11Symbols::getInstance()->xSetErrorHandler (previous);
-    }
-    /** Whether a request so far failed (waits for the server's answers). */
-    bool hasFailed()
-    {
-        juce::X11Symbols::getInstance()->xSync (display, False);
-        return failed;
-    }
-
-private:
-    static int record (::Display*, XErrorEvent*)
-    {
-        failed = true;
-        return 0;
-    }
-    static inline bool failed = false;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    ::Display* display;
-    XErrorHandler previous = nullptr;
-};
 } // namespace
 
 bool isViewable (WindowId window)
@@ -57,7 +23,8 @@ bool isViewable (WindowId window)
     if (d == nullptr || window == 0)
         return false;
     XWindowAttributes attributes {};
-    juce::XWindowSystemUtilities::ScopedXLock lock;
+    // The window is ours, but the server destroys it with the host's window it is embedded in.
+    ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
     return juce::X11Symbols::getInstance()->xGetWindowAttributes (d, (::Window) window, &attributes) != 0
            && attributes.map_state == IsViewable;
 }
@@ -69,7 +36,7 @@ std::optional<KeyFocus> getInputFocus()
         return std::nullopt;
     ::Window focus = None;
     int revert = 0;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
     juce::X11Symbols::getInstance()->xGetInputFocus (d, &focus, &revert);
     if (focus == None)
         return KeyFocus { KeyFocus::Kind::none, 0 };
@@ -83,7 +50,7 @@ bool isWithin (WindowId window, WindowId top)
     auto* d = display();
     if (d == nullptr || window == 0 || top == 0)
         return false;
-    ScopedErrorTrap trap (d);
+    ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
     auto* x = juce::X11Symbols::getInstance();
     for (auto w = (::Window) window;;)
     {
@@ -106,7 +73,7 @@ bool setInputFocus (const KeyFocus& focus)
     auto* d = display();
     if (d == nullptr)
         return false;
-    ScopedErrorTrap trap (d);
+    ScopedErrorTrap trap;
     auto* x = juce::X11Symbols::getInstance();
     switch (focus.kind)
     {

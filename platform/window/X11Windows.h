@@ -7,7 +7,8 @@
 #if JUCE_LINUX || JUCE_BSD
 /** X11 facts about the plug-in's own windows that the framework does not give: a window is an X
     window id as the framework's peers give it (ComponentPeer::getNativeHandle). Every call goes
-    through the framework's own display connection and answers false when there is none.
+    through the framework's own display connection and answers false when there is none; its
+    requests fail quietly (x11::ScopedErrorTrap) when a window went away meanwhile.
     [message thread] */
 namespace wek::platform::x11
 {

@@ -1,0 +1,91 @@
+// The built bundle's editor opened and closed by a host whose X error handler ends the process on
+// any error (here it records them): inside a host the plug-in's framework has no error handler of
+// its own, so each failed request on its connection reaches the host's. While the editor is open
+// the host's focus windows take the keyboard focus and go; then the host either hides its window and
+// closes the editor, or destroys its window around the shown editor first (the plug-in's windows go
+// with it) and then closes the editor. On a bare display and under openbox. Needs an X display
+// (ctest runs this suite under Xvfb); without one it is skipped.
+
+#include "HostErrorSupport.h"
+#include "HostRig.h"
+#include "HostWindowServer.h"
+#include "support/HostErrorHandler.h"
+#include "support/HostFocusWindows.h"
+#include "windowdisplay/XHostSupport.h"
+
+#include <string>
+
+using namespace wek::host;
+
+namespace
+{
+/** Runs the host's loop until a condition holds or 20 s have passed; returns the condition. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
+        pump (10);
+    return condition();
+}
+
+/** 50 cycles with audio running, then the plug-in instance is deleted and the errors are looked at
+    once more. Errors on the host's own connections (its framework's, about the window the test
+    destroyed under it) are the host's and not counted. */
+void runCyclesAndUnload()
+{
+    wek::test::HostErrorHandler handler;
+    const auto pluginErrors = [&] { return handler.receivedExceptOn ({ (Display*) hostFrameworkDisplay(), handler.display }); };
+    {
+        auto plugin = loadPlugin (48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        const auto frames = findFrameCount();
+        ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
+        plugin->prepareToPlay (48000.0, 512);
+        AudioThread audio (*plugin);
+
+        for (int cycle = 0; cycle < 50; ++cycle)
+        {
+            const bool destroyFirst = cycle % 2 == 1;
+            SCOPED_TRACE ("cycle " + std::to_string (cycle) + (destroyFirst ? ", destroy, close" : ", hide, close"));
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            auto window = std::make_unique<HostWindow> (*editor);
+            const auto before = frames();
+            ASSERT_TRUE (pumpUntil ([&] { return frames() > before + 3; })) << "the views do not draw";
+            {
+                wek::test::HostFocusWindows focusWindows ((Window) (juce::pointer_sized_uint) window->holder.getPeer()->getNativeHandle(), 300);
+                ASSERT_TRUE (pumpUntil ([&] { return focusWindows.done(); }));
+            }
+
+            if (destroyFirst)
+                ASSERT_TRUE (destroyHostWindow (window->holder));
+            else
+                ASSERT_TRUE (setHostWindowMapped (window->holder, false));
+            pump (100); // the host's loop runs on a little: the plug-in's ticks meet its window gone or hidden
+
+            window.reset();
+            editor.reset();
+            ASSERT_TRUE (pluginErrors().empty()) << handler.describe (pluginErrors());
+        }
+        audio.stop();
+        plugin->releaseResources();
+    }
+    EXPECT_TRUE (pluginErrors().empty()) << handler.describe (pluginErrors());
+    EXPECT_TRUE (pumpUntil ([] { return wek::test::HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after it went";
+}
+} // namespace
+
+TEST (HostedEditorErrors, NoErrorOfThePluginReachesTheHostAcrossFiftyOpenAndCloseCycles)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    {
+        SCOPED_TRACE ("bare display");
+        runCyclesAndUnload();
+    }
+    SCOPED_TRACE ("under openbox");
+    wek::test::XWindowManager manager;
+    ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+    runCyclesAndUnload();
+}
