@@ -3,6 +3,7 @@
 // which is not told: once the editor has seen its window hidden, it paints nothing and none of the
 // timers of what it built runs; once the window is shown again it draws again, with the
 // processor's state as it was. Each wait has a deadline a busy machine meets.
+#include "AnalyzerPages.h"
 #include "XHostSupport.h"
 
 #include "editor/PaintedFrames.h"

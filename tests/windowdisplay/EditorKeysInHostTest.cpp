@@ -3,6 +3,7 @@
 // manager. The editor leaves every key but its square-resize shortcut to the host, and nothing
 // passes a key on from the editor's own window, so a click must leave the server's focus with the
 // host; a text field keeps the keys while it is typed in.
+#include "AnalyzerPages.h"
 #include "XHostSupport.h"
 
 #include "editor/PluginEditor.h"

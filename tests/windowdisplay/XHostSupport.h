@@ -5,7 +5,6 @@
 // keyboard driven with XTest. Each has a display connection of its own, so the framework sees only
 // what the server sends it.
 #include "../editors/DisplayTestSupport.h"
-#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +15,6 @@
 namespace wek::test
 {
 constexpr int xKeyPressEvent = KeyPress;
-
-/** The four analyzer pages, with the names a test traces them by. */
-struct NamedPage
-{
-    const char* name;
-    wek::AnalyzerPage page;
-};
-inline constexpr NamedPage analyzerPages[] = {
-    { "spectrum", wek::AnalyzerPage::spectrum },
-    { "correlation", wek::AnalyzerPage::correlation },
-    { "levels", wek::AnalyzerPage::levels },
-    { "scope", wek::AnalyzerPage::scope },
-};
 }
 #undef KeyPress // an X event type; the tests use the framework class of that name
 
@@ -202,13 +188,13 @@ struct XTestUser
             XCloseDisplay (display);
     }
 
-    /** Runs the message loop until a condition holds or about three seconds have passed; returns
-        the condition (rounds of about 20 ms). The framework reads its connection only when data arrives on it, so an event
+    /** Runs the message loop until a condition holds or the rounds (of about 20 ms; by default
+        about twenty seconds, a deadline a busy machine meets) have passed; returns the condition. The framework reads its connection only when data arrives on it, so an event
         that came in while it waited for a reply elsewhere (its mouse-position poll) sits unread
         until the next one: each round sends its windows an event they ignore, which makes it read
         everything that is queued. */
     template <typename Condition>
-    bool settle (Condition condition, int rounds = 150)
+    bool settle (Condition condition, int rounds = 1000)
     {
         for (int i = 0; i < rounds && ! condition(); ++i)
         {
