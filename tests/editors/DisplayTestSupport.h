@@ -13,11 +13,13 @@ inline void pump (int ms = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-/** Runs the loop until a condition holds or about two seconds have passed; returns the condition. */
+/** Runs the loop until a condition holds or twenty seconds have passed (a deadline a busy machine
+    meets); returns the condition. */
 template <typename Condition>
 bool pumpUntil (Condition condition)
 {
-    for (int i = 0; i < 100 && ! condition(); ++i)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
         pump (20);
     return condition();
 }

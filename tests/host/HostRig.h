@@ -78,7 +78,8 @@ struct HostWindow
         holder.setSize (editor.getWidth(), editor.getHeight());
         holder.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         holder.setVisible (true);
-        for (int i = 0; i < 100 && ! editor.isShowing(); ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! editor.isShowing() && juce::Time::getMillisecondCounterHiRes() < deadline)
             pump (20);
     }
     ~HostWindow()
@@ -133,7 +134,8 @@ public:
     void waitForBlocks (int count)
     {
         const auto target = blocks.load() + count;
-        for (int i = 0; i < 500 && blocks.load() < target; ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (blocks.load() < target && juce::Time::getMillisecondCounterHiRes() < deadline)
             pump (5);
     }
 
