@@ -19,16 +19,6 @@ using namespace wek::host;
 
 namespace
 {
-/** Runs the host's loop until a condition holds or 20 s have passed; returns the condition. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
-        pump (10);
-    return condition();
-}
-
 /** 50 cycles with audio running, then the plug-in instance is deleted and the errors are looked at
     once more. Errors on the host's own connections (its framework's, about the window the test
     destroyed under it) are the host's and not counted. */
@@ -52,10 +42,10 @@ void runCyclesAndUnload()
             ASSERT_NE (editor, nullptr);
             auto window = std::make_unique<HostWindow> (*editor);
             const auto before = frames();
-            ASSERT_TRUE (pumpUntil ([&] { return frames() > before + 3; })) << "the views do not draw";
+            ASSERT_TRUE (wek::test::pumpUntil ([&] { return frames() > before + 3; })) << "the views do not draw";
             {
                 wek::test::HostFocusWindows focusWindows ((Window) (juce::pointer_sized_uint) window->holder.getPeer()->getNativeHandle(), 300);
-                ASSERT_TRUE (pumpUntil ([&] { return focusWindows.done(); }));
+                ASSERT_TRUE (wek::test::pumpUntil ([&] { return focusWindows.done(); }));
             }
 
             if (destroyFirst)
@@ -72,7 +62,7 @@ void runCyclesAndUnload()
         plugin->releaseResources();
     }
     EXPECT_TRUE (pluginErrors().empty()) << handler.describe (pluginErrors());
-    EXPECT_TRUE (pumpUntil ([] { return wek::test::HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after it went";
+    EXPECT_TRUE (wek::test::pumpUntil ([] { return wek::test::HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after it went";
 }
 } // namespace
 

@@ -4,13 +4,13 @@
 // timers of what it built runs; once the window is shown again it draws again, with the
 // processor's state as it was. Each wait has a deadline a busy machine meets.
 #include "AnalyzerPages.h"
+#include "MovingTone.h"
 #include "XHostSupport.h"
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
 #include "ui/PausedWhileHidden.h"
 
-#include <cmath>
 
 namespace
 {
@@ -41,15 +41,9 @@ struct HiddenHostRig
     {
         const auto before = wek::editor::paintedFrames();
         const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
         while (juce::Time::getMillisecondCounterHiRes() < end)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.5f * (float) std::sin (0.01 * (double) (sample + i) * (c + 1 + (sample / 24000) % 5)));
-            sample += 512;
-            processor.processBlock (buffer, midi);
+            tone.playBlock (processor);
             pump (10);
         }
         return wek::editor::paintedFrames() - before;
@@ -90,7 +84,7 @@ struct HiddenHostRig
     XHostWindow host { { 40, 60, 1022, 600 } };
     PluginProcessor processor;
     std::unique_ptr<PluginEditor> editor;
-    std::int64_t sample = 0;
+    wek::test::MovingTone tone;
 };
 
 // Each page: drawing while the host's window is shown; once the editor has seen it hidden, no

@@ -5,6 +5,7 @@
 // plug-in window over and over, with audio running and the views ticking, on a bare display and
 // under a window manager, and records every error its handler sees.
 #include "FrameworkConnection.h"
+#include "MovingTone.h"
 #include "XHostSupport.h"
 #include "support/HostErrorHandler.h"
 #include "support/HostFocusWindows.h"
@@ -14,7 +15,6 @@
 
 #include <X11/Xproto.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -24,15 +24,6 @@ using wek::test::HostErrorHandler;
 using wek::test::pump;
 using wek::test::XHostWindow;
 
-/** Runs the message loop until a condition holds or 20 s have passed; returns the condition. */
-template <typename Condition>
-bool waitUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
-        pump (10);
-    return condition();
-}
 
 /** The plug-in as the host holds it: the processor fed with audio blocks while the message loop
     runs, and the editor inside the component the framework's plug-in client puts on the host's
@@ -70,15 +61,9 @@ struct HostedPlugin
     bool playUntil (Condition condition)
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
         while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.5f * (float) std::sin (0.01 * (double) (sample + i) * (c + 1 + (sample / 24000) % 5)));
-            sample += 512;
-            processor.processBlock (buffer, midi);
+            tone.playBlock (processor);
             pump (10);
         }
         return condition();
@@ -87,7 +72,7 @@ struct HostedPlugin
     PluginProcessor processor;
     std::unique_ptr<juce::Component> wrapper;
     std::unique_ptr<PluginEditor> editor;
-    std::int64_t sample = 0;
+    wek::test::MovingTone tone;
 };
 
 /** The host's own connection and its plug-in windows (plain top-level windows), one connection for
@@ -154,7 +139,7 @@ void runHostCycles (HostErrorHandler& handler, int cycles)
 
         const auto host = windows.open ({ 40, 60, 1022, 600 });
         // Only a viewable window may take the focus.
-        ASSERT_TRUE (waitUntil ([&] { return windows.mapState (host) == IsViewable; })) << "map state " << windows.mapState (host);
+        ASSERT_TRUE (wek::test::pumpUntil ([&] { return windows.mapState (host) == IsViewable; })) << "map state " << windows.mapState (host);
         windows.focus (host);
         plugin.attach ((void*) (juce::pointer_sized_uint) host);
         auto& editor = *plugin.editor;
@@ -216,7 +201,7 @@ TEST_P (HostErrorHandlerCycles, NoErrorReachesTheHostWhileItOpensAndClosesThePlu
     if (manager != nullptr)
         EXPECT_EQ (kill (manager->pid, 0), 0) << "openbox is gone";
     EXPECT_TRUE (handler.received().empty()) << handler.describe();
-    EXPECT_TRUE (waitUntil ([] { return HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after its last window";
+    EXPECT_TRUE (wek::test::pumpUntil ([] { return HostErrorHandler::isCurrent(); })) << "the plug-in's handler stays after its last window";
 }
 
 INSTANTIATE_TEST_SUITE_P (Displays, HostErrorHandlerCycles,
