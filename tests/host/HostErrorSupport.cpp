@@ -9,18 +9,4 @@ void* hostFrameworkDisplay()
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     return system != nullptr ? system->getDisplay() : nullptr;
 }
-
-bool destroyHostWindow (juce::Component& holder)
-{
-    auto* peer = holder.getPeer();
-    if (peer == nullptr)
-        return false;
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XDestroyWindow (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
-}
 } // namespace wek::host

@@ -6,7 +6,11 @@
 
 namespace wek::host
 {
-bool setHostWindowMapped (juce::Component& holder, bool mapped)
+namespace
+{
+/** Sends requests about the host's window on a connection of its own and waits for them. */
+template <typename Requests>
+bool sendAboutHostWindow (juce::Component& holder, Requests requests)
 {
     auto* peer = holder.getPeer();
     if (peer == nullptr)
@@ -14,14 +18,26 @@ bool setHostWindowMapped (juce::Component& holder, bool mapped)
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
-    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    if (mapped)
-        XMapWindow (display, window);
-    else
-        XUnmapWindow (display, window);
+    requests (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
     XSync (display, False);
     XCloseDisplay (display);
     return true;
+}
+} // namespace
+
+bool setHostWindowMapped (juce::Component& holder, bool mapped)
+{
+    return sendAboutHostWindow (holder, [mapped] (Display* display, Window window) {
+        if (mapped)
+            XMapWindow (display, window);
+        else
+            XUnmapWindow (display, window);
+    });
+}
+
+bool destroyHostWindow (juce::Component& holder)
+{
+    return sendAboutHostWindow (holder, [] (Display* display, Window window) { XDestroyWindow (display, window); });
 }
 
 namespace

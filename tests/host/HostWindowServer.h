@@ -1,8 +1,8 @@
 #pragma once
 
 // What a measuring host reads and does through the X server and the loaded module, beside the
-// framework: the host's own window mapped or unmapped as a host's close button does it, and the
-// editor's painted-frame count that the bundle exports.
+// framework: the host's own window mapped or unmapped as a host's close button does it, or
+// destroyed under the plug-in's view, and the editor's counts that the bundle exports.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +15,11 @@ namespace wek::host
     connection of its own and waited for: the framework's connection would send it only with its
     next flush. False without a display or a window. */
 bool setHostWindowMapped (juce::Component& holder, bool mapped);
+
+/** Destroys the host's window in the server, as a host that tears down its window before it has
+    the plug-in's view removed; the plug-in's windows inside go with it. Sent on a connection of its
+    own and waited for. False without a display or a window. */
+bool destroyHostWindow (juce::Component& holder);
 
 using FrameCount = std::uint64_t (*)();
 using RunningTimers = int (*)();
