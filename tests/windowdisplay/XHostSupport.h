@@ -119,7 +119,7 @@ private:
 
 /** A window manager (openbox, as users run it) on the test's display while it exists: it frames,
     maps and focuses windows as it does for a user. started() is false when it could not be run or
-    did not map a window of its own within about ten seconds. */
+    did not map a window of its own within twenty seconds (a deadline a busy machine meets). */
 struct XWindowManager
 {
     XWindowManager() : display (XOpenDisplay (nullptr))
@@ -139,7 +139,8 @@ struct XWindowManager
         XSync (display, False);
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        for (int i = 0; i < 500 && ! running; ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! running && juce::Time::getMillisecondCounterHiRes() < deadline)
         {
             XWindowAttributes attributes {};
             if (XQueryTree (display, probe, &root, &parent, &children, &count) != 0)
