@@ -268,7 +268,12 @@ struct Presses final : juce::MouseListener
         ++downs;
         pressed.push_back (e.eventComponent);
     }
-    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        ++ups;
+        heldMs = e.getLengthOfMousePress();
+        heldOrDragged = e.mouseWasDraggedSinceMouseDown();
+    }
     bool reached (const juce::Component& target) const
     {
         for (auto* c : pressed)
@@ -285,6 +290,10 @@ struct Presses final : juce::MouseListener
     }
     int downs = 0, ups = 0;
     std::vector<juce::Component*> pressed;
+    /** The last press's length as the framework measured it (from the server's event times), in
+        ms, and whether it read the press as a long press or a drag rather than a click. */
+    int heldMs = 0;
+    bool heldOrDragged = false;
 };
 
 struct EditorInHostRig
@@ -356,6 +365,7 @@ struct EditorInHostRig
         out << "\n  under the pointer: " << describe (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
             << " at " << juce::Desktop::getMousePosition().toString() << ", editor at "
             << (editor->isShowing() ? editor->getScreenBounds().toString() : juce::String ("(not showing)"));
+        out << "\n  the last click: " << lastClick;
         out << "\n  settings window " << (editor->isSettingsShown() ? "shown" : "hidden") << "; windows watching the pointer: "
             << wek::platform::HostKeyFocus::pointerWatchCount();
         return out.str();
@@ -385,15 +395,52 @@ struct EditorInHostRig
     ::testing::AssertionResult clickOn (const juce::Component& target)
     {
         Presses presses;
+        return clickOn (target, presses);
+    }
+    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses)
+    {
         XTestFakeButtonEvent (user.display, 1, True, CurrentTime);
         XTestFakeButtonEvent (user.display, 1, False, 100);
         XSync (user.display, False);
-        if (! user.settle ([&] { return presses.downs >= 1 && presses.ups >= 1; }))
+        const auto done = user.settle ([&] { return presses.downs >= 1 && presses.ups >= 1; });
+        lastClick = juce::String (presses.downs) + " presses (on " + presses.describePressed() + "), " + juce::String (presses.ups)
+                    + " releases, the last press " + juce::String (presses.heldMs) + " ms long, read as "
+                    + (presses.heldOrDragged ? "a long press or a drag" : "a click");
+        if (! done)
             return ::testing::AssertionFailure() << "the framework handled " << presses.downs << " presses (on "
                                                  << presses.describePressed() << ") and " << presses.ups << " releases" << seen();
         if (! presses.reached (target))
             return ::testing::AssertionFailure() << "the press went to " << presses.describePressed() << ", not " << describe (target) << seen();
         return ::testing::AssertionSuccess();
+    }
+
+    /** Clicks a value box (the pointer over it) and waits until its type-in has the keys. The
+        server stamps the release when it handles it: a server starved of time by the machine's
+        load may stamp it more than the framework's long-press time (300 ms) after the press, and a
+        value box then sees a long press, not a click, and opens nothing; such a click is made
+        again (a few times at most). */
+    ::testing::AssertionResult clickOpensTypeIn (const juce::Component& box, juce::TextEditor*& field)
+    {
+        field = nullptr;
+        juce::String heldBefore;
+        for (int attempt = 1;; ++attempt)
+        {
+            Presses presses;
+            if (auto clicked = clickOn (box, presses); ! clicked)
+                return clicked;
+            if (presses.heldOrDragged && attempt < 5)
+            {
+                heldBefore << " " << presses.heldMs << " ms";
+                continue;
+            }
+            field = waitForTypeIn();
+            if (field == nullptr)
+                return ::testing::AssertionFailure() << "the click (a press of " << presses.heldMs << " ms, read as "
+                                                     << (presses.heldOrDragged ? "a long press or a drag" : "a click")
+                                                     << "; presses read as held before:" << heldBefore
+                                                     << ") opened no type-in that has the keys" << seen();
+            return ::testing::AssertionSuccess();
+        }
     }
 
     /** The host takes the keyboard focus, as after a click on one of its own widgets. */
@@ -456,6 +503,8 @@ struct EditorInHostRig
     std::unique_ptr<PluginEditor> editor;
     XTestUser user;
     std::optional<PluginKeys> keys;
+    /** What the framework made of the last click, for a failure's message. */
+    juce::String lastClick = "none";
 };
 
 
@@ -502,9 +551,8 @@ void clickEverywhereAndType (HostFocus how)
                           + describe (*box.component));
             ASSERT_TRUE (f.hostTakesFocus());
             ASSERT_TRUE (f.moveOnto (box.point));
-            ASSERT_TRUE (f.clickOn (*box.component));
-            auto* field = f.waitForTypeIn();
-            ASSERT_NE (field, nullptr) << "the click opened no type-in that has the keys" << f.seen();
+            juce::TextEditor* field = nullptr;
+            ASSERT_TRUE (f.clickOpensTypeIn (*box.component, field));
             const auto hostKeys = f.host->keys().size();
             f.keys->follow();
             f.user.type ({ XK_1, XK_2 });
@@ -626,8 +674,8 @@ TEST (EditorKeysInHost, ClosingTheEditorWhileATextFieldHasTheKeysGivesThemBackTo
     ASSERT_NE (box.component, nullptr);
     ASSERT_TRUE (f.hostTakesFocus());
     ASSERT_TRUE (f.moveOnto (box.point));
-    ASSERT_TRUE (f.clickOn (*box.component));
-    ASSERT_NE (f.waitForTypeIn(), nullptr) << f.seen();
+    juce::TextEditor* field = nullptr;
+    ASSERT_TRUE (f.clickOpensTypeIn (*box.component, field));
     f.keys.reset();
     f.editor.reset();
     ASSERT_TRUE (f.user.settle ([&] { return f.host->hasFocus(); }));
@@ -671,9 +719,8 @@ TEST (EditorKeysInHost, TheSquareResizeShortcutReachesTheEditorWhileATextFieldOf
     const auto box = findTarget (editor, isValueBox);
     ASSERT_NE (box.component, nullptr);
     ASSERT_TRUE (f.moveOnto (box.point));
-    ASSERT_TRUE (f.clickOn (*box.component));
-    auto* field = f.waitForTypeIn();
-    ASSERT_NE (field, nullptr) << f.seen();
+    juce::TextEditor* field = nullptr;
+    ASSERT_TRUE (f.clickOpensTypeIn (*box.component, field));
     const auto text = field->getText();
     for (const bool square : { ! initial, initial })
     {
