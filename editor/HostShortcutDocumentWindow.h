@@ -58,6 +58,6 @@ private:
     int textEditorFocusCount = 0;
     bool ignoreKeyPresses = true;
     std::unique_ptr<AuxiliaryBackgroundDrag> backgroundDrag;
-    platform::HostKeyFocus hostKeyFocus { *this };
+    platform::HostKeyFocus hostKeyFocus { *this, platform::HostKeyFocus::Placement::topLevel };
 };
 } // namespace wek

@@ -203,9 +203,10 @@ private:
     Clock clock;
     /** Set by the tick that followed a restore, read by the offline follow-up of the same tick. */
     bool tickFollowedRestore = false;
-    /** Leaves the keys with the host after a click in the editor (every key but the square-resize
-        shortcut is the host's), except while a text field of the plug-in is typed in. */
-    wek::platform::HostKeyFocus hostKeyFocus { *this };
+    /** Leaves the keys with the host after a click in the editor and while the pointer is over it,
+        except while a text field of the plug-in is typed in (on X11 the square-resize shortcut
+        reaches the editor only then, through the text field). */
+    wek::platform::HostKeyFocus hostKeyFocus { *this, wek::platform::HostKeyFocus::Placement::insideHostWindow };
     /** The tick saw the host's window hidden: it watches at hiddenWatchIntervalMs and the timers of
         the editor's components are paused. */
     bool hiddenByHost = false;

@@ -28,11 +28,28 @@ namespace wek::platform
     after a release, after a text field closed (Return, Escape), when the window is destroyed
     holding the focus. A top-level window of the plug-in then takes no keyboard focus itself (see
     `takesFocusItself`).
+    The server also delivers a key to the window under the pointer whenever that lies inside the
+    focus window (a host focusing its own top-level window, the editor's window inside it): the
+    editor's window therefore takes key events only while a text field of it has the focus, and
+    every other key typed over it goes on up to the host's window. The pointer is watched through
+    the desktop (whose watch polls the pointer's position) only while it may be over the window
+    and the window is viewable.
     [message thread] */
 class HostKeyFocus
 {
 public:
-    explicit HostKeyFocus (juce::Component& window);
+    /** What kind of window the keys are routed for. */
+    enum class Placement
+    {
+        /** A window inside a host's window (the editor): keys typed over it go on to the host's
+            window unless a text field of it has the focus. */
+        insideHostWindow,
+        /** A top-level window of the plug-in (the settings window): no host window lies above
+            it, so its own key events stay as the framework selects them. */
+        topLevel
+    };
+
+    HostKeyFocus (juce::Component& window, Placement);
     ~HostKeyFocus();
 
     /** Whether the routing takes effect only through a new native window with the new style. */
@@ -49,6 +66,10 @@ public:
         the window the keyboard focus for that, at once or a moment later (on X11 the framework's
         raise is an activation request); the keys go back to where they are now, as after a click. */
     void aboutToShow();
+
+    /** How many windows watch the pointer through the desktop now (the desktop polls the
+        pointer's position while any listener watches it there): for tests. */
+    static int pointerWatchCount() noexcept;
 
     HostKeyFocus (const HostKeyFocus&) = delete;
     HostKeyFocus& operator= (const HostKeyFocus&) = delete;

@@ -3,6 +3,7 @@
 #include "platform/window/X11Windows.h"
 
 #include <optional>
+#include <utility>
 
 #if JUCE_LINUX || JUCE_BSD
 namespace wek::platform
@@ -49,11 +50,26 @@ bool textEditorHasFocus()
 }
 } // namespace
 
-/** Watches the pointer over the window (through the desktop, so that presses a modal editor
-    blocks count too) and the keyboard focus inside the plug-in, and hands the server's focus back
-    after a release, after a text field closed, and for a short while after the window was shown. */
+/** How many windows watch the pointer through the desktop now. */
+int& pointerWatches()
+{
+    static int count = 0;
+    return count;
+}
+
+/** Watches the pointer over the window and the keyboard focus inside the plug-in, hands the
+    server's focus back after a release, after a text field closed, and for a short while after the
+    window was shown, and makes a window inside the host's window take key events only while a text
+    field of it has the focus.
+
+    The pointer is watched through the desktop (so that the moves the desktop reports while a modal
+    component blocks the window count too) only from the moment it is seen over the window until it
+    left with no button held and no modal component up, or the window is no longer viewable: the
+    desktop polls the pointer's position, a round trip to the server each time, for as long as any
+    listener watches there. A listener on the window itself sees the pointer come in. */
 struct HostKeyFocus::Tracker final : private juce::MouseListener,
                                      private juce::FocusChangeListener,
+                                     private juce::ComponentListener,
                                      private juce::AsyncUpdater,
                                      private juce::Timer
 {
@@ -61,15 +77,23 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
         often it is looked for meanwhile, in ms. A window manager answers the map and the raise
         request in its own time; each look is one or two requests to the server. */
     static constexpr int showWatchMs = 1000, showWatchIntervalMs = 20;
+    /** How often, in ms, a watched window is checked for being viewable: a host that hides its
+        window (unmaps it or an ancestor) under the pointer tells the window nothing, and the
+        framework still sees the pointer over it. One round trip each. */
+    static constexpr int viewableCheckIntervalMs = 500;
 
-    explicit Tracker (juce::Component& w) : window (w)
+    Tracker (juce::Component& w, Placement p) : window (w), placement (p)
     {
-        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        window.addMouseListener (&entry, true);
+        window.addComponentListener (this);
         juce::Desktop::getInstance().addFocusChangeListener (this);
+        syncKeyEvents();
     }
     ~Tracker() override
     {
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        stopWatchingPointer();
+        window.removeMouseListener (&entry);
+        window.removeComponentListener (this);
         juce::Desktop::getInstance().removeFocusChangeListener (this);
         cancelPendingUpdate();
         stopTimer();
@@ -85,6 +109,7 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
     {
         if (ownWindow() == 0)
             return;
+        syncKeyEvents();
         rememberFocus();
         showWatchEndMs = juce::Time::getMillisecondCounterHiRes() + showWatchMs;
         startTimer (showWatchIntervalMs);
@@ -94,6 +119,7 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
         button is held. */
     void handBack()
     {
+        syncKeyEvents();
         if (! hostFocus() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || textEditorHasFocus())
             return;
         if (const auto focus = x11::getInputFocus(); focus && isOnOwnWindow (*focus))
@@ -101,6 +127,25 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
     }
 
 private:
+    /** Sees the pointer come into the window (a move or a press where it was already over it, when
+        the window was shown under it) while the desktop does not watch it for the window. */
+    struct PointerEntry final : juce::MouseListener
+    {
+        explicit PointerEntry (Tracker& t) : tracker (t) {}
+        void mouseEnter (const juce::MouseEvent& e) override { tracker.pointerCameIn (e); }
+        void mouseMove (const juce::MouseEvent& e) override { tracker.pointerCameIn (e); }
+        void mouseDown (const juce::MouseEvent& e) override { tracker.pointerCameIn (e); }
+        Tracker& tracker;
+    };
+
+    /** Checks now and then that a window whose pointer is watched is still viewable. */
+    struct ViewableCheck final : juce::Timer
+    {
+        explicit ViewableCheck (Tracker& t) : tracker (t) {}
+        void timerCallback() override { tracker.checkViewable(); }
+        Tracker& tracker;
+    };
+
     x11::WindowId ownWindow() const
     {
         auto* peer = window.getPeer();
@@ -112,11 +157,8 @@ private:
         return focus.kind == x11::KeyFocus::Kind::window && x11::isWithin (focus.window, ownWindow());
     }
 
-    bool isInside (const juce::MouseEvent& e) const
-    {
-        auto* c = e.eventComponent;
-        return c != nullptr && (c == &window || window.isParentOf (c));
-    }
+    bool isInside (const juce::Component* c) const { return c != nullptr && (c == &window || window.isParentOf (c)); }
+    bool isInside (const juce::MouseEvent& e) const { return isInside (e.eventComponent); }
 
     void rememberFocus()
     {
@@ -144,19 +186,111 @@ private:
             rememberFocus();
     }
 
+    /** A window inside the host's window takes key events exactly while a text field on it has the
+        focus (the framework types into it through that window); otherwise every key typed over it
+        goes on to the host's window. */
+    void syncKeyEvents()
+    {
+        if (placement != Placement::insideHostWindow)
+            return;
+        const auto w = ownWindow();
+        if (w == 0)
+        {
+            keysWindow = 0;
+            return;
+        }
+        auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        const bool wanted = field != nullptr && field->getPeer() != nullptr && field->getPeer() == window.getPeer();
+        if (w == keysWindow && wanted == keysSelected)
+            return;
+        if (x11::selectKeyEvents (w, wanted))
+        {
+            keysWindow = w;
+            keysSelected = wanted;
+        }
+    }
+
+    void pointerCameIn (const juce::MouseEvent& e)
+    {
+        // A window the host hid may still see the pointer's last place handled again.
+        if (watchingPointer || ! window.isShowing() || ! x11::isViewable (ownWindow()))
+            return;
+        watchingPointer = true;
+        ++pointerWatches();
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        viewableCheck.startTimer (viewableCheckIntervalMs);
+        // The desktop's listeners have had this event already.
+        rememberHostFocus (e);
+    }
+
+    void stopWatchingPointer()
+    {
+        if (! watchingPointer)
+            return;
+        watchingPointer = false;
+        --pointerWatches();
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        viewableCheck.stopTimer();
+    }
+
+    /** Whether the pointer may still be over the window, or come back to it in a way the window
+        does not see (a button held, a modal component that blocks the window's own events). */
+    bool pointerMayBeOver() const
+    {
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || juce::Component::getCurrentlyModalComponent() != nullptr)
+            return true;
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+            if (isInside (source.getComponentUnderMouse()))
+                return true;
+        return false;
+    }
+
+    void checkPointerWatch()
+    {
+        if (watchingPointer && (! window.isShowing() || ! pointerMayBeOver()))
+            stopWatchingPointer();
+    }
+
+    void checkViewable()
+    {
+        if (watchingPointer && ! x11::isViewable (ownWindow()))
+            stopWatchingPointer();
+    }
+
     void mouseEnter (const juce::MouseEvent& e) override { rememberHostFocus (e); }
     void mouseMove (const juce::MouseEvent& e) override { rememberHostFocus (e); }
+    void mouseExit (const juce::MouseEvent&) override
+    {
+        // Decide once the pointer's new place has been handled everywhere.
+        leftSomewhere = true;
+        triggerAsyncUpdate();
+    }
     void mouseUp (const juce::MouseEvent& e) override
     {
+        // A text field the release opened takes the keys before anything is typed into it.
+        syncKeyEvents();
         // The release may open a text field (a value box types in on release): decide once the
         // release has been handled everywhere.
-        if (isInside (e))
-            triggerAsyncUpdate();
+        handBackDue = handBackDue || isInside (e);
+        leftSomewhere = true;
+        triggerAsyncUpdate();
     }
-    // A text field closed (Return, Escape, a click elsewhere) or the focus moved inside the
-    // plug-in: decide once the change has been handled everywhere.
-    void globalFocusChanged (juce::Component*) override { triggerAsyncUpdate(); }
-    void handleAsyncUpdate() override { handBack(); }
+    // A text field opened or closed (Return, Escape, a click elsewhere) or the focus moved inside
+    // the plug-in: the window takes key events now, and the focus is handed back once the change
+    // has been handled everywhere.
+    void globalFocusChanged (juce::Component*) override
+    {
+        syncKeyEvents();
+        handBackDue = true;
+        triggerAsyncUpdate();
+    }
+    void handleAsyncUpdate() override
+    {
+        if (std::exchange (handBackDue, false))
+            handBack();
+        if (std::exchange (leftSomewhere, false))
+            checkPointerWatch();
+    }
     void timerCallback() override
     {
         handBack();
@@ -164,11 +298,28 @@ private:
             stopTimer();
     }
 
+    // The window's native window changed (put on the desktop, its parent's re-created) or it was
+    // hidden.
+    void componentParentHierarchyChanged (juce::Component&) override
+    {
+        syncKeyEvents();
+        checkPointerWatch();
+    }
+    void componentVisibilityChanged (juce::Component&) override { checkPointerWatch(); }
+
     juce::Component& window;
+    const Placement placement;
+    PointerEntry entry { *this };
+    ViewableCheck viewableCheck { *this };
     double showWatchEndMs = 0.0;
+    bool watchingPointer = false;
+    bool handBackDue = false, leftSomewhere = false;
+    /** The native window whose key events were last set, and whether it takes them. */
+    x11::WindowId keysWindow = 0;
+    bool keysSelected = true;
 };
 
-HostKeyFocus::HostKeyFocus (juce::Component& window) : tracker (std::make_unique<Tracker> (window)) {}
+HostKeyFocus::HostKeyFocus (juce::Component& window, Placement placement) : tracker (std::make_unique<Tracker> (window, placement)) {}
 HostKeyFocus::~HostKeyFocus() = default;
 
 bool HostKeyFocus::switchesByNewWindow() noexcept { return false; }
@@ -176,5 +327,6 @@ bool HostKeyFocus::takesFocusItself() noexcept { return false; }
 
 void HostKeyFocus::update() { tracker->handBack(); }
 void HostKeyFocus::aboutToShow() { tracker->aboutToShow(); }
+int HostKeyFocus::pointerWatchCount() noexcept { return pointerWatches(); }
 } // namespace wek::platform
 #endif

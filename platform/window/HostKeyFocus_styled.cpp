@@ -10,7 +10,7 @@ struct HostKeyFocus::Tracker
 {
 };
 
-HostKeyFocus::HostKeyFocus (juce::Component&) {}
+HostKeyFocus::HostKeyFocus (juce::Component&, Placement) {}
 HostKeyFocus::~HostKeyFocus() = default;
 
 bool HostKeyFocus::switchesByNewWindow() noexcept { return true; }
@@ -18,5 +18,6 @@ bool HostKeyFocus::takesFocusItself() noexcept { return true; }
 
 void HostKeyFocus::update() {}
 void HostKeyFocus::aboutToShow() {}
+int HostKeyFocus::pointerWatchCount() noexcept { return 0; }
 } // namespace wek::platform
 #endif

@@ -96,5 +96,23 @@ bool setInputFocus (const KeyFocus& focus)
     }
     return ! trap.hasFailed();
 }
+
+bool selectKeyEvents (WindowId window, bool select)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return false;
+    // Waits for the answers: a key typed after this returned is routed by the new selection.
+    ScopedErrorTrap trap;
+    auto* x = juce::X11Symbols::getInstance();
+    XWindowAttributes attributes {};
+    if (x->xGetWindowAttributes (d, (::Window) window, &attributes) == 0 || trap.hasFailed())
+        return false;
+    constexpr long keyEvents = KeyPressMask | KeyReleaseMask;
+    const auto mask = select ? (attributes.your_event_mask | keyEvents) : (attributes.your_event_mask & ~keyEvents);
+    if (mask != attributes.your_event_mask)
+        x->xSelectInput (d, (::Window) window, mask);
+    return ! trap.hasFailed();
+}
 } // namespace wek::platform::x11
 #endif

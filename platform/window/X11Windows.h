@@ -43,5 +43,12 @@ bool isWithin (WindowId window, WindowId top);
 /** Gives the server's keyboard focus back to where it was. A window must still exist and be
     viewable; a window that went away meanwhile is not an error here. False when nothing was set. */
 bool setInputFocus (const KeyFocus&);
+
+/** Makes a window of the plug-in take key events (key presses and releases) or leave them. The
+    server delivers a key to the window under the pointer when that lies inside the focus window,
+    and a window that takes no key events lets the key go on up to the first ancestor that does
+    (inside a host, the host's window). The framework makes its windows take key events; every
+    other event it asked for stays. False when the window went away or there is no connection. */
+bool selectKeyEvents (WindowId, bool select);
 } // namespace wek::platform::x11
 #endif

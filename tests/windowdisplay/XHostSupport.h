@@ -119,7 +119,7 @@ private:
 
 /** A window manager (openbox, as users run it) on the test's display while it exists: it frames,
     maps and focuses windows as it does for a user. started() is false when it could not be run or
-    did not map a window of its own within about ten seconds. */
+    did not map a window of its own within twenty seconds (a deadline a busy machine meets). */
 struct XWindowManager
 {
     XWindowManager() : display (XOpenDisplay (nullptr))
@@ -139,7 +139,8 @@ struct XWindowManager
         XSync (display, False);
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        for (int i = 0; i < 500 && ! running; ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! running && juce::Time::getMillisecondCounterHiRes() < deadline)
         {
             XWindowAttributes attributes {};
             if (XQueryTree (display, probe, &root, &parent, &children, &count) != 0)
@@ -188,13 +189,27 @@ struct XTestUser
             XCloseDisplay (display);
     }
 
-    /** Runs the message loop until a condition holds or the rounds (of about 20 ms; by default
-        about twenty seconds, a deadline a busy machine meets) have passed; returns the condition. The framework reads its connection only when data arrives on it, so an event
-        that came in while it waited for a reply elsewhere (its mouse-position poll) sits unread
-        until the next one: each round sends its windows an event they ignore, which makes it read
-        everything that is queued. */
+    /** Runs the message loop until a condition holds or twenty seconds of wall time have passed
+        (a deadline a busy machine meets); returns the condition. The framework reads its
+        connection only when data arrives on it, so an event that came in while it waited for a
+        reply elsewhere (its mouse-position poll) sits unread until the next one: each round of
+        about 20 ms sends its windows an event they ignore, which makes it read everything that is
+        queued. */
     template <typename Condition>
-    bool settle (Condition condition, int rounds = 1000)
+    bool settle (Condition condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            wakeFramework();
+            pump (20);
+        }
+        return condition();
+    }
+    /** As settle, for a number of rounds instead (a short pause that lets the framework handle
+        what is on its way, however slowly). */
+    template <typename Condition>
+    bool settle (Condition condition, int rounds)
     {
         for (int i = 0; i < rounds && ! condition(); ++i)
         {
