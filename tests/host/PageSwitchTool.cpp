@@ -80,25 +80,33 @@ struct Switch
     double cpu = 0.0;          // the message thread's CPU time from the switch to the first frame
     double toFrame = 0.0;      // wall time from the switch to the first frame
     double longestAfter = 0.0; // the longest round in the second after it
+    double mostCpu = 0.0;      // the most CPU time one round took, from the switch to the frame and after
+    double switchRound = 0.0;  // the round in which the editor switched its page
+    double paintRound = 0.0;   // the round that painted the new page's first frame
     bool painted = false;
 };
-
-/** Runs one dispatch round of the host's message loop, or sleeps a little when nothing is ready;
-    the round's duration in ms, or a negative value when it was idle. */
-double dispatchOneRound()
-{
-    const auto start = nowMs();
-    if (juce::dispatchNextMessageOnSystemQueue (true))
-        return nowMs() - start;
-    std::this_thread::sleep_for (std::chrono::microseconds (500));
-    return -1.0;
-}
 
 double threadCpuMs()
 {
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return 1000.0 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
+}
+
+/** Runs one dispatch round of the host's message loop, or sleeps a little when nothing is ready;
+    the round's duration in ms, or a negative value when it was idle. Adds the CPU time the round
+    took to the most one round took. */
+double dispatchOneRound (double& mostCpu)
+{
+    const auto start = nowMs();
+    const auto cpuStart = threadCpuMs();
+    if (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+        mostCpu = std::max (mostCpu, threadCpuMs() - cpuStart);
+        return nowMs() - start;
+    }
+    std::this_thread::sleep_for (std::chrono::microseconds (500));
+    return -1.0;
 }
 
 /** What the host changes to switch the page: the page itself ("MODULE", 0..3), or the display
@@ -127,7 +135,7 @@ Switch switchPage (const Route& route, int page, const Bundle& bundle, double se
     double run = 0.0;
     while (! (s.painted = bundle.newPagePainted (page)) && nowMs() < start + 20000.0)
     {
-        const auto round = dispatchOneRound();
+        const auto round = dispatchOneRound (s.mostCpu);
         if (round < 0.0)
         {
             run = 0.0;
@@ -135,6 +143,10 @@ Switch switchPage (const Route& route, int page, const Bundle& bundle, double se
         }
         s.total += round;
         run += round;
+        if (bundle.shownPage() == page && s.switchRound == 0.0)
+            s.switchRound = round;
+        if (bundle.newPagePainted (page))
+            s.paintRound = round;
         s.longestRound = std::max (s.longestRound, round);
         s.longestRun = std::max (s.longestRun, run);
     }
@@ -142,7 +154,7 @@ Switch switchPage (const Route& route, int page, const Bundle& bundle, double se
     s.cpu = threadCpuMs() - cpuStart;
     const auto painted = nowMs();
     while (nowMs() < painted + settleMs)
-        s.longestAfter = std::max (s.longestAfter, dispatchOneRound());
+        s.longestAfter = std::max (s.longestAfter, dispatchOneRound (s.mostCpu));
     return s;
 }
 
@@ -257,10 +269,12 @@ int main (int argc, char** argv)
                  loadAverage().toRawUTF8());
     std::printf ("(ms of the host's message thread from the switch to the new page's first painted frame: the longest\n"
                  " single dispatch round, the longest run of rounds back to back, the total; wall ms to that frame;\n"
-                 " the CPU time of the thread meanwhile; the longest round in the second after it. first: the first switch to the page in a fresh editor;\n"
+                 " the CPU time of the thread meanwhile; the round that switched the page and the one that painted its\n"
+                 " first frame (medians); the longest round in the second after it; the most CPU time of one round\n"
+                 " in all that (max: a long round with little CPU waited for the processor or the X server). first: the first switch to the page in a fresh editor;\n"
                  " later: median / max over the other rounds)\n\n");
-    std::printf ("%-9s %-4s | %24s | %21s %21s %9s | %12s %9s %9s\n", "size", "page", "first: round run total", "later round med/max",
-                 "later total med/max", "cpu med", "to frame med", "after max", "editor");
+    std::printf ("%-9s %-4s | %24s | %21s %21s %9s %8s %8s | %12s %9s %9s %9s\n", "size", "page", "first: round run total",
+                 "later round med/max", "later total med/max", "cpu med", "switch", "paint", "to frame med", "after max", "cpu/round", "editor");
 
     const std::vector<int> order = onlyPage >= 0 ? std::vector<int> { onlyPage, 0 } : std::vector<int> { 1, 2, 3, 0 };
     for (const auto size : sizes)
@@ -292,7 +306,7 @@ int main (int argc, char** argv)
         }
 
         std::map<int, Switch> first;
-        std::map<int, std::vector<double>> longest, totals, cpu, toFrame, after;
+        std::map<int, std::vector<double>> longest, totals, cpu, toFrame, after, switchRounds, paintRounds, mostCpu;
         std::map<int, juce::String> shownSize;
         for (int round = 0; round < rounds; ++round)
             for (const auto page : order)
@@ -313,6 +327,9 @@ int main (int argc, char** argv)
                 longest[page].push_back (s.longestRound);
                 totals[page].push_back (s.total);
                 cpu[page].push_back (s.cpu);
+                switchRounds[page].push_back (s.switchRound);
+                paintRounds[page].push_back (s.paintRound);
+                mostCpu[page].push_back (s.mostCpu);
                 toFrame[page].push_back (s.toFrame);
                 after[page].push_back (s.longestAfter);
             }
@@ -324,10 +341,11 @@ int main (int argc, char** argv)
             const auto firstText = page == 0 ? juce::String ("(shown at open)")
                                              : juce::String (f.longestRound, 1) + " " + juce::String (f.longestRun, 1) + " "
                                                    + juce::String (f.total, 1);
-            std::printf ("%-9s %-4s | %24s | %10.1f / %8.1f %10.1f / %8.1f %9.1f | %12.1f %9.1f %9s\n",
+            std::printf ("%-9s %-4s | %24s | %10.1f / %8.1f %10.1f / %8.1f %9.1f %8.1f %8.1f | %12.1f %9.1f %9.1f %9s\n",
                          (juce::String (size.x) + "x" + juce::String (size.y)).toRawUTF8(), pageNames[page], firstText.toRawUTF8(),
                          median (longest[page]), maximum (longest[page]), median (totals[page]), maximum (totals[page]), median (cpu[page]),
-                         median (toFrame[page]), maximum (after[page]), shownSize[page].toRawUTF8());
+                         median (switchRounds[page]), median (paintRounds[page]),
+                         median (toFrame[page]), maximum (after[page]), maximum (mostCpu[page]), shownSize[page].toRawUTF8());
             std::fflush (stdout);
         }
     }
