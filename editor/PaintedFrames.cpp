@@ -7,6 +7,8 @@
 namespace
 {
 std::atomic<std::uint64_t> frames { 0 };
+std::atomic<int> shownPage { -1 };
+std::atomic<std::uint64_t> framesBeforePageShown { 0 };
 } // namespace
 
 namespace wek::editor
@@ -14,8 +16,18 @@ namespace wek::editor
 void countPaintedFrame() noexcept { frames.fetch_add (1, std::memory_order_relaxed); }
 
 std::uint64_t paintedFrames() noexcept { return frames.load (std::memory_order_relaxed); }
+
+void notePageShown (int page) noexcept
+{
+    framesBeforePageShown.store (frames.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    shownPage.store (page, std::memory_order_relaxed);
+}
 } // namespace wek::editor
 
 std::uint64_t wek_editor_painted_frames() { return wek::editor::paintedFrames(); }
 
 int wek_editor_running_timers() { return wek::ui::PausedWhileHidden::runningAnywhere(); }
+
+int wek_editor_shown_page() { return shownPage.load (std::memory_order_relaxed); }
+
+std::uint64_t wek_editor_frames_before_page_shown() { return framesBeforePageShown.load (std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/PaintedFrames.h"
 #include "offline/EditorView.h"
 #include "platform/host/HostKind.h"
 
@@ -149,6 +150,7 @@ void PluginEditor::showAnalyzerPage (AnalyzerPage page, bool settingsWindowShown
 
     if (page != old)
     {
+        wek::editor::notePageShown (static_cast<int> (page));
         bool deferred = false;
         if (page == AnalyzerPage::scope && processor.isOfflineModeActive() && getConstrainer() != nullptr && getHeight() > 0)
         {

@@ -20,20 +20,23 @@ namespace
 {
 /** The framework's own clock, timers and pointer.
 
-    On X11 the pointer position and a window's minimised state are each a round trip to the server,
-    and a paint pass asks them once per control (a page of buttons asked hundreds of times a frame).
-    Their answers are kept for a few milliseconds, less than one frame: one pass asks once, the next
-    frame asks anew; moving the pointer from here forgets the kept position. */
+    On X11 the pointer position and a window's minimised and viewable states are each a round trip
+    to the server, and a paint pass asks them once per control (a page of buttons asked hundreds of
+    times a frame). The pointer's answer is kept for a few milliseconds, less than one frame: one
+    pass asks once, the next frame asks anew; moving the pointer from here forgets the kept
+    position. A window's states change seldom and are kept longer (windowStateLifetimeMs). */
 class FrameworkUiEnvironment final : public UiEnvironment
 {
 public:
-    /** How long a pointer position or a minimised state is reused, in ms. */
+    /** How long a pointer position is reused, in ms. */
     static constexpr double answerLifetimeMs = 4.0;
-    /** How long a window's viewable state is reused, in ms. Every tick of every view asks it, a
-        host hides or shows its window seldom, and a view that sees its window hidden stops
-        drawing: a hidden window costs about ten requests a second, and a window shown again is
-        drawn anew within this time. */
-    static constexpr double viewableLifetimeMs = 100.0;
+    /** How long a window's viewable and minimised states are reused, in ms. Every tick of every
+        view asks them (each view's timer on its own, so a lifetime shorter than the gap between
+        two views' ticks kept nothing: a round trip a tick, hundreds a second, each of which waits
+        as long as a busy server takes to answer); a host hides, shows or minimises its window
+        seldom, and a view that sees its window hidden stops drawing: a window costs about ten
+        requests a second for each state, and a window shown again is drawn anew within this time. */
+    static constexpr double windowStateLifetimeMs = 100.0;
 
     double nowMs() override { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -210,12 +213,12 @@ private:
 
     bool isMinimised (juce::ComponentPeer& peer)
     {
-        return keptAnswer (minimisedStates, peer, answerLifetimeMs, [] (juce::ComponentPeer& p) { return p.isMinimised(); });
+        return keptAnswer (minimisedStates, peer, windowStateLifetimeMs, [] (juce::ComponentPeer& p) { return p.isMinimised(); });
     }
 
     bool isViewable (juce::ComponentPeer& peer)
     {
-        return keptAnswer (viewableStates, peer, viewableLifetimeMs,
+        return keptAnswer (viewableStates, peer, windowStateLifetimeMs,
                            [] (juce::ComponentPeer& p) { return window_geometry::isWindowViewable (p); });
     }
 

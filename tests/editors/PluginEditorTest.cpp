@@ -1,6 +1,7 @@
 #include "DisplayTestSupport.h"
 
 #include "editor/EditorWidths.h"
+#include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,39 @@ TEST (PluginEditor, TickFollowsAnOutsideModuleChange)
     rig.tick();
     EXPECT_EQ (rig.editor->getCurrentPage(), Page::correlation);
     EXPECT_TRUE (rig.editor->getCorrView().isVisible());
+}
+
+// A measuring host tells the new page's first frame by the page the editor last switched to and
+// the painted-frame count at that moment: every switch, by the host's parameter or the display
+// choice, moves both; a tick that finds the page unchanged moves neither.
+TEST (PluginEditor, EachPageSwitchIsExportedWithTheFramesPaintedBeforeIt)
+{
+    EditorRig rig;
+    rig.editor->setSize (1022, 272);
+    rig.editor->setVisible (true);
+    juce::Image image (juce::Image::ARGB, 1022, 272, true, juce::SoftwareImageType());
+    const auto paint = [&] {
+        juce::Graphics g (image);
+        rig.editor->paintEntireComponent (g, true);
+    };
+    for (const auto page : { Page::correlation, Page::levels, Page::scope, Page::spectrum })
+    {
+        SCOPED_TRACE ((int) page);
+        paint();
+        const auto before = wek::editor::paintedFrames();
+        setPlain (rig.processor, "module", (float) page);
+        rig.tick();
+        EXPECT_EQ (wek_editor_shown_page(), (int) page);
+        EXPECT_EQ (wek_editor_frames_before_page_shown(), before);
+        paint();
+        EXPECT_GT (wek::editor::paintedFrames(), wek_editor_frames_before_page_shown()) << "the new page's first frame is not counted";
+        rig.tick();
+        paint();
+        EXPECT_EQ (wek_editor_frames_before_page_shown(), before) << "a tick without a switch moved the note";
+    }
+    rig.editor->getSettingsPanel().onDisplayChosen (4);
+    EXPECT_EQ (wek_editor_shown_page(), (int) Page::scope);
+    EXPECT_EQ (wek_editor_frames_before_page_shown(), wek::editor::paintedFrames());
 }
 
 TEST (PluginEditor, SettingsButtonMovedThreePixelsTogglesFourMovesTheWindow)

@@ -17,7 +17,7 @@
 #include "HostRig.h"
 #include "HostWindowServer.h"
 #include "PluginMessageThread.h"
-#include "support/PinkNoise.h"
+#include "RealTimeAudio.h"
 #include "support/XvfbAtoms.h"
 
 #include <chrono>
@@ -80,44 +80,6 @@ double wallSeconds()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-/** Stereo pink noise in 512-sample blocks paced at 48 kHz real time, half of it common to both
-    channels, at about -18 dBFS RMS. */
-class RealTimeAudio
-{
-public:
-    explicit RealTimeAudio (juce::AudioPluginInstance& pluginToFeed) : plugin (pluginToFeed)
-    {
-        worker = std::thread ([this] { run(); });
-    }
-    ~RealTimeAudio()
-    {
-        running = false;
-        worker.join();
-    }
-
-private:
-    void run()
-    {
-        constexpr int blockSize = 512;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        wek::test::StereoPinkNoise noise;
-        const auto period = std::chrono::duration<double> (blockSize / 48000.0);
-        auto due = std::chrono::steady_clock::now();
-        while (running.load())
-        {
-            noise.fill (buffer);
-            plugin.processBlock (buffer, midi);
-            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (due);
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    std::atomic<bool> running { true };
-    std::thread worker;
-};
 
 struct Stretch
 {
