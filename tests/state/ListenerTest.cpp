@@ -373,3 +373,40 @@ TEST (Listener, AValueToldBeforeARestoreIsTakenWhenTheHostHandsItBackLongAfter)
     p.handleUpdateNowIfNeeded();
     EXPECT_EQ (target.getValue(), told);
 }
+
+TEST (RestoreConcurrency, HostValuesArriveWhileTheMessageThreadTellsValuesAndRestores)
+{
+    // The host's automation thread keeps handing over values of a stepped parameter, a slot and
+    // its target while the message thread tells the host its own values and restores the saved
+    // state; once the host stops, a restore leaves exactly the saved state.
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/time");
+    p.handleUpdateNowIfNeeded();
+    const auto saved = save (p);
+    auto& dock = parameter (p, "unit/main/dock-count");
+    auto& slot = parameter (p, "host_slot_01");
+    auto& time = parameter (p, "scop/time");
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+    {
+        juce::Random random (5);
+        while (! stop.load())
+            for (auto* target : { &dock, &slot, &time })
+                target->setValueNotifyingHost (random.nextFloat());
+    });
+    for (int i = 0; i < 300; ++i)
+    {
+        setPlain (p, "unit/main/dock-count", (float) (1 + i % 16));
+        setPlain (p, "scop/time", (float) (100 + 10 * i));
+        p.handleUpdateNowIfNeeded();
+        restore (p, saved);
+    }
+    stop.store (true);
+    automation.join();
+
+    restore (p, saved);
+    p.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (save (p) == saved);
+    EXPECT_EQ (slot.getValue(), time.getValue());
+}
