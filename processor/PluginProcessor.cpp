@@ -5,6 +5,7 @@
 #include "processor/SubmoduleParameters.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -30,6 +31,13 @@ PluginProcessor::PluginProcessor()
     addListener (&heldValueAnnouncer);
     heldValueAnnouncements = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
     openGestures = std::vector<std::atomic<int>> ((size_t) getParameters().size());
+    toldValues = std::vector<std::atomic<float>> ((size_t) getParameters().size());
+    staleEchoes = std::vector<std::atomic<float>> ((size_t) getParameters().size());
+    for (size_t i = 0; i < toldValues.size(); ++i)
+    {
+        toldValues[i].store (std::numeric_limits<float>::quiet_NaN());
+        staleEchoes[i].store (std::numeric_limits<float>::quiet_NaN());
+    }
 
     monitorParameterIndex = parameterIndexOf (parameters, "unit/main/monitor");
     keepSecondTakeParameterIndex = parameterIndexOf (parameters, "unit/main/kst");

@@ -130,6 +130,9 @@ public:
     void mirrorDisplayChoice (int index);
     /** Time within which an earlier mirrored display value coming back counts as stale, in ms. */
     static constexpr std::uint32_t staleDisplayEchoMs = 1000;
+    /** Time after a restore within which a value told to the host before it, handed back by the
+        host, is refused, in ms (a host that queues such values sets them from its next timer). */
+    static constexpr std::uint32_t staleRestoreEchoMs = 1000;
     /** [message thread] Selects the analyzer page; nothing happens when it is already selected. */
     void setAnalyzerPageState (wek::AnalyzerPage page);
     /** [message thread] Selects the spectrogram (true) or the spectrum (false) view. */
@@ -352,6 +355,26 @@ private:
     HeldValueAnnouncer heldValueAnnouncer { *this };
     /** Per parameter index: its held value is still to be told to the host. */
     std::vector<std::atomic<bool>> heldValueAnnouncements;
+
+    /** [any thread, inside parameterValueChanged] True when a value the host hands over is one
+        the message thread told it before the last restore and the host hands back only now: the
+        framework's own VST3 host queues every value the plug-in tells it from a thread other than
+        its message thread and sets it on the plug-in from its next timer, which may come after a
+        restore it ran in between. Consumes the guard of the parameter. */
+    bool isStaleEchoAfterRestore (int parameterIndex, float newValue) noexcept;
+    /** [message thread, inside a restore] Arms the stale-echo guard of every parameter whose value
+        told to the host since the previous restore differs from its restored value, and forgets
+        the held-value announcements still pending: the host reads every restored value at the end
+        of the restore. */
+    void forgetWhatTheRestoreReplaced();
+    /** Per parameter index: the last value the message thread told the host since the last
+        restore, NaN when none. */
+    std::vector<std::atomic<float>> toldValues;
+    /** Per parameter index: the value told before the last restore that must not come back, NaN
+        when none. */
+    std::vector<std::atomic<float>> staleEchoes;
+    /** When the last restore ended (juce::Time::getMillisecondCounter). */
+    std::atomic<std::uint32_t> lastRestoreMs { 0 };
     /** Per parameter index: begins minus ends of its change gestures. */
     std::vector<std::atomic<int>> openGestures;
     std::atomic<bool> heldValueAnnouncementPending { false };

@@ -4,6 +4,7 @@
 #include "processor/StateChunk.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace
@@ -141,16 +142,63 @@ void PluginProcessor::announcePendingHeldValues()
             all[(int) i]->setValueNotifyingHost (all[(int) i]->getValue());
 }
 
+bool PluginProcessor::isStaleEchoAfterRestore (int parameterIndex, float newValue) noexcept
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, (int) staleEchoes.size()))
+        return false;
+
+    const auto i = (size_t) parameterIndex;
+    if (wek::isMessageThread())
+    {
+        // The wrapper tells the host every change made here; what was told before this change
+        // can no longer come back, since the host keeps only the latest value of a parameter.
+        staleEchoes[i].store (std::numeric_limits<float>::quiet_NaN());
+        toldValues[i].store (newValue);
+        return false;
+    }
+
+    // The first value the host hands over after a restore is either the queued one or a newer
+    // one of the host's own, which replaced it in the host's queue.
+    const auto echo = staleEchoes[i].exchange (std::numeric_limits<float>::quiet_NaN());
+    return echo == newValue && juce::Time::getMillisecondCounter() - lastRestoreMs.load() < staleRestoreEchoMs;
+}
+
+void PluginProcessor::forgetWhatTheRestoreReplaced()
+{
+    const auto& all = getParameters();
+    for (size_t i = 0; i < toldValues.size(); ++i)
+    {
+        const auto told = toldValues[i].exchange (std::numeric_limits<float>::quiet_NaN());
+        const bool stale = std::isfinite (told) && told != all[(int) i]->getValue();
+        staleEchoes[i].store (stale ? told : std::numeric_limits<float>::quiet_NaN());
+        heldValueAnnouncements[i].store (false);
+    }
+    heldValueAnnouncementPending.store (false);
+    lastRestoreMs.store (juce::Time::getMillisecondCounter());
+}
+
 void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (! std::isfinite (newValue))
+    // Puts the last value the parameter state stored back, without telling anyone, before the
+    // parameter state's adapter reads the parameter; the host hears the held value from
+    // heldValueAnnouncer.
+    const auto keepStoredValue = [this, parameterIndex]
     {
-        // Put the last finite value back, without telling anyone, before the parameter state's
-        // adapter reads the parameter; the host hears the held value from heldValueAnnouncer.
         auto* parameter = getParameters()[parameterIndex];
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (auto* raw = parameters.getRawParameterValue (ranged->getParameterID()))
                 static_cast<juce::AudioProcessorParameter*> (ranged)->setValue (ranged->convertTo0to1 (raw->load()));
+    };
+
+    if (! std::isfinite (newValue))
+    {
+        keepStoredValue();
+        return;
+    }
+
+    if (! restoringState.load() && isStaleEchoAfterRestore (parameterIndex, newValue))
+    {
+        keepStoredValue();
         return;
     }
 
@@ -373,6 +421,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         hostSlots->refresh();
     }
 
+    forgetWhatTheRestoreReplaced();
     stateRestoreCounter.fetch_add (1);
 
     parameters.state.addListener (this);

@@ -244,8 +244,16 @@ TEST (Listener, OffTheMessageThreadItNeitherAllocatesNorWaits)
     const std::array<const char*, 9> ids { "unit/display", "corr/mode", "module", "unit/main/monitor", "scop/clear",
                                            "scop/equal-height", "host_slot_05", "scop/time", "spec/freq/slope" };
 
+    // A value the message thread told the host before a restore, handed back after it, is refused.
+    auto& dock = parameter (p, "unit/main/dock-count");
+    const auto saved = save (p);
+    setPlain (p, "unit/main/dock-count", 12.0f);
+    const auto told = dock.getValue();
+    restore (p, saved);
+
     std::thread audio ([&]
     {
+        EXPECT_REALTIME_SAFE (PluginProcessorTestAccess::valueChanged (p, dock.getParameterIndex(), told));
         for (const auto* id : ids)
         {
             SCOPED_TRACE (id);
@@ -262,4 +270,143 @@ TEST (Listener, OffTheMessageThreadItNeitherAllocatesNorWaits)
     p.handleUpdateNowIfNeeded();
     EXPECT_FALSE (PluginProcessorTestAccess::deferredUpdateRequested (p));
     EXPECT_NEAR (parameter (p, "scop/time").getValue(), 0.75f, 1.0e-3f);
+}
+
+TEST (Listener, AValueToldBeforeARestoreThatTheHostHandsBackAfterItIsRefused)
+{
+    // A host that queues what the plug-in tells it off its own message thread (the framework's VST3
+    // host does) hands a value back later, possibly after a restore it ran in between. The first
+    // value the host hands over after the restore is refused when it is the one told before it.
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float toldPlain;
+        bool hostMovesFirst;     // the host's own different value comes before the old one
+        bool toldAgainAfter;     // the message thread tells the host the old value again after the restore
+        bool refused;
+    };
+    const std::array<Case, 5> cases { {
+        { "continuous, handed back", "scop/time", 500.0f, false, false, true },
+        { "stepped, handed back", "unit/main/dock-count", 12.0f, false, false, true },
+        { "the host moved it first", "scop/time", 500.0f, true, false, false },
+        { "told again after the restore", "unit/main/dock-count", 12.0f, false, true, false },
+        { "a slot, handed back", "host_slot_01", 0.0f, false, false, true },
+    } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PluginProcessor p;
+        p.hostSlots->assign (0, "scop/overall-full");
+        p.handleUpdateNowIfNeeded();
+        RecordingHost host;
+        p.addListener (&host);
+
+        auto& target = parameter (p, c.id);
+        const auto index = target.getParameterIndex();
+        const auto saved = save (p);
+        const auto restored = target.getValue();
+
+        // The message thread tells the host a new value, then the saved state comes back.
+        if (juce::String (c.id).startsWith ("host_slot_"))
+            target.setValueNotifyingHost (1.0f);
+        else
+            setPlain (p, c.id, c.toldPlain);
+        p.handleUpdateNowIfNeeded();
+        const auto told = target.getValue();
+        ASSERT_NE (told, restored);
+        restore (p, saved);
+        ASSERT_EQ (target.getValue(), restored);
+
+        if (c.toldAgainAfter)
+        {
+            target.setValueNotifyingHost (told);
+            p.handleUpdateNowIfNeeded();
+            target.setValueNotifyingHost (restored);
+            p.handleUpdateNowIfNeeded();
+        }
+        if (c.hostMovesFirst)
+        {
+            std::thread hostMoves ([&] { target.setValueNotifyingHost (0.25f); });
+            hostMoves.join();
+            p.handleUpdateNowIfNeeded();
+        }
+        const auto before = target.getValue();
+
+        host.clear();
+        std::thread handBack ([&] { target.setValueNotifyingHost (told); });
+        handBack.join();
+        p.handleUpdateNowIfNeeded();
+
+        if (c.refused)
+        {
+            EXPECT_EQ (target.getValue(), before);
+            EXPECT_EQ (p.parameters.getRawParameterValue (c.id)->load(), target.convertFrom0to1 (before));
+            EXPECT_EQ (host.lastValue (index), before) << "the host last hears the value the parameter holds";
+            EXPECT_TRUE (save (p) == saved) << "the plug-in saves the restored state";
+
+            // Only the first value after the restore can be the old one: the same value sent again
+            // is the host's own.
+            std::thread again ([&] { target.setValueNotifyingHost (told); });
+            again.join();
+            p.handleUpdateNowIfNeeded();
+        }
+        EXPECT_EQ (target.getValue(), told);
+        p.removeListener (&host);
+    }
+}
+
+TEST (Listener, AValueToldBeforeARestoreIsTakenWhenTheHostHandsItBackLongAfter)
+{
+    PluginProcessor p;
+    auto& target = parameter (p, "scop/time");
+    const auto saved = save (p);
+    setPlain (p, "scop/time", 500.0f);
+    p.handleUpdateNowIfNeeded();
+    const auto told = target.getValue();
+    restore (p, saved);
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (PluginProcessor::staleRestoreEchoMs + 100));
+    std::thread handBack ([&] { target.setValueNotifyingHost (told); });
+    handBack.join();
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (target.getValue(), told);
+}
+
+TEST (RestoreConcurrency, HostValuesArriveWhileTheMessageThreadTellsValuesAndRestores)
+{
+    // The host's automation thread keeps handing over values of a stepped parameter, a slot and
+    // its target while the message thread tells the host its own values and restores the saved
+    // state; once the host stops, a restore leaves exactly the saved state.
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/time");
+    p.handleUpdateNowIfNeeded();
+    const auto saved = save (p);
+    auto& dock = parameter (p, "unit/main/dock-count");
+    auto& slot = parameter (p, "host_slot_01");
+    auto& time = parameter (p, "scop/time");
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+    {
+        juce::Random random (5);
+        while (! stop.load())
+            for (auto* target : { &dock, &slot, &time })
+                target->setValueNotifyingHost (random.nextFloat());
+    });
+    for (int i = 0; i < 300; ++i)
+    {
+        setPlain (p, "unit/main/dock-count", (float) (1 + i % 16));
+        setPlain (p, "scop/time", (float) (100 + 10 * i));
+        p.handleUpdateNowIfNeeded();
+        restore (p, saved);
+    }
+    stop.store (true);
+    automation.join();
+
+    restore (p, saved);
+    p.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (save (p) == saved);
+    EXPECT_EQ (slot.getValue(), time.getValue());
 }
