@@ -138,7 +138,7 @@ TEST_P (HostedEditorErrorHandlers, EveryErrorOfTheHostReachesItsHandlersAndNever
     EXPECT_EQ (runHandlerHost (GetParam().argument), "status 0") << "under openbox";
 }
 
-INSTANTIATE_TEST_SUITE_P (Scenarios, HostedEditorErrorHandlers,
+INSTANTIATE_TEST_SUITE_P (HostedEditor, HostedEditorErrorHandlers,
                           ::testing::Values (HandlerScenario { "later-handler-then-unload", "LaterHandlerThenTheModuleUnloaded" },
                                              HandlerScenario { "swapping-thread", "HostThreadSwappingATemporaryHandler" },
                                              HandlerScenario { "two-instances", "TwoInstancesAndALaterChainingHandler" }),
