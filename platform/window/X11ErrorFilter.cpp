@@ -31,10 +31,9 @@
       what was made for such a window), or when it answers a request made inside a ScopedErrorTrap
       (by serial number). Anything else is handed to the procedure it replaced (Xlib's default,
       which goes on to the process's handler): a fault of ours still reaches the host.
-    - The framework sets the process's handler once itself (its shared-memory check traps a request
-      with a set-and-set-back). Its table of Xlib functions is redirected so that the handler it sets
-      gets the errors of its own connection from the filter instead: nothing in the module swaps
-      the process's handler.
+    - The framework itself swaps the process's handler once per module, while it creates its window
+      system (its check for shared-memory images traps a request with a set-and-set-back): that
+      runs before any code here can reach the framework's table of Xlib functions.
     - Xlib calls the procedure with the connection locked, on whichever thread reads the error: the
       framework's message thread or its OpenGL thread. It reads only atomics and calls no Xlib.
     - Holds are counted on the message thread (editors and the plug-in's own top-level windows of
@@ -108,8 +107,6 @@ std::atomic<unsigned long> trapFirstSerial { 0 };
 std::atomic<int> trappedErrors { 0 };
 /** The GLX extension's first error code on the framework's connection, or -1. */
 std::atomic<int> glxFirstError { -1 };
-/** The handler the framework set for its own connection (its shared-memory check), or null. */
-std::atomic<XErrorHandler> frameworkHandler { nullptr };
 std::array<std::atomic<std::uint64_t>, codes> kept {};
 
 // [message thread]
@@ -142,11 +139,6 @@ Bool keepOrPassOn (::Display* display, XErrorEvent* event, void* wire)
             kept[(size_t) code].fetch_add (1, std::memory_order_relaxed);
             return False;
         };
-        if (const auto handler = frameworkHandler.load (std::memory_order_acquire))
-        {
-            handler (display, event);
-            return keep();
-        }
         const auto first = trapFirstSerial.load (std::memory_order_acquire);
         // Serial numbers only grow on one connection (64 bits do not wrap).
         if (first != 0 && event->serial >= first)
@@ -165,21 +157,6 @@ Bool keepOrPassOn (::Display* display, XErrorEvent* event, void* wire)
 {
     auto* system = create ? juce::XWindowSystem::getInstance() : juce::XWindowSystem::getInstanceWithoutCreating();
     return system != nullptr ? system->getDisplay() : nullptr;
-}
-
-void hold();
-
-/** Stands for XSetErrorHandler in the framework's table of Xlib functions: the handler the
-    framework sets gets the errors of the framework's own connection from the filter, and the
-    process's handler stays as it is. Returns the handler set before, as XSetErrorHandler does. */
-XErrorHandler setFrameworkHandler (XErrorHandler handler)
-{
-    const auto previous = frameworkHandler.exchange (handler);
-    if (handler != nullptr && previous == nullptr)
-        hold();
-    else if (handler == nullptr && previous != nullptr)
-        releaseErrorFilter();
-    return previous;
 }
 
 /** Keeps the module loaded until the process ends: a procedure put on the connection after the
@@ -271,8 +248,6 @@ void install()
     armed = true;
     x.unlock (display);
     installed = true;
-    // The framework's table lives as long as its window system; it is redirected each time.
-    juce::X11Symbols::getInstance()->xSetErrorHandler = &setFrameworkHandler;
     if (ShutdownHook::instance == nullptr)
         ShutdownHook::instance = new ShutdownHook();
 }

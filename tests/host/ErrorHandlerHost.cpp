@@ -243,8 +243,9 @@ void laterHandlerThenUnload()
         // The framework's cache of modules goes with it: the bundle is closed.
     });
     hostFramework.join();
-    check (! isBundleLoaded(), "the bundle is unloaded (else this run shows nothing)");
-    if (failures > 0)
+    const auto unloaded = ! isBundleLoaded();
+    check (unloaded, "the bundle is unloaded (else this run shows nothing)");
+    if (! unloaded)
         return;
 
     const auto id = failingRequest (host.display);

@@ -19,6 +19,7 @@
 #include <X11/Xproto.h>
 
 #include <array>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -304,15 +305,11 @@ std::string describeKeptSince (const KeptErrors& before, Display* display)
     return text.empty() ? "nothing kept" : text;
 }
 
-// What the filter keeps is counted by error code. BadMatch, BadGC and BadPixmap are as often faults
-// of ours as errors about windows that went away: through the editor's usual life (every page, the
-// settings window, resizes, the close) in a host whose window stays, none of them is kept. A
-// trapped request that fails with BadMatch is counted.
-TEST (HostErrorHandler, TheEditorsUsualLifeInAWindowThatStaysKeepsNoBadMatchGcOrPixmap)
+/** The editor's usual life in a host window that stays: every page, the settings window,
+    resizes, the close; then the filter leaves. Checks that no BadMatch, BadGC or BadPixmap was
+    kept and no error reached the host. */
+void runUsualLife (HostErrorHandler& handler)
 {
-    WEK_REQUIRE_DISPLAY();
-    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
-    HostErrorHandler handler;
     XHostWindow host { { 40, 60, 1600, 900 } };
     const auto before = keptErrors();
     HostedPlugin plugin;
@@ -349,10 +346,34 @@ TEST (HostErrorHandler, TheEditorsUsualLifeInAWindowThatStaysKeepsNoBadMatchGcOr
     ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
 
     const auto kept = keptErrors();
+    std::cout << "[ MEASURE  ] kept through the editor's usual life: " << describeKeptSince (before, host.display) << std::endl;
     for (const int code : { BadMatch, BadGC, BadPixmap })
         EXPECT_EQ (kept[(size_t) code], before[(size_t) code]) << "error code " << code << "; kept:\n" << describeKeptSince (before, host.display);
     EXPECT_TRUE (handler.received().empty()) << handler.describe();
+}
 
+// What the filter keeps is counted by error code. BadMatch, BadGC and BadPixmap are as often faults
+// of ours as errors about windows that went away: through the editor's usual life (every page, the
+// settings window, resizes, the close) in a host whose window stays, none of them is kept, on a
+// bare display and under openbox. A trapped request that fails with BadMatch is counted.
+TEST (HostErrorHandler, TheEditorsUsualLifeInAWindowThatStaysKeepsNoBadMatchGcOrPixmap)
+{
+    WEK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    HostErrorHandler handler;
+    {
+        SCOPED_TRACE ("bare display");
+        runUsualLife (handler);
+    }
+    {
+        SCOPED_TRACE ("under openbox");
+        wek::test::XWindowManager manager;
+        ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+        runUsualLife (handler);
+    }
+
+    XHostWindow host { { 40, 60, 200, 100 } };
+    const auto before = keptErrors();
     // An unmapped window cannot take the focus: BadMatch, kept inside a trap and counted.
     const auto unmapped = XCreateSimpleWindow (host.display, host.window, 0, 0, 8, 8, 0, 0, 0);
     XSync (host.display, False);
@@ -363,6 +384,34 @@ TEST (HostErrorHandler, TheEditorsUsualLifeInAWindowThatStaysKeepsNoBadMatchGcOr
     }
     EXPECT_EQ (keptErrors()[BadMatch], before[BadMatch] + 1) << describeKeptSince (before, host.display);
     EXPECT_TRUE (handler.received().empty()) << handler.describe();
+}
+
+// While the plug-in has a window, an error on the framework's connection about a window that went
+// away is kept, and any other error there (a fault of ours) still reaches the host's handler, once,
+// as it came.
+TEST (HostErrorHandler, OnTheFrameworksConnectionOnlyErrorsAboutWindowsThatWentAreKept)
+{
+    WEK_REQUIRE_DISPLAY();
+    HostErrorHandler handler;
+    const auto gone = XCreateSimpleWindow (handler.display, DefaultRootWindow (handler.display), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow (handler.display, gone);
+    XSync (handler.display, False);
+    wek::platform::WindowSystemErrorGuard pluginWindow;
+    auto* framework = (Display*) wek::test::frameworkDisplay();
+    ASSERT_NE (framework, nullptr);
+
+    XWindowAttributes attributes {};
+    EXPECT_EQ (XGetWindowAttributes (framework, gone, &attributes), 0);
+    EXPECT_TRUE (handler.received().empty()) << handler.describe();
+
+    // An atom no one interned.
+    if (auto* name = XGetAtomName (framework, (Atom) 0x1fffffff))
+        XFree (name);
+    const auto errors = handler.received();
+    ASSERT_EQ (errors.size(), 1u) << handler.describe();
+    EXPECT_EQ (errors[0].display, framework);
+    EXPECT_EQ (errors[0].errorCode, BadAtom);
+    EXPECT_EQ (errors[0].requestCode, X_GetAtomName);
 }
 
 // The filter leaves the framework's connection a little after the plug-in's last window went.
