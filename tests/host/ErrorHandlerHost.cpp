@@ -167,9 +167,10 @@ struct LaterLibrary
     static inline ErrorLog log;
 };
 
-/** Has the host's own framework paint a window once: the first paint checks for shared-memory
-    images with a set-and-set-back of the process's handler, a race between the host's own threads
-    that is none of the plug-in's. */
+/** Has the host's own framework put a window on screen and paint it once, before the host's
+    threads start: creating its window system checks for shared-memory images with a set-and-set-
+    back of the process's handler, a race between the host's own threads that is none of the
+    plug-in's. */
 void paintAHostWindowOnce()
 {
     struct Painted : juce::Component

@@ -18,7 +18,12 @@
 
 #include <X11/Xproto.h>
 
+/** Xlib's hook per connection and error code (X11/Xlibint.h, which defines names that clash). */
+using WireToError = Bool (*) (Display*, XErrorEvent*, xError*);
+extern "C" WireToError XESetWireToError (Display*, int errorCode, WireToError);
+
 #include <array>
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -438,4 +443,55 @@ TEST (HostErrorHandler, AnErrorOfARequestSentBeforeTheFilterLeavesIsKeptWhenRead
     EXPECT_TRUE (handler.received().empty()) << handler.describe();
     EXPECT_EQ (wek_x11_errors_kept (BadWindow), keptBefore + 1);
 }
+/** Another library's procedure for one error code on a connection, put there after the filter's:
+    it counts what it sees and hands it to the procedure it found. */
+struct LaterProcedure
+{
+    static Bool procedure (Display* display, XErrorEvent* event, xError* wire)
+    {
+        ++calls;
+        return found (display, event, wire);
+    }
+    static inline WireToError found = nullptr;
+    static inline std::atomic<int> calls { 0 };
+};
+
+// A procedure another library puts on the framework's connection after the filter's, handing on
+// what it does not know to the one it found (the filter's), stays when the filter leaves, and an
+// error that is not the filter's to keep goes through both to the host's handler once, with the
+// filter on the connection or not.
+TEST (HostErrorHandler, AProcedurePutOnTheConnectionAfterTheFiltersStaysWhenTheFilterLeaves)
+{
+    WEK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    HostErrorHandler handler;
+    auto* framework = (Display*) wek::test::frameworkDisplay();
+    ASSERT_NE (framework, nullptr);
+    const auto unknownAtom = [framework] {
+        if (auto* name = XGetAtomName (framework, (Atom) 0x1fffffff))
+            XFree (name);
+    };
+    {
+        wek::platform::WindowSystemErrorGuard pluginWindow;
+        LaterProcedure::found = XESetWireToError (framework, BadAtom, &LaterProcedure::procedure);
+    }
+    ASSERT_NE (LaterProcedure::found, nullptr);
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    // Setting it again is how to read it.
+    EXPECT_EQ (XESetWireToError (framework, BadAtom, &LaterProcedure::procedure), &LaterProcedure::procedure)
+        << "the filter took away the procedure put after its own";
+
+    unknownAtom();
+    EXPECT_EQ (LaterProcedure::calls.load(), 1);
+    EXPECT_EQ (handler.received().size(), 1u) << handler.describe();
+    {
+        wek::platform::WindowSystemErrorGuard pluginWindow;
+        unknownAtom();
+        EXPECT_EQ (LaterProcedure::calls.load(), 2);
+        EXPECT_EQ (handler.received().size(), 2u) << handler.describe();
+    }
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    EXPECT_EQ (XESetWireToError (framework, BadAtom, LaterProcedure::found), &LaterProcedure::procedure);
+}
+
 } // namespace
