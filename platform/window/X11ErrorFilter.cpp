@@ -21,8 +21,8 @@
     touches the process's handler. Xlib turns every error read from a connection into an event
     with that connection's own wire-to-error procedure for its code (XESetWireToError; Xlib's
     _XError calls it first, and drops the error when it returns False, before the process's handler
-    is called). The framework's connection is the module's own: no other code of the process
-    installs procedures on it.
+    is called). The framework's connection is the module's own: only the libraries the framework
+    calls could put procedures of their own on it (none is known to), and the host never reads it.
 
     - The filter's procedure sits on the framework's connection for every error code (extension
       errors included) while the plug-in has windows, and keeps an error when it is about a window
@@ -45,8 +45,9 @@
       the connection after the filter's (it may call the filter's), the filter's stays in that
       chain passing everything on, and the module is pinned in memory so that it stays callable;
       a later hold does not put it there a second time. At the framework's shutdown (before it
-      closes its connection) and at the module's unloading the same happens if the posted leaving
-      never ran.
+      closes its connection) the same happens if the posted leaving never ran; at the module's
+      unloading with the connection still open (the framework never shut down), it leaves without
+      a sync, and cannot pin the module any more.
 */
 
 namespace wek::platform::x11
