@@ -2,23 +2,35 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 #if JUCE_LINUX || JUCE_BSD
-/** Keeps the errors of the framework's X display connection away from the process's X error
-    handler, which inside a host is the host's and may end the process on any error. The framework
-    installs no handler of its own inside a plug-in; its requests and ours may name windows that
-    another client (the host) destroys or unmaps at any moment. See X11ErrorFilter.cpp for how.
-    [message thread] */
+/** Keeps the errors of the framework's X display connection on that connection: an error about a
+    window that went away, or one answering a request made inside a ScopedErrorTrap, never reaches
+    the process's X error handler, which inside a host is the host's and may end the process on any
+    error. Nothing here is ever the process's handler: the filter sits in the error vector of the
+    framework's own connection, which no other code of the process reads. The framework installs no
+    handler of its own inside a plug-in; its requests and ours may name windows that another client
+    (the host) destroys or unmaps at any moment. See X11ErrorFilter.cpp for how.
+    [message thread, unless a member says otherwise] */
 namespace wek::platform::x11
 {
-/** Installs the filter unless it is the process's handler now (a handler installed after it, which
-    passes nothing on to it, is kept as the one errors are passed on to); every call is matched by
-    releaseErrorFilter. */
+/** Puts the filter on the framework's connection (creating the framework's window system if
+    needed); every call is matched by releaseErrorFilter. */
 void holdErrorFilter();
 
 /** Ends a hold. With the last hold gone the filter stays until the framework's connection has
     been answered for every request sent so far (the windows of the last editor are destroyed after
-    it), then gives the process its previous handler back if nothing installed another meanwhile. */
+    it), then leaves the connection. */
 void releaseErrorFilter();
+
+/** Whether the filter is on the framework's connection now (it leaves a little after the last
+    hold is released). */
+bool isErrorFilterInstalled();
+
+/** [any thread] How many errors with this code (0..255) the filter kept from the process's handler
+    so far in this module: errors about windows that went away and errors of trapped requests. */
+std::uint64_t errorsKept (int errorCode) noexcept;
 
 /** Catches every error of the requests made on the framework's connection while it exists, which
     then never reach the host's handler, and tells whether one failed. Holds the filter and the
@@ -50,4 +62,8 @@ private:
     int errorsBefore = 0;
 };
 } // namespace wek::platform::x11
+
+/** errorsKept, exported from the plug-in's module for a measuring host that loads it (it finds the
+    symbol by name); the plug-in itself never calls it. [any thread] */
+extern "C" __attribute__ ((visibility ("default"))) std::uint64_t wek_x11_errors_kept (int errorCode);
 #endif

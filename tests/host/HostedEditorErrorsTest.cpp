@@ -13,7 +13,13 @@
 #include "support/HostFocusWindows.h"
 #include "windowdisplay/XHostSupport.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 using namespace wek::host;
 
@@ -79,3 +85,61 @@ TEST (HostedEditorErrors, NoErrorOfThePluginReachesTheHostAcrossFiftyOpenAndClos
     ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
     runCyclesAndUnload();
 }
+
+namespace
+{
+/** Runs the host of the handler scenarios (wek_host_error_handlers) on the current display; how it
+    ended: "status N" or "signal N". What it saw goes to this test's output. */
+std::string runHandlerHost (const char* scenario)
+{
+    std::vector<std::string> arguments { WEK_ERROR_HANDLER_HOST_PATH, scenario };
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    if (const auto error = posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0)
+        return "not started: error " + std::to_string (error);
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return "lost";
+    if (WIFSIGNALED (status))
+        return "signal " + std::to_string (WTERMSIG (status));
+    return "status " + std::to_string (WEXITSTATUS (status));
+}
+
+struct HandlerScenario
+{
+    const char* argument; // wek_host_error_handlers' argument
+    const char* name;
+};
+
+/** The scenario by name in failure messages (gtest would print the bytes). */
+[[maybe_unused]] void PrintTo (const HandlerScenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class HostedEditorErrorHandlers : public ::testing::TestWithParam<HandlerScenario>
+{
+};
+} // namespace
+
+// Xlib has one error handler for the whole process, and inside a host it is the host's. Whatever
+// the host's libraries and threads do with it around the plug-in's editor, the plug-in never
+// becomes it, nor is called by a handler that found it, and every error of the host's reaches
+// the host's handlers (each scenario is described in ErrorHandlerHost.cpp). Each scenario runs in
+// a host process of its own, on a bare display and under openbox.
+TEST_P (HostedEditorErrorHandlers, EveryErrorOfTheHostReachesItsHandlersAndNeverThePlugins)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    EXPECT_EQ (runHandlerHost (GetParam().argument), "status 0") << "on a bare display";
+    wek::test::XWindowManager manager;
+    ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+    EXPECT_EQ (runHandlerHost (GetParam().argument), "status 0") << "under openbox";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostedEditor, HostedEditorErrorHandlers,
+                          ::testing::Values (HandlerScenario { "later-handler-then-unload", "LaterHandlerThenTheModuleUnloaded" },
+                                             HandlerScenario { "swapping-thread", "HostThreadSwappingATemporaryHandler" },
+                                             HandlerScenario { "two-instances", "TwoInstancesAndALaterChainingHandler" }),
+                          [] (const auto& info) { return std::string (info.param.name); });

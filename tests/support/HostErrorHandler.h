@@ -47,6 +47,9 @@ public:
         return current == &record;
     }
 
+    /** The handler itself, as Xlib holds it. */
+    static XErrorHandler handler() { return &record; }
+
     std::vector<Error> received() const
     {
         const std::lock_guard<std::mutex> lock (mutex);

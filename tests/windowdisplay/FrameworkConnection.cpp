@@ -13,4 +13,10 @@ void syncFrameworkConnection()
         if (auto* display = system->getDisplay())
             juce::X11Symbols::getInstance()->xSync (display, False);
 }
+
+void* frameworkDisplay()
+{
+    auto* system = juce::XWindowSystem::getInstance();
+    return system != nullptr ? system->getDisplay() : nullptr;
+}
 } // namespace wek::test

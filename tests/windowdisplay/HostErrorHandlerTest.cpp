@@ -4,6 +4,7 @@
 // reaches the host's handler unless the plug-in keeps it away. The host opens and closes the
 // plug-in window over and over, with audio running and the views ticking, on a bare display and
 // under a window manager, and records every error its handler sees.
+#include "AnalyzerPages.h"
 #include "FrameworkConnection.h"
 #include "MovingTone.h"
 #include "XHostSupport.h"
@@ -12,9 +13,18 @@
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
+#include "platform/window/WindowSystemErrorGuard.h"
+#include "platform/window/X11ErrorFilter.h"
 
 #include <X11/Xproto.h>
 
+/** Xlib's hook per connection and error code (X11/Xlibint.h, which defines names that clash). */
+using WireToError = Bool (*) (Display*, XErrorEvent*, xError*);
+extern "C" WireToError XESetWireToError (Display*, int errorCode, WireToError);
+
+#include <array>
+#include <atomic>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -219,6 +229,7 @@ TEST (HostErrorHandler, TheHostsOwnErrorsStillReachItAndItsLaterHandlerStays)
     HostedPlugin plugin;
     plugin.attach (host.handle());
     ASSERT_TRUE (plugin.playUntil ([&] { return plugin.editor->isShowing(); }));
+    EXPECT_TRUE (HostErrorHandler::isCurrent()) << "the plug-in's editor changed the process's handler";
 
     // A window that is gone: the host's request for it fails on the host's connection.
     const auto gone = XCreateSimpleWindow (host.display, host.window, 0, 0, 8, 8, 0, 0, 0);
@@ -272,4 +283,215 @@ TEST (HostErrorHandler, AnotherInstancesEditorStaysCoveredWhenOneIsRemoved)
     wek::test::syncFrameworkConnection();
     EXPECT_TRUE (handler.received().empty()) << handler.describe();
 }
+
+using KeptErrors = std::array<std::uint64_t, 256>;
+
+/** What the filter kept so far, by error code, as the plug-in's module exports it. */
+KeptErrors keptErrors()
+{
+    KeptErrors kept {};
+    for (int code = 0; code < 256; ++code)
+        kept[(size_t) code] = wek_x11_errors_kept (code);
+    return kept;
+}
+
+/** The codes kept since `before`, as "BadWindow (invalid Window parameter) x3" lines. */
+std::string describeKeptSince (const KeptErrors& before, Display* display)
+{
+    std::string text;
+    const auto now = keptErrors();
+    for (int code = 0; code < 256; ++code)
+        if (now[(size_t) code] != before[(size_t) code])
+        {
+            char name[128] = {};
+            XGetErrorText (display, code, name, (int) sizeof (name));
+            text += std::string (name) + " x" + std::to_string (now[(size_t) code] - before[(size_t) code]) + "\n";
+        }
+    return text.empty() ? "nothing kept" : text;
+}
+
+/** The editor's usual life in a host window that stays: every page, the settings window,
+    resizes, the close; then the filter leaves. Checks that no BadMatch, BadGC or BadPixmap was
+    kept and no error reached the host. */
+void runUsualLife (HostErrorHandler& handler)
+{
+    XHostWindow host { { 40, 60, 1600, 900 } };
+    const auto before = keptErrors();
+    HostedPlugin plugin;
+    plugin.attach (host.handle());
+    auto& editor = *plugin.editor;
+    const auto drawsOn = [&] {
+        const auto frames = wek::editor::paintedFrames();
+        return plugin.playUntil ([&] { return editor.isShowing() && wek::editor::paintedFrames() > frames + 3; });
+    };
+    ASSERT_TRUE (drawsOn()) << "the views do not draw";
+
+    for (const auto& page : wek::test::analyzerPages)
+    {
+        SCOPED_TRACE (page.name);
+        editor.showAnalyzerPage (page.page, false);
+        ASSERT_TRUE (plugin.playUntil ([&] { return editor.getCurrentPage() == page.page; }));
+        ASSERT_TRUE (drawsOn());
+    }
+    editor.showAnalyzerSettings (true);
+    ASSERT_TRUE (plugin.playUntil ([&] {
+        auto* window = editor.getSettingsWindow();
+        return window != nullptr && window->isShowing();
+    })) << "the settings window does not come up";
+    for (const auto size : { juce::Point<int> (1300, 700), juce::Point<int> (1022, 272), juce::Point<int> (1600, 900) })
+    {
+        plugin.wrapper->setSize (size.x, size.y);
+        editor.setSize (size.x, size.y);
+        ASSERT_TRUE (drawsOn());
+    }
+    editor.showAnalyzerSettings (false);
+    ASSERT_TRUE (plugin.playUntil ([&] { return ! editor.getSettingsWindow()->isShowing(); }));
+    plugin.remove();
+    wek::test::syncFrameworkConnection();
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+
+    const auto kept = keptErrors();
+    std::cout << "[ MEASURE  ] kept through the editor's usual life: " << describeKeptSince (before, host.display) << std::endl;
+    for (const int code : { BadMatch, BadGC, BadPixmap })
+        EXPECT_EQ (kept[(size_t) code], before[(size_t) code]) << "error code " << code << "; kept:\n" << describeKeptSince (before, host.display);
+    EXPECT_TRUE (handler.received().empty()) << handler.describe();
+}
+
+// What the filter keeps is counted by error code. BadMatch, BadGC and BadPixmap are as often faults
+// of ours as errors about windows that went away: through the editor's usual life (every page, the
+// settings window, resizes, the close) in a host whose window stays, none of them is kept, on a
+// bare display and under openbox. A trapped request that fails with BadMatch is counted.
+TEST (HostErrorHandler, TheEditorsUsualLifeInAWindowThatStaysKeepsNoBadMatchGcOrPixmap)
+{
+    WEK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    HostErrorHandler handler;
+    {
+        SCOPED_TRACE ("bare display");
+        runUsualLife (handler);
+    }
+    {
+        SCOPED_TRACE ("under openbox");
+        wek::test::XWindowManager manager;
+        ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+        runUsualLife (handler);
+    }
+
+    XHostWindow host { { 40, 60, 200, 100 } };
+    const auto before = keptErrors();
+    // An unmapped window cannot take the focus: BadMatch, kept inside a trap and counted.
+    const auto unmapped = XCreateSimpleWindow (host.display, host.window, 0, 0, 8, 8, 0, 0, 0);
+    XSync (host.display, False);
+    {
+        wek::platform::x11::ScopedErrorTrap trap;
+        XSetInputFocus ((Display*) wek::test::frameworkDisplay(), unmapped, RevertToParent, CurrentTime);
+        EXPECT_TRUE (trap.hasFailed());
+    }
+    EXPECT_EQ (keptErrors()[BadMatch], before[BadMatch] + 1) << describeKeptSince (before, host.display);
+    EXPECT_TRUE (handler.received().empty()) << handler.describe();
+}
+
+// While the plug-in has a window, an error on the framework's connection about a window that went
+// away is kept, and any other error there (a fault of ours) still reaches the host's handler, once,
+// as it came.
+TEST (HostErrorHandler, OnTheFrameworksConnectionOnlyErrorsAboutWindowsThatWentAreKept)
+{
+    WEK_REQUIRE_DISPLAY();
+    HostErrorHandler handler;
+    const auto gone = XCreateSimpleWindow (handler.display, DefaultRootWindow (handler.display), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow (handler.display, gone);
+    XSync (handler.display, False);
+    wek::platform::WindowSystemErrorGuard pluginWindow;
+    auto* framework = (Display*) wek::test::frameworkDisplay();
+    ASSERT_NE (framework, nullptr);
+
+    XWindowAttributes attributes {};
+    EXPECT_EQ (XGetWindowAttributes (framework, gone, &attributes), 0);
+    EXPECT_TRUE (handler.received().empty()) << handler.describe();
+
+    // An atom no one interned.
+    if (auto* name = XGetAtomName (framework, (Atom) 0x1fffffff))
+        XFree (name);
+    const auto errors = handler.received();
+    ASSERT_EQ (errors.size(), 1u) << handler.describe();
+    EXPECT_EQ (errors[0].display, framework);
+    EXPECT_EQ (errors[0].errorCode, BadAtom);
+    EXPECT_EQ (errors[0].requestCode, X_GetAtomName);
+}
+
+// The filter leaves the framework's connection a little after the plug-in's last window went.
+// Requests sent before it leaves (the framework destroys the last editor's window after the
+// editor) whose answers are read only after it left are still kept: it syncs the connection first.
+TEST (HostErrorHandler, AnErrorOfARequestSentBeforeTheFilterLeavesIsKeptWhenReadAfterwards)
+{
+    WEK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    HostErrorHandler handler;
+    const auto gone = XCreateSimpleWindow (handler.display, DefaultRootWindow (handler.display), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow (handler.display, gone);
+    XSync (handler.display, False);
+    const auto keptBefore = wek_x11_errors_kept (BadWindow);
+    {
+        wek::platform::WindowSystemErrorGuard pluginWindow;
+        ASSERT_TRUE (wek::platform::x11::isErrorFilterInstalled());
+        // Queued on the framework's connection, neither sent nor answered yet.
+        XMapWindow ((Display*) wek::test::frameworkDisplay(), gone);
+    }
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }))
+        << "the filter stays on the framework's connection";
+    wek::test::syncFrameworkConnection();
+    EXPECT_TRUE (handler.received().empty()) << handler.describe();
+    EXPECT_EQ (wek_x11_errors_kept (BadWindow), keptBefore + 1);
+}
+/** Another library's procedure for one error code on a connection, put there after the filter's:
+    it counts what it sees and hands it to the procedure it found. */
+struct LaterProcedure
+{
+    static Bool procedure (Display* display, XErrorEvent* event, xError* wire)
+    {
+        ++calls;
+        return found (display, event, wire);
+    }
+    static inline WireToError found = nullptr;
+    static inline std::atomic<int> calls { 0 };
+};
+
+// A procedure another library puts on the framework's connection after the filter's, handing on
+// what it does not know to the one it found (the filter's), stays when the filter leaves, and an
+// error that is not the filter's to keep goes through both to the host's handler once, with the
+// filter on the connection or not.
+TEST (HostErrorHandler, AProcedurePutOnTheConnectionAfterTheFiltersStaysWhenTheFilterLeaves)
+{
+    WEK_REQUIRE_DISPLAY();
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    HostErrorHandler handler;
+    auto* framework = (Display*) wek::test::frameworkDisplay();
+    ASSERT_NE (framework, nullptr);
+    const auto unknownAtom = [framework] {
+        if (auto* name = XGetAtomName (framework, (Atom) 0x1fffffff))
+            XFree (name);
+    };
+    {
+        wek::platform::WindowSystemErrorGuard pluginWindow;
+        LaterProcedure::found = XESetWireToError (framework, BadAtom, &LaterProcedure::procedure);
+    }
+    ASSERT_NE (LaterProcedure::found, nullptr);
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    // Setting it again is how to read it.
+    EXPECT_EQ (XESetWireToError (framework, BadAtom, &LaterProcedure::procedure), &LaterProcedure::procedure)
+        << "the filter took away the procedure put after its own";
+
+    unknownAtom();
+    EXPECT_EQ (LaterProcedure::calls.load(), 1);
+    EXPECT_EQ (handler.received().size(), 1u) << handler.describe();
+    {
+        wek::platform::WindowSystemErrorGuard pluginWindow;
+        unknownAtom();
+        EXPECT_EQ (LaterProcedure::calls.load(), 2);
+        EXPECT_EQ (handler.received().size(), 2u) << handler.describe();
+    }
+    ASSERT_TRUE (wek::test::pumpUntil ([] { return ! wek::platform::x11::isErrorFilterInstalled(); }));
+    EXPECT_EQ (XESetWireToError (framework, BadAtom, LaterProcedure::found), &LaterProcedure::procedure);
+}
+
 } // namespace

@@ -1,0 +1,434 @@
+// The child process of HostedEditorErrorHandlers: a host with an X error handler of its own (it
+// records every error instead of ending the process), with libraries and threads of its own that
+// set handlers the usual ways, around the built bundle's editor. Xlib has one handler for the whole
+// process; the plug-in must never become it, nor be called by a handler that found it.
+//   wek_host_error_handlers later-handler-then-unload | swapping-thread | two-instances
+// Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
+// bundle does not load; 4 on bad arguments; a signal when a handler calls into code that is gone.
+// A run that hangs ends by SIGALRM after five minutes.
+
+#include "HostRig.h"
+#include "HostWindowServer.h"
+#include "support/HostErrorHandler.h"
+#include "support/XvfbAtoms.h"
+
+#include <X11/Xlib.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace wek::host;
+using wek::test::HostErrorHandler;
+
+namespace
+{
+int failures = 0;
+
+void check (bool condition, const std::string& what)
+{
+    if (condition)
+        return;
+    ++failures;
+    std::fprintf (stderr, "FAILED: %s\n", what.c_str());
+}
+
+/** Runs the host's loop until a condition holds or 20 s have passed; returns the condition. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        pump (10);
+    return condition();
+}
+
+/** A request of the host's that fails, on one of its connections: the attributes of a window id
+    no window has (a round trip: the error has been handled when it returns). Returns that id. */
+XID failingRequest (Display* display)
+{
+    const auto id = XAllocID (display);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, id, &attributes);
+    return id;
+}
+
+/** The process's handler now (setting one is the only way to read it); only while no other
+    thread of the host sets one. The host's own handler stands in meanwhile: an error of another
+    host thread that arrives then still reaches a handler of the host's (Xlib's default would end
+    the process). */
+XErrorHandler currentHandler (XErrorHandler hostHandler)
+{
+    const auto current = XSetErrorHandler (hostHandler);
+    XSetErrorHandler (current);
+    return current;
+}
+
+/** The file of the module a handler's code lies in, or "?". */
+std::string moduleOf (XErrorHandler handler)
+{
+    Dl_info info {};
+    if (handler == nullptr || dladdr (reinterpret_cast<void*> (handler), &info) == 0 || info.dli_fname == nullptr)
+        return "?";
+    return info.dli_fname;
+}
+
+bool isThePluginsCode (XErrorHandler handler) { return moduleOf (handler).find ("WEK.so") != std::string::npos; }
+
+std::string describeHandler (XErrorHandler handler)
+{
+    return juce::String::toHexString ((juce::pointer_sized_int) handler).toStdString() + " in " + moduleOf (handler);
+}
+
+/** Whether the bundle is loaded. A module closed while a thread held thread-local objects of it
+    is unloaded at a later close of it, once that thread has ended: the look-up closes it too. */
+bool isBundleLoaded()
+{
+    const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
+    for (int lookUp = 0; lookUp < 2; ++lookUp)
+    {
+        auto* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle == nullptr)
+            return false;
+        dlclose (handle);
+    }
+    return true;
+}
+
+/** Errors as a handler records them: how many times each (connection, resource) reached it. */
+class ErrorLog
+{
+public:
+    void add (Display* display, XID resource)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++seen[{ display, resource }];
+    }
+    int count (Display* display, XID resource) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = seen.find ({ display, resource });
+        return found != seen.end() ? found->second : 0;
+    }
+    int total (Display* display) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        int sum = 0;
+        for (const auto& [key, number] : seen)
+            if (key.first == display)
+                sum += number;
+        return sum;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::map<std::pair<Display*, XID>, int> seen;
+};
+
+/** How many times the host's own handler saw an error of that connection and resource. */
+int hostSaw (const HostErrorHandler& host, Display* display, XID resource)
+{
+    int n = 0;
+    for (const auto& error : host.received())
+        n += error.display == display && error.resource == resource ? 1 : 0;
+    return n;
+}
+
+int hostSawOn (const HostErrorHandler& host, Display* display)
+{
+    int n = 0;
+    for (const auto& error : host.received())
+        n += error.display == display ? 1 : 0;
+    return n;
+}
+
+/** A library the host loads after the plug-in's editor is open: it installs its own handler and
+    passes each error it does not know (all of them) on to the handler it found. */
+struct LaterLibrary
+{
+    LaterLibrary()
+    {
+        found = XSetErrorHandler (&handle);
+        std::fprintf (stderr, "the library found the handler %s\n", describeHandler (found).c_str());
+    }
+    static int handle (Display* display, XErrorEvent* event)
+    {
+        log.add (display, event->resourceid);
+        return found != nullptr ? found (display, event) : 0;
+    }
+    static inline XErrorHandler found = nullptr;
+    static inline ErrorLog log;
+};
+
+/** Has the host's own framework put a window on screen and paint it once, before the host's
+    threads start: creating its window system checks for shared-memory images with a set-and-set-
+    back of the process's handler, a race between the host's own threads that is none of the
+    plug-in's. */
+void paintAHostWindowOnce()
+{
+    struct Painted : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::grey);
+            painted = true;
+        }
+        bool painted = false;
+    } window;
+    window.setBounds (0, 0, 64, 64);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    if (! pumpUntil ([&] { return window.painted; }))
+        std::fprintf (stderr, "the host's window never painted\n");
+    window.removeFromDesktop();
+}
+
+/** The plug-in's editor in the host's window, drawing. */
+struct OpenEditor
+{
+    explicit OpenEditor (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        window = std::make_unique<HostWindow> (*editor);
+        const auto frames = findFrameCount();
+        const auto before = frames != nullptr ? frames() : 0;
+        drawing = frames != nullptr && pumpUntil ([&] { return frames() > before + 3; });
+    }
+    /** Closes it as a host does: its window goes, then the editor; the host's loop runs on. */
+    void close()
+    {
+        window.reset();
+        editor.reset();
+        pump (100);
+    }
+    ~OpenEditor() { close(); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+    bool drawing = false;
+};
+
+/** (a) A library installs its handler while the editor is open and passes unknown errors on to
+    the one it found; the editor closes, the host releases the plug-in and its framework closes the
+    module. A request of the host's that fails then reaches the host's handler through the
+    library's, once. The host's framework runs on a thread of its own that ends before the request:
+    the module keeps thread-local objects of the thread that drew its views, and the system unloads
+    a module only once no living thread holds such objects. */
+void laterHandlerThenUnload()
+{
+    HostErrorHandler host;
+    std::thread hostFramework ([] {
+        juce::ScopedJuceInitialiser_GUI framework;
+        auto plugin = loadPlugin (48000.0, 512);
+        if (plugin == nullptr)
+            std::exit (2);
+        plugin->prepareToPlay (48000.0, 512);
+        AudioThread audio (*plugin);
+        {
+            OpenEditor open (*plugin);
+            check (open.drawing, "the editor draws");
+            LaterLibrary library;
+            check (! isThePluginsCode (LaterLibrary::found), "the library found a handler of the plug-in's as the process's: "
+                                                                 + describeHandler (LaterLibrary::found));
+        }
+        audio.stop();
+        plugin->releaseResources();
+        // The framework's cache of modules goes with it: the bundle is closed.
+    });
+    hostFramework.join();
+    const auto unloaded = ! isBundleLoaded();
+    check (unloaded, "the bundle is unloaded (else this run shows nothing)");
+    if (! unloaded)
+        return;
+
+    const auto id = failingRequest (host.display);
+    check (hostSaw (host, host.display, id) == 1, "the host's handler got its error once, not " + std::to_string (hostSaw (host, host.display, id)));
+    check (LaterLibrary::log.count (host.display, id) == 1, "the library's handler got the error once");
+}
+
+/** The handler a host thread sets for a moment around a request of its own. */
+struct Temporary
+{
+    static int handle (Display* display, XErrorEvent* event)
+    {
+        log.add (display, event->resourceid);
+        return 0;
+    }
+    static inline ErrorLog log;
+};
+
+/** (b) A host thread traps its own requests the usual way (sets a temporary handler, makes a
+    request that fails, sets the one it found back) in a tight loop, while another host thread
+    makes failing requests and the editor opens and closes 30 times. After each close the process's
+    handler is the host's; every swap finds the host's handler; every error of the first thread
+    reaches its temporary handler, and every error of the second reaches the host's or the
+    temporary one, once. */
+void swappingThread()
+{
+    HostErrorHandler host;
+    const auto hostHandler = HostErrorHandler::handler();
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto plugin = loadPlugin (48000.0, 512);
+    if (plugin == nullptr)
+        std::exit (2);
+    plugin->prepareToPlay (48000.0, 512);
+    AudioThread audio (*plugin);
+    paintAHostWindowOnce();
+
+    std::atomic<bool> running { true }, pause { false }, paused { false };
+    std::atomic<int> swaps { 0 }, lostSwaps { 0 }, foundOther { 0 }, failing { 0 };
+    std::mutex foundMutex;
+    std::string firstFound;
+    auto* const swapDisplay = XOpenDisplay (nullptr);
+    auto* const failDisplay = XOpenDisplay (nullptr);
+    std::vector<XID> failed;
+
+    std::thread swapper ([&] {
+        while (running)
+        {
+            if (pause)
+            {
+                paused = true;
+                while (pause && running)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                paused = false;
+                continue;
+            }
+            const auto found = XSetErrorHandler (&Temporary::handle);
+            const auto id = failingRequest (swapDisplay);
+            XSetErrorHandler (found);
+            ++swaps;
+            if (Temporary::log.count (swapDisplay, id) != 1)
+                ++lostSwaps;
+            if (found != hostHandler && foundOther++ == 0)
+            {
+                const std::lock_guard<std::mutex> lock (foundMutex);
+                firstFound = describeHandler (found);
+            }
+        }
+    });
+    std::thread failer ([&] {
+        while (running)
+        {
+            failed.push_back (failingRequest (failDisplay));
+            ++failing;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    int wrongAfterClose = 0;
+    for (int cycle = 0; cycle < 30 && failures == 0; ++cycle)
+    {
+        {
+            OpenEditor open (*plugin);
+            check (open.drawing, "cycle " + std::to_string (cycle) + ": the editor draws");
+            selectPage (*plugin, cycle % 4);
+            pump (50);
+        }
+        pause = true;
+        while (! paused)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        if (const auto current = currentHandler (hostHandler); current != hostHandler)
+        {
+            ++wrongAfterClose;
+            std::fprintf (stderr, "cycle %d: after the close the process's handler is %s\n", cycle, describeHandler (current).c_str());
+            XSetErrorHandler (hostHandler); // the next cycle starts as the first did
+        }
+        pause = false;
+    }
+    running = false;
+    swapper.join();
+    failer.join();
+    audio.stop();
+    plugin->releaseResources();
+
+    check (wrongAfterClose == 0, std::to_string (wrongAfterClose) + " of 30 closes left another handler than the host's");
+    check (foundOther == 0, std::to_string (foundOther.load()) + " of " + std::to_string (swaps.load())
+                                + " swaps found another handler than the host's, the first " + firstFound);
+    check (lostSwaps == 0, std::to_string (lostSwaps.load()) + " of " + std::to_string (swaps.load())
+                               + " errors of the swapping thread missed its temporary handler");
+    check (hostSawOn (host, swapDisplay) == 0, "errors of the swapping thread reached the host's handler");
+    check (swaps > 100 && failing > 100, "both host threads ran (" + std::to_string (swaps.load()) + " swaps, "
+                                             + std::to_string (failing.load()) + " failing requests)");
+    int missing = 0, twice = 0;
+    for (const auto id : failed)
+    {
+        const auto times = hostSaw (host, failDisplay, id) + Temporary::log.count (failDisplay, id);
+        missing += times == 0 ? 1 : 0;
+        twice += times > 1 ? 1 : 0;
+    }
+    check (missing == 0 && twice == 0, "of " + std::to_string (failed.size()) + " failing requests of the host, "
+                                           + std::to_string (missing) + " reached neither handler and "
+                                           + std::to_string (twice) + " reached them more than once");
+    XCloseDisplay (swapDisplay);
+    XCloseDisplay (failDisplay);
+}
+
+/** (c) Two instances; a library installs a handler that chains to the one it found while the
+    first editor is open, then the second editor opens. Every error of the host's reaches the
+    host's handler exactly once: with both editors open, after the first closes, after both. */
+void twoInstances()
+{
+    HostErrorHandler host;
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto first = loadPlugin (48000.0, 512);
+    auto second = loadPlugin (48000.0, 512);
+    if (first == nullptr || second == nullptr)
+        std::exit (2);
+    first->prepareToPlay (48000.0, 512);
+    second->prepareToPlay (48000.0, 512);
+    AudioThread firstAudio (*first), secondAudio (*second);
+
+    const auto hostError = [&] (const std::string& when) {
+        const auto id = failingRequest (host.display);
+        const auto times = hostSaw (host, host.display, id);
+        check (times == 1, when + ": the host's handler got its error " + std::to_string (times) + " times");
+        check (LaterLibrary::log.count (host.display, id) == 1,
+               when + ": the library's handler got it " + std::to_string (LaterLibrary::log.count (host.display, id)) + " times");
+    };
+
+    auto firstEditor = std::make_unique<OpenEditor> (*first);
+    check (firstEditor->drawing, "the first editor draws");
+    LaterLibrary library;
+    auto secondEditor = std::make_unique<OpenEditor> (*second);
+    check (secondEditor->drawing, "the second editor draws");
+    hostError ("both editors open");
+    firstEditor.reset();
+    hostError ("the first editor closed");
+    secondEditor.reset();
+    hostError ("both editors closed");
+    firstAudio.stop();
+    secondAudio.stop();
+    first->releaseResources();
+    second->releaseResources();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s later-handler-then-unload | swapping-thread | two-instances\n", argv[0]);
+        return 4;
+    }
+    alarm (300);
+    wek::test::internWindowManagerAtoms();
+    const std::string scenario = argv[1];
+    if (scenario == "later-handler-then-unload")
+        laterHandlerThenUnload();
+    else if (scenario == "swapping-thread")
+        swappingThread();
+    else if (scenario == "two-instances")
+        twoInstances();
+    else
+        return 4;
+    return failures == 0 ? 0 : 1;
+}
