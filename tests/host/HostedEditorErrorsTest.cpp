@@ -6,6 +6,7 @@
 // with it) and then closes the editor. On a bare display and under openbox. Needs an X display
 // (ctest runs this suite under Xvfb); without one it is skipped.
 
+#include "ChildProcess.h"
 #include "HostErrorSupport.h"
 #include "HostRig.h"
 #include "HostWindowServer.h"
@@ -13,13 +14,7 @@
 #include "support/HostFocusWindows.h"
 #include "windowdisplay/XHostSupport.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 using namespace wek::host;
 
@@ -92,21 +87,7 @@ namespace
     ended: "status N" or "signal N". What it saw goes to this test's output. */
 std::string runHandlerHost (const char* scenario)
 {
-    std::vector<std::string> arguments { WEK_ERROR_HANDLER_HOST_PATH, scenario };
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-    pid_t pid = 0;
-    if (const auto error = posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0)
-        return "not started: error " + std::to_string (error);
-    int status = 0;
-    while (waitpid (pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return "lost";
-    if (WIFSIGNALED (status))
-        return "signal " + std::to_string (WTERMSIG (status));
-    return "status " + std::to_string (WEXITSTATUS (status));
+    return wek::test::runChildProcess ({ WEK_ERROR_HANDLER_HOST_PATH, scenario });
 }
 
 struct HandlerScenario

@@ -6,14 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "ChildProcess.h"
 
 #include <ostream>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -40,22 +36,8 @@ int waitBeforeExitMs (int run) { return run * 75 + (run * 37) % 50; }
 /** How the process ended: "status N" or "signal N". */
 std::string runHost (const Display& display, int waitMs)
 {
-    std::vector<std::string> arguments { WEK_EXIT_HOST_PATH, std::to_string (display.index), std::to_string (display.page),
-                                         std::to_string (waitMs) };
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-
-    pid_t pid = 0;
-    if (const auto error = posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0)
-        return "not started: error " + std::to_string (error);
-    int status = 0;
-    if (waitpid (pid, &status, 0) != pid)
-        return "lost";
-    if (WIFSIGNALED (status))
-        return "signal " + std::to_string (WTERMSIG (status));
-    return "status " + std::to_string (WEXITSTATUS (status));
+    return wek::test::runChildProcess ({ WEK_EXIT_HOST_PATH, std::to_string (display.index), std::to_string (display.page),
+                                         std::to_string (waitMs) });
 }
 
 class HostedExit : public testing::TestWithParam<Display>
