@@ -6,12 +6,16 @@
 
 namespace
 {
-std::atomic<std::uint64_t> frames { 0 };
+std::atomic<std::uint64_t> frames { 0 }, hiddenFrames { 0 }, frameTimerRuns { 0 };
 } // namespace
 
 namespace wek::editor
 {
 void countPaintedFrame() noexcept { frames.fetch_add (1, std::memory_order_relaxed); }
+
+void countFramePaintedHidden() noexcept { hiddenFrames.fetch_add (1, std::memory_order_relaxed); }
+
+void countFrameTimerRun() noexcept { frameTimerRuns.fetch_add (1, std::memory_order_relaxed); }
 
 std::uint64_t paintedFrames() noexcept { return frames.load (std::memory_order_relaxed); }
 } // namespace wek::editor
@@ -19,3 +23,9 @@ std::uint64_t paintedFrames() noexcept { return frames.load (std::memory_order_r
 std::uint64_t wek_editor_painted_frames() { return wek::editor::paintedFrames(); }
 
 int wek_editor_running_timers() { return wek::ui::PausedWhileHidden::runningAnywhere(); }
+
+std::uint64_t wek_editor_frames_painted_hidden() { return hiddenFrames.load (std::memory_order_relaxed); }
+
+std::uint64_t wek_editor_frame_timer_runs() { return frameTimerRuns.load (std::memory_order_relaxed); }
+
+int wek_framework_running_timers() { return wek::ui::runningFrameworkTimers(); }

@@ -126,13 +126,15 @@ bool PluginEditor::followHostHiding()
     {
         if (! hiddenByHost)
         {
-            hiddenByHost = true;
             // The settings window hides with the editor now, before its watch is paused.
             if (settingsWindow != nullptr && settingsWindow->isVisible())
                 settingsWindow->showFor (*this);
             // What was asked for before the pause is drawn now, so that nothing is drawn later.
+            // The framework alone would leave it for a later frame while the window system has
+            // not yet taken the last image it sent.
             if (auto* peer = getPeer())
-                peer->performAnyPendingRepaintsNow();
+                wek::window_geometry::drawPendingRepaintsNow (*peer);
+            hiddenByHost = true;
             startTimer (hiddenWatchIntervalMs);
         }
         // Every pass: a timer of ours that something started meanwhile stops again.
@@ -503,6 +505,8 @@ void PluginEditor::paint (juce::Graphics& g) { g.fillAll (wek::ui::windowBackgro
 void PluginEditor::paintOverChildren (juce::Graphics& g)
 {
     wek::editor::countPaintedFrame();
+    if (hiddenByHost)
+        wek::editor::countFramePaintedHidden();
     {
         const juce::Graphics::ScopedSaveState saved (g);
         wek::ui::NumericValueBox::paintRangeIndicators (g, *this);

@@ -1,6 +1,7 @@
 #include "ui/PausedWhileHidden.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace wek::ui
@@ -13,6 +14,23 @@ std::vector<PausedWhileHidden*>& registrations()
     static std::vector<PausedWhileHidden*> all;
     return all;
 }
+
+/** The framework's place of a running timer in its queue of running timers (0 for the one due
+    first), which it keeps in the timer and does not publish: named through an explicit
+    instantiation, where access is not checked. */
+struct QueuePlace
+{
+    using Member = std::size_t juce::Timer::*;
+    friend Member queuePlaceMember (QueuePlace);
+};
+
+template <typename Tag, typename Tag::Member member>
+struct ExposeMember
+{
+    friend typename Tag::Member queuePlaceMember (Tag) { return member; }
+};
+
+template struct ExposeMember<QueuePlace, &juce::Timer::positionInQueue>;
 
 bool isWithin (const juce::Component* component, std::initializer_list<const juce::Component*> roots)
 {
@@ -83,5 +101,18 @@ int PausedWhileHidden::runningAnywhere()
     return (int) std::count_if (all.begin(), all.end(), [] (const PausedWhileHidden* registration) {
         return registration->timer.isTimerRunning();
     });
+}
+
+int runningFrameworkTimers()
+{
+    struct Probe final : juce::Timer
+    {
+        void timerCallback() override {}
+    } probe;
+    // Due after every other running timer (the queue keeps equal countdowns in the order they came).
+    probe.startTimer (std::numeric_limits<int>::max() / 2);
+    const auto place = probe.*queuePlaceMember (QueuePlace {});
+    probe.stopTimer();
+    return (int) place;
 }
 } // namespace wek::ui

@@ -47,4 +47,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PausedWhileHidden)
 };
+
+/** [message thread] How many framework timers (juce::Timer) are running in this module, whoever
+    owns them: the registered ones and any other, the framework's own included (each window's frame
+    timer). A timer that was never registered is counted too, so comparing this count with the
+    editor hidden against the count before the editor existed shows a timer that forgot to
+    register. Starts and stops one timer of its own to count: the framework keeps its running
+    timers in one queue in the order they are due, and this one, due last, takes the place after
+    all the others. */
+int runningFrameworkTimers();
 } // namespace wek::ui

@@ -118,6 +118,14 @@ bool isWindowViewable (juce::ComponentPeer& peer)
 #endif
 }
 
+void drawPendingRepaintsNow (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    platform::x11::takeSentImages ((platform::x11::WindowId) peer.getNativeHandle());
+#endif
+    peer.performAnyPendingRepaintsNow();
+}
+
 NativeWindowSystem& platformWindowSystem()
 {
     static LinuxWindowSystem system;

@@ -18,6 +18,15 @@ using WindowId = juce::pointer_sized_uint;
     window unmaps that window or one of its ancestors; the framework is not told. */
 bool isViewable (WindowId);
 
+/** Waits until the server has taken every image the framework sent the window through shared
+    memory, and tells the framework so (it draws nothing more in the window until then). One round
+    trip, and only while an image is outstanding. */
+void takeSentImages (WindowId);
+
+/** How many images sent the window through shared memory the framework still counts as not taken
+    by the server. */
+int sentImagesOutstanding (WindowId);
+
 /** Who has the server's keyboard focus: a window, or one of the server's two special answers
     (keys go to the window under the pointer, or nowhere). */
 struct KeyFocus
