@@ -32,6 +32,33 @@ struct ExposeMember
 
 template struct ExposeMember<QueuePlace, &juce::Timer::positionInQueue>;
 
+/** A text caret's blink that an editor paused: the framework's caret keeps its timer private. */
+struct PausedCaret
+{
+    juce::Component::SafePointer<juce::CaretComponent> caret;
+    int intervalMs;
+    const void* pausedBy;
+};
+
+std::vector<PausedCaret>& pausedCarets()
+{
+    static std::vector<PausedCaret> all;
+    return all;
+}
+
+juce::Timer& blinkOf (juce::CaretComponent& caret) { return (juce::Timer&) caret; }
+
+void pauseCaretsWithin (juce::Component& component, const void* key)
+{
+    if (auto* caret = dynamic_cast<juce::CaretComponent*> (&component); caret != nullptr && blinkOf (*caret).isTimerRunning())
+    {
+        pausedCarets().push_back ({ caret, blinkOf (*caret).getTimerInterval(), key });
+        blinkOf (*caret).stopTimer();
+    }
+    for (auto* child : component.getChildren())
+        pauseCaretsWithin (*child, key);
+}
+
 bool isWithin (const juce::Component* component, std::initializer_list<const juce::Component*> roots)
 {
     if (component == nullptr)
@@ -63,6 +90,9 @@ void PausedWhileHidden::pauseWithin (const void* key, std::initializer_list<cons
             registration->pausedBy = key;
             registration->timer.stopTimer();
         }
+    for (const auto* root : roots)
+        if (root != nullptr)
+            pauseCaretsWithin (*const_cast<juce::Component*> (root), key);
 }
 
 void PausedWhileHidden::resumeWithin (const void* key)
@@ -79,6 +109,14 @@ void PausedWhileHidden::resumeWithin (const void* key)
             registration->timer.startTimer (registration->pausedIntervalMs);
             resumed.push_back (registration);
         }
+    auto& carets = pausedCarets();
+    for (auto& paused : carets)
+        if (paused.pausedBy == key && paused.caret != nullptr && ! blinkOf (*paused.caret).isTimerRunning())
+            blinkOf (*paused.caret).startTimer (paused.intervalMs);
+    carets.erase (std::remove_if (carets.begin(), carets.end(),
+                                  [key] (const PausedCaret& paused) { return paused.pausedBy == key || paused.caret == nullptr; }),
+                  carets.end());
+
     for (auto* registration : resumed)
     {
         const auto& all = registrations();
