@@ -27,6 +27,16 @@ juce::Timer& tickOf (PluginEditor& editor) { return (juce::Timer&) editor; }
 /** The framework's poll of the mouse for global mouse listeners: a timer the desktop keeps private. */
 bool desktopPollRuns() { return ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning(); }
 
+/** The framework timers running, less the ones the framework keeps for windows whatever they
+    show: a frame timer for each window (which draws what was asked for), the desktop's mouse poll
+    (a global mouse listener keeps it), and the watch of the active top-level window (while there
+    is a top-level window: the settings window). */
+int timersBesidesTheWindows()
+{
+    return wek::ui::runningFrameworkTimers() - juce::ComponentPeer::getNumPeers() - (desktopPollRuns() ? 1 : 0)
+           - (juce::TopLevelWindow::getNumTopLevelWindows() > 0 ? 1 : 0);
+}
+
 /** Counts the frame timer of a window (the framework draws what was asked for on it), and records
     the painted-frame count the first time it runs after the editor has seen its window hidden:
     the framework draws in the window only from that timer, after its listeners, so every frame
@@ -59,7 +69,7 @@ struct HiddenHostRig
     {
         processor.prepareToPlay (48000.0, 512);
         // What runs before the editor exists: the processor's and the framework's own timers.
-        timersWithoutEditor = wek::ui::runningFrameworkTimers() - (desktopPollRuns() ? 1 : 0);
+        timersWithoutEditor = timersBesidesTheWindows();
         editor = std::make_unique<PluginEditor> (processor);
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0, host.handle());
@@ -111,10 +121,10 @@ struct HiddenHostRig
                                                             editor->getSnapshotsContent() });
     }
 
-    /** Every framework timer running, less the ones a hidden editor keeps: its window's frame timer,
-        its own slow watch and the desktop's mouse poll (which a global mouse listener of the editor
-        may keep). What remains beyond timersWithoutEditor is a timer of the editor that runs. */
-    int timersBeyondTheHiddenEditorsOwn() { return wek::ui::runningFrameworkTimers() - 2 - (desktopPollRuns() ? 1 : 0); }
+    /** Every framework timer running, less the ones the framework keeps for windows and the hidden
+        editor's own slow watch. What remains beyond timersWithoutEditor is a timer of the editor
+        that runs. */
+    int timersBeyondTheHiddenEditorsOwn() { return timersBesidesTheWindows() - 1; }
 
     juce::String stateText()
     {
@@ -132,8 +142,9 @@ struct HiddenHostRig
              << wek::platform::x11::sentImagesOutstanding ((wek::platform::x11::WindowId) editor->getPeer()->getNativeHandle())
              << ", frame timer runs " << frameTimer->runs << ", registered timers running " << registeredTimersRunning()
              << ", framework timers running " << wek::ui::runningFrameworkTimers() << " (" << timersWithoutEditor
-             << " before the editor; desktop mouse poll " << desktopPollRuns() << "), editor tick "
-             << (tickOf (*editor).isTimerRunning() ? tickOf (*editor).getTimerInterval() : 0) << " ms";
+             << " beside the windows' own before the editor; desktop mouse poll " << desktopPollRuns() << "), editor tick "
+             << (tickOf (*editor).isTimerRunning() ? tickOf (*editor).getTimerInterval() : 0) << " ms"
+             << ", windows " << juce::ComponentPeer::getNumPeers() << " (top-level " << juce::TopLevelWindow::getNumTopLevelWindows() << ")";
         return text.str();
     }
 
@@ -181,6 +192,28 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
         EXPECT_TRUE (f.paints (4)) << "the editor does not draw again once shown: " << f.seen();
         EXPECT_EQ (f.stateText(), state);
     }
+}
+
+// With the settings window open: it hides with the editor, and none of its timers runs either;
+// both come back once the host's window is shown.
+TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
+{
+    WEK_REQUIRE_DISPLAY();
+    HiddenHostRig f;
+    f.editor->showAnalyzerSettings (true);
+    ASSERT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow() != nullptr && f.editor->getSettingsWindow()->isShowing(); }))
+        << "the settings window never shows: " << f.seen();
+
+    f.host.setVisible (false);
+    ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
+    EXPECT_FALSE (f.editor->getSettingsWindow()->isVisible()) << "the settings window stays up over the hidden editor";
+    EXPECT_TRUE (f.runUntil ([&] { return f.timersBeyondTheHiddenEditorsOwn() <= f.timersWithoutEditor; }))
+        << "a timer of the hidden editor or its settings window runs: " << f.seen();
+    EXPECT_EQ (f.registeredTimersRunning(), 0) << f.seen();
+
+    f.host.setVisible (true);
+    EXPECT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow()->isShowing(); })) << "the settings window does not come back: " << f.seen();
+    EXPECT_GT (f.registeredTimersRunning(), 0) << f.seen();
 }
 
 // A repaint asked for while the window system has not yet taken the editor's last image, just
