@@ -60,7 +60,10 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
             SCOPED_TRACE (page);
             module->setValueNotifyingHost ((float) page / 3.0f);
             EXPECT_TRUE (paints (3)) << "the editor does not draw after the page switch (" << frames() << " frames so far)";
-            EXPECT_EQ (juce::roundToInt (module->getValue() * 3.0f), page);
+            // The plug-in mirrors the choice into its display parameter, and the host sends that
+            // back: the host's choice holds once those have settled.
+            EXPECT_TRUE (pumpUntil ([&] { return juce::roundToInt (module->getValue() * 3.0f) == page; }))
+                << "the plug-in holds page " << juce::roundToInt (module->getValue() * 3.0f) << " after the host chose " << page;
             EXPECT_TRUE (editor->isShowing());
         }
 
