@@ -44,6 +44,17 @@ void setSliderValue (juce::Slider& slider, double value, juce::Component& tile)
         tile.repaint();
     }
 }
+
+/** Stands in for the editor's image while the host hides its window: every repaint the editor or
+    a component inside asks for stops here (the framework asks a component's cached image before
+    it passes a repaint on towards the window), and nothing of the editor is drawn. */
+struct RepaintsDroppedWhileHidden final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { return false; }
+    void releaseResources() override {}
+};
 } // namespace
 
 //==============================================================================
@@ -134,6 +145,8 @@ bool PluginEditor::followHostHiding()
             // not yet taken the last image it sent.
             if (auto* peer = getPeer())
                 wek::window_geometry::drawPendingRepaintsNow (*peer);
+            // Whatever asks for a repaint from now on (a listener, a focus change) is not drawn.
+            setCachedComponentImage (new RepaintsDroppedWhileHidden());
             hiddenByHost = true;
             startTimer (hiddenWatchIntervalMs);
         }
@@ -144,6 +157,7 @@ bool PluginEditor::followHostHiding()
     if (hiddenByHost)
     {
         hiddenByHost = false;
+        setCachedComponentImage (nullptr); // and the whole editor is drawn again
         startTimerHz (15);
         wek::ui::PausedWhileHidden::resumeWithin (this);
     }

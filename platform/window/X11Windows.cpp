@@ -44,6 +44,19 @@ void takeSentImages (WindowId window)
     system->processPendingPaintsForWindow ((::Window) window);
 }
 
+void takeExposures (WindowId window, const std::function<void (juce::Rectangle<int>)>& exposed)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    x->xSync (d, False);
+    XEvent event {};
+    while (x->xCheckTypedWindowEvent (d, (::Window) window, Expose, &event))
+        exposed ({ event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height });
+}
+
 int sentImagesOutstanding (WindowId window)
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();

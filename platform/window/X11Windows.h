@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -22,6 +23,11 @@ bool isViewable (WindowId);
     memory, and tells the framework so (it draws nothing more in the window until then). One round
     trip, and only while an image is outstanding. */
 void takeSentImages (WindowId);
+
+/** Takes the exposures of the window the server has sent so far off the framework's queue and
+    hands each exposed area (in the window's pixels) over, so that they can be repainted now rather
+    than when the framework's loop gets to them. One round trip. */
+void takeExposures (WindowId, const std::function<void (juce::Rectangle<int>)>& exposed);
 
 /** How many images sent the window through shared memory the framework still counts as not taken
     by the server. */
