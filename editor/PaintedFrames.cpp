@@ -6,7 +6,7 @@
 
 namespace
 {
-std::atomic<std::uint64_t> frames { 0 };
+std::atomic<std::uint64_t> frames { 0 }, hiddenFrames { 0 }, frameTimerRuns { 0 };
 std::atomic<int> shownPage { -1 };
 std::atomic<std::uint64_t> framesBeforePageShown { 0 };
 } // namespace
@@ -14,6 +14,10 @@ std::atomic<std::uint64_t> framesBeforePageShown { 0 };
 namespace wek::editor
 {
 void countPaintedFrame() noexcept { frames.fetch_add (1, std::memory_order_relaxed); }
+
+void countFramePaintedHidden() noexcept { hiddenFrames.fetch_add (1, std::memory_order_relaxed); }
+
+void countFrameTimerRun() noexcept { frameTimerRuns.fetch_add (1, std::memory_order_relaxed); }
 
 std::uint64_t paintedFrames() noexcept { return frames.load (std::memory_order_relaxed); }
 
@@ -31,3 +35,9 @@ int wek_editor_running_timers() { return wek::ui::PausedWhileHidden::runningAnyw
 int wek_editor_shown_page() { return shownPage.load (std::memory_order_relaxed); }
 
 std::uint64_t wek_editor_frames_before_page_shown() { return framesBeforePageShown.load (std::memory_order_relaxed); }
+
+std::uint64_t wek_editor_frames_painted_hidden() { return hiddenFrames.load (std::memory_order_relaxed); }
+
+std::uint64_t wek_editor_frame_timer_runs() { return frameTimerRuns.load (std::memory_order_relaxed); }
+
+int wek_framework_running_timers() { return wek::ui::runningFrameworkTimers(); }

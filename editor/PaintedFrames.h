@@ -7,6 +7,12 @@ namespace wek::editor
 /** [message thread] Counts one painted frame of an editor window (the editor's paint pass over its
     children runs once per window paint). */
 void countPaintedFrame() noexcept;
+/** [message thread] Counts one frame an editor painted after it had seen the host hide its window
+    (none should be: it draws what was asked for as it sees the window hidden, and then nothing). */
+void countFramePaintedHidden() noexcept;
+/** [message thread] Counts one run of an editor window's frame timer (the framework draws what was
+    asked for from it, and it runs whether the window is shown or not). */
+void countFrameTimerRun() noexcept;
 /** [any thread] The frames every editor of this module painted since the module was loaded. */
 std::uint64_t paintedFrames() noexcept;
 /** [message thread] Notes that an editor now shows another page (0 spectrum, 1 correlation,
@@ -36,3 +42,15 @@ extern "C" WEK_EXPORTED_FUNCTION int wek_editor_running_timers();
     messages run on] */
 extern "C" WEK_EXPORTED_FUNCTION int wek_editor_shown_page();
 extern "C" WEK_EXPORTED_FUNCTION std::uint64_t wek_editor_frames_before_page_shown();
+
+/** The frames editors painted after they had seen their window hidden, and the runs of their
+    windows' frame timers, exported like the frame count: a measuring host waits for frame-timer
+    runs of a hidden editor (by then whatever was asked for would have been drawn) and then reads
+    the hidden frames. [any thread] */
+extern "C" WEK_EXPORTED_FUNCTION std::uint64_t wek_editor_frames_painted_hidden();
+extern "C" WEK_EXPORTED_FUNCTION std::uint64_t wek_editor_frame_timer_runs();
+
+/** Every framework timer running in the plug-in's module (ui::runningFrameworkTimers): its own
+    and the framework's, registered to rest or not, exported for a measuring host that compares
+    a hidden editor with none. [the thread the plug-in's messages run on] */
+extern "C" WEK_EXPORTED_FUNCTION int wek_framework_running_timers();

@@ -4,6 +4,7 @@
 #include "editor/ControlHelp.h"
 #include "editor/EditorContentScale.h"
 #include "editor/EdgeResizeHandle.h"
+#include "editor/PaintedFrames.h"
 #include "editor/EditorRules.h"
 #include "editor/EditorSizeConstrainer.h"
 #include "editor/WindowDragHandle.h"
@@ -210,6 +211,8 @@ private:
     /** The tick saw the host's window hidden: it watches at hiddenWatchIntervalMs and the timers of
         the editor's components are paused. */
     bool hiddenByHost = false;
+    /** Counts the runs of the window's frame timer for a measuring host (editor/PaintedFrames.h). */
+    juce::VBlankAttachment frameTimerRuns { this, [] { wek::editor::countFrameTimerRun(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -44,6 +44,17 @@ void setSliderValue (juce::Slider& slider, double value, juce::Component& tile)
         tile.repaint();
     }
 }
+
+/** Stands in for the editor's image while the host hides its window: every repaint the editor or
+    a component inside asks for stops here (the framework asks a component's cached image before
+    it passes a repaint on towards the window), and nothing of the editor is drawn. */
+struct RepaintsDroppedWhileHidden final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { return false; }
+    void releaseResources() override {}
+};
 } // namespace
 
 //==============================================================================
@@ -126,13 +137,17 @@ bool PluginEditor::followHostHiding()
     {
         if (! hiddenByHost)
         {
-            hiddenByHost = true;
             // The settings window hides with the editor now, before its watch is paused.
             if (settingsWindow != nullptr && settingsWindow->isVisible())
                 settingsWindow->showFor (*this);
             // What was asked for before the pause is drawn now, so that nothing is drawn later.
+            // The framework alone would leave it for a later frame while the window system has
+            // not yet taken the last image it sent.
             if (auto* peer = getPeer())
-                peer->performAnyPendingRepaintsNow();
+                wek::window_geometry::drawPendingRepaintsNow (*peer);
+            // Whatever asks for a repaint from now on (a listener, a focus change) is not drawn.
+            setCachedComponentImage (new RepaintsDroppedWhileHidden());
+            hiddenByHost = true;
             startTimer (hiddenWatchIntervalMs);
         }
         // Every pass: a timer of ours that something started meanwhile stops again.
@@ -142,6 +157,7 @@ bool PluginEditor::followHostHiding()
     if (hiddenByHost)
     {
         hiddenByHost = false;
+        setCachedComponentImage (nullptr); // and the whole editor is drawn again
         startTimerHz (15);
         wek::ui::PausedWhileHidden::resumeWithin (this);
     }
@@ -503,6 +519,8 @@ void PluginEditor::paint (juce::Graphics& g) { g.fillAll (wek::ui::windowBackgro
 void PluginEditor::paintOverChildren (juce::Graphics& g)
 {
     wek::editor::countPaintedFrame();
+    if (hiddenByHost)
+        wek::editor::countFramePaintedHidden();
     {
         const juce::Graphics::ScopedSaveState saved (g);
         wek::ui::NumericValueBox::paintRangeIndicators (g, *this);

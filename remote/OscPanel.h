@@ -3,6 +3,7 @@
 #include "ui/ControlButton.h"
 #include "ui/ExplicitCommitTextEditor.h"
 #include "ui/NumericValueBox.h"
+#include "ui/PausedWhileHidden.h"
 #include "ui/UppercaseEditorInputFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,6 +88,9 @@ private:
 
     wek::ui::UppercaseEditorInputFilter uppercaseFilter;
     Clock clock;
+
+    /** The refresh (and with it the port probe) rests while the host hides the editor's window. */
+    wek::ui::PausedWhileHidden pausedWhileHidden { *this, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscPanel)
 };

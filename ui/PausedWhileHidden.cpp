@@ -1,6 +1,7 @@
 #include "ui/PausedWhileHidden.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace wek::ui
@@ -12,6 +13,50 @@ std::vector<PausedWhileHidden*>& registrations()
 {
     static std::vector<PausedWhileHidden*> all;
     return all;
+}
+
+/** The framework's place of a running timer in its queue of running timers (0 for the one due
+    first), which it keeps in the timer and does not publish: named through an explicit
+    instantiation, where access is not checked. */
+struct QueuePlace
+{
+    using Member = std::size_t juce::Timer::*;
+    friend Member queuePlaceMember (QueuePlace);
+};
+
+template <typename Tag, typename Tag::Member member>
+struct ExposeMember
+{
+    friend typename Tag::Member queuePlaceMember (Tag) { return member; }
+};
+
+template struct ExposeMember<QueuePlace, &juce::Timer::positionInQueue>;
+
+/** A text caret's blink that an editor paused: the framework's caret keeps its timer private. */
+struct PausedCaret
+{
+    juce::Component::SafePointer<juce::CaretComponent> caret;
+    int intervalMs;
+    const void* pausedBy;
+};
+
+std::vector<PausedCaret>& pausedCarets()
+{
+    static std::vector<PausedCaret> all;
+    return all;
+}
+
+juce::Timer& blinkOf (juce::CaretComponent& caret) { return (juce::Timer&) caret; }
+
+void pauseCaretsWithin (juce::Component& component, const void* key)
+{
+    if (auto* caret = dynamic_cast<juce::CaretComponent*> (&component); caret != nullptr && blinkOf (*caret).isTimerRunning())
+    {
+        pausedCarets().push_back ({ caret, blinkOf (*caret).getTimerInterval(), key });
+        blinkOf (*caret).stopTimer();
+    }
+    for (auto* child : component.getChildren())
+        pauseCaretsWithin (*child, key);
 }
 
 bool isWithin (const juce::Component* component, std::initializer_list<const juce::Component*> roots)
@@ -45,6 +90,9 @@ void PausedWhileHidden::pauseWithin (const void* key, std::initializer_list<cons
             registration->pausedBy = key;
             registration->timer.stopTimer();
         }
+    for (const auto* root : roots)
+        if (root != nullptr)
+            pauseCaretsWithin (*const_cast<juce::Component*> (root), key);
 }
 
 void PausedWhileHidden::resumeWithin (const void* key)
@@ -61,6 +109,14 @@ void PausedWhileHidden::resumeWithin (const void* key)
             registration->timer.startTimer (registration->pausedIntervalMs);
             resumed.push_back (registration);
         }
+    auto& carets = pausedCarets();
+    for (auto& paused : carets)
+        if (paused.pausedBy == key && paused.caret != nullptr && ! blinkOf (*paused.caret).isTimerRunning())
+            blinkOf (*paused.caret).startTimer (paused.intervalMs);
+    carets.erase (std::remove_if (carets.begin(), carets.end(),
+                                  [key] (const PausedCaret& paused) { return paused.pausedBy == key || paused.caret == nullptr; }),
+                  carets.end());
+
     for (auto* registration : resumed)
     {
         const auto& all = registrations();
@@ -83,5 +139,18 @@ int PausedWhileHidden::runningAnywhere()
     return (int) std::count_if (all.begin(), all.end(), [] (const PausedWhileHidden* registration) {
         return registration->timer.isTimerRunning();
     });
+}
+
+int runningFrameworkTimers()
+{
+    struct Probe final : juce::Timer
+    {
+        void timerCallback() override {}
+    } probe;
+    // Due after every other running timer (the queue keeps equal countdowns in the order they came).
+    probe.startTimer (std::numeric_limits<int>::max() / 2);
+    const auto place = probe.*queuePlaceMember (QueuePlace {});
+    probe.stopTimer();
+    return (int) place;
 }
 } // namespace wek::ui

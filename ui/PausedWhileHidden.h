@@ -26,12 +26,13 @@ public:
     ~PausedWhileHidden();
 
     /** [message thread] Stops every registered running timer whose owner is one of the roots or
-        inside one, remembering its interval under the key (the pausing editor). Harmless to call
-        again: a timer started meanwhile is stopped too. */
+        inside one, remembering its interval under the key (the pausing editor), and the blink of
+        every text caret inside the roots (the framework's, which blinks for good once a text field
+        has shown it). Harmless to call again: a timer started meanwhile is stopped too. */
     static void pauseWithin (const void* key, std::initializer_list<const juce::Component*> roots);
     /** [message thread] Starts every timer the key paused again at its interval and calls each once
         at once, so that its owner catches up with what happened meanwhile without waiting for its
-        first interval. */
+        first interval; the carets it paused blink again. */
     static void resumeWithin (const void* key);
     /** [message thread] How many registered timers are running whose owner is one of the roots or
         inside one. */
@@ -47,4 +48,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PausedWhileHidden)
 };
+
+/** [message thread] How many framework timers (juce::Timer) are running in this module, whoever
+    owns them: the registered ones and any other, the framework's own included (each window's frame
+    timer). A timer that was never registered is counted too, so comparing this count with the
+    editor hidden against the count before the editor existed shows a timer that forgot to
+    register. Starts and stops one timer of its own to count: the framework keeps its running
+    timers in one queue in the order they are due, and this one, due last, takes the place after
+    all the others. */
+int runningFrameworkTimers();
 } // namespace wek::ui

@@ -65,6 +65,13 @@ public:
     it, and the framework is not told. On X11 one request to the server. */
 bool isWindowViewable (juce::ComponentPeer&);
 
+/** Draws at once what the framework still has to draw in a window. On X11 the framework sends a
+    window its images through shared memory and draws nothing more there until the server has said
+    it took the last one, so a repaint asked for meanwhile is drawn only on a later frame: this
+    first takes the window's exposures the server has sent (the framework's loop would draw them
+    whenever it reads them) and waits for the server to take what was sent, then draws. */
+void drawPendingRepaintsNow (juce::ComponentPeer&);
+
 /** The framework's displays (logical pixels), for the platform sides. */
 std::vector<DisplayArea> frameworkDisplays();
 

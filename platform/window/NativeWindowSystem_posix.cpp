@@ -118,6 +118,20 @@ bool isWindowViewable (juce::ComponentPeer& peer)
 #endif
 }
 
+void drawPendingRepaintsNow (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Exposures already sent would otherwise be drawn whenever the framework's loop reads them.
+    const auto window = (platform::x11::WindowId) peer.getNativeHandle();
+    platform::x11::takeExposures (window, [&peer] (juce::Rectangle<int> area) {
+        peer.repaint (area.toFloat().transformedBy (juce::AffineTransform::scale (1.0f / (float) peer.getPlatformScaleFactor()))
+                          .getSmallestIntegerContainer());
+    });
+    platform::x11::takeSentImages (window);
+#endif
+    peer.performAnyPendingRepaintsNow();
+}
+
 NativeWindowSystem& platformWindowSystem()
 {
     static LinuxWindowSystem system;

@@ -113,6 +113,8 @@ bool isWindowViewable (juce::ComponentPeer& peer)
     return hwnd != nullptr && IsWindowVisible (hwnd) != FALSE;
 }
 
+void drawPendingRepaintsNow (juce::ComponentPeer& peer) { peer.performAnyPendingRepaintsNow(); }
+
 NativeWindowSystem& platformWindowSystem()
 {
     static Win32WindowSystem system;

@@ -29,6 +29,40 @@ bool isViewable (WindowId window)
            && attributes.map_state == IsViewable;
 }
 
+void takeSentImages (WindowId window)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* d = display();
+    if (system == nullptr || d == nullptr || window == 0 || system->getNumPaintsPendingForWindow ((::Window) window) <= 0)
+        return;
+    {
+        // The server answers the sync after it has sent the completion events of every image
+        // before it; the framework takes them off the queue below, before its own dispatch would.
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (d, False);
+    }
+    system->processPendingPaintsForWindow ((::Window) window);
+}
+
+void takeExposures (WindowId window, const std::function<void (juce::Rectangle<int>)>& exposed)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    x->xSync (d, False);
+    XEvent event {};
+    while (x->xCheckTypedWindowEvent (d, (::Window) window, Expose, &event))
+        exposed ({ event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height });
+}
+
+int sentImagesOutstanding (WindowId window)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr && window != 0 ? system->getNumPaintsPendingForWindow ((::Window) window) : 0;
+}
+
 std::optional<KeyFocus> getInputFocus()
 {
     auto* d = display();

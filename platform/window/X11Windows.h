@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -17,6 +18,20 @@ using WindowId = juce::pointer_sized_uint;
 /** Whether a window is viewable: it and every ancestor mapped. A host that hides its plug-in
     window unmaps that window or one of its ancestors; the framework is not told. */
 bool isViewable (WindowId);
+
+/** Waits until the server has taken every image the framework sent the window through shared
+    memory, and tells the framework so (it draws nothing more in the window until then). One round
+    trip, and only while an image is outstanding. */
+void takeSentImages (WindowId);
+
+/** Takes the exposures of the window the server has sent so far off the framework's queue and
+    hands each exposed area (in the window's pixels) over, so that they can be repainted now rather
+    than when the framework's loop gets to them. One round trip. */
+void takeExposures (WindowId, const std::function<void (juce::Rectangle<int>)>& exposed);
+
+/** How many images sent the window through shared memory the framework still counts as not taken
+    by the server. */
+int sentImagesOutstanding (WindowId);
 
 /** Who has the server's keyboard focus: a window, or one of the server's two special answers
     (keys go to the window under the pointer, or nowhere). */

@@ -87,7 +87,11 @@ struct Stretch
     std::uint64_t frames = 0;
     double pluginMessageCpu = 0.0, pluginTimerCpu = 0.0, hostTimerCpu = 0.0;
     long pluginTimerWakeUps = 0;
+    int frameworkTimers = -1; // running in the plug-in's framework at the stretch's end (-1: not exported)
 };
+
+/** The bundle's count of the framework timers running in its module, when it exports one. */
+RunningTimers frameworkTimers = nullptr;
 
 Stretch measure (double seconds, FrameCount frameCount)
 {
@@ -102,6 +106,8 @@ Stretch measure (double seconds, FrameCount frameCount)
     s.pluginTimerCpu = threadCpuSeconds (threads.pluginTimer) - pluginTimer0;
     s.hostTimerCpu = threadCpuSeconds (threads.hostTimer) - hostTimer0;
     s.pluginTimerWakeUps = voluntarySwitchesOf (threads.pluginTimer) - wakeUps0;
+    if (frameworkTimers != nullptr)
+        s.frameworkTimers = frameworkTimers();
     return s;
 }
 
@@ -170,16 +176,18 @@ int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount
     // plug-in framework's own message thread (its messages while none is), its timer thread and
     // that thread's wake-ups a second, and this program's own timer thread.
     std::printf ("\nPer thread, %% of one core: host message thread / plug-in message thread / plug-in timer thread"
-                 " [its wake-ups a second] / host timer thread\n");
+                 " [its wake-ups a second] / host timer thread; timers: framework timers running in the plug-in's\n"
+                 " module at the stretch's end\n");
     std::printf ("(threads: host message %d, plug-in timer %d, host timer %d)\n", (int) threads.hostMessage,
                  (int) threads.pluginTimer, (int) threads.hostTimer);
-    std::printf ("%-10s %-6s %8s %8s %8s %8s %8s\n", "display", "stretch", "host msg", "plug msg", "timer", "wakes/s", "host tmr");
+    std::printf ("%-10s %-6s %8s %8s %8s %8s %8s %6s\n", "display", "stretch", "host msg", "plug msg", "timer", "wakes/s", "host tmr",
+                 "timers");
     for (const auto& row : rows)
         for (const auto& [name, s] : { std::pair<const char*, const Stretch&> { "none", row.none }, { "built", row.built },
                                        { "open", row.open }, { "hidden", row.hidden }, { "again", row.again } })
-            std::printf ("%-10s %-6s %8.2f %8.2f %8.2f %8.1f %8.2f\n", row.display, name, 100.0 * s.messageCpu / s.wall,
+            std::printf ("%-10s %-6s %8.2f %8.2f %8.2f %8.1f %8.2f %6d\n", row.display, name, 100.0 * s.messageCpu / s.wall,
                          100.0 * s.pluginMessageCpu / s.wall, 100.0 * s.pluginTimerCpu / s.wall, (double) s.pluginTimerWakeUps / s.wall,
-                         100.0 * s.hostTimerCpu / s.wall);
+                         100.0 * s.hostTimerCpu / s.wall, s.frameworkTimers);
     std::fflush (stdout);
     return 0;
 }
@@ -236,6 +244,7 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "the bundle exports no painted-frame count\n");
         return 1;
     }
+    frameworkTimers = findFrameworkRunningTimers (bundle);
     plugin->prepareToPlay (48000.0, 512);
     auto audio = std::make_unique<RealTimeAudio> (*plugin);
     pump (1000);

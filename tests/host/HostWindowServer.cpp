@@ -63,4 +63,19 @@ RunningTimers findRunningTimers (const juce::String& bundle)
 {
     return reinterpret_cast<RunningTimers> (findBundleFunction (bundle, "wek_editor_running_timers"));
 }
+
+FrameCount findFramesPaintedHidden (const juce::String& bundle)
+{
+    return reinterpret_cast<FrameCount> (findBundleFunction (bundle, "wek_editor_frames_painted_hidden"));
+}
+
+FrameCount findFrameTimerRuns (const juce::String& bundle)
+{
+    return reinterpret_cast<FrameCount> (findBundleFunction (bundle, "wek_editor_frame_timer_runs"));
+}
+
+RunningTimers findFrameworkRunningTimers (const juce::String& bundle)
+{
+    return reinterpret_cast<RunningTimers> (findBundleFunction (bundle, "wek_framework_running_timers"));
+}
 } // namespace wek::host

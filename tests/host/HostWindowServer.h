@@ -32,4 +32,13 @@ FrameCount findFrameCount (const juce::String& bundle = WEK_BUNDLE_PATH);
     polls and the like, which rest while the host hides the editor's window), found like
     findFrameCount; null when the module is not loaded or does not export it. */
 RunningTimers findRunningTimers (const juce::String& bundle = WEK_BUNDLE_PATH);
+
+/** The bundle's exported counts of the frames editors painted after they had seen their window
+    hidden, and of the runs of their windows' frame timers; found like findFrameCount. */
+FrameCount findFramesPaintedHidden (const juce::String& bundle = WEK_BUNDLE_PATH);
+FrameCount findFrameTimerRuns (const juce::String& bundle = WEK_BUNDLE_PATH);
+
+/** The bundle's exported count of every framework timer running in its module; found like
+    findFrameCount. */
+RunningTimers findFrameworkRunningTimers (const juce::String& bundle = WEK_BUNDLE_PATH);
 } // namespace wek::host

@@ -1,6 +1,7 @@
 // Opens the built bundle's editor the way a host does, with audio running on another thread:
 // page switches, a resize, ten close-and-reopen rounds, and a host that hides its window around
 // the open editor. Needs an X display (ctest runs this suite under Xvfb); without one it is skipped.
+// Every wait is for a condition, with a deadline a busy machine meets (twenty seconds).
 
 #include "HostRig.h"
 #include "HostWindowServer.h"
@@ -20,6 +21,24 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
 
     auto* module = parameterNamed (*plugin, "MODULE");
     ASSERT_NE (module, nullptr);
+    const auto frames = findFrameCount();
+    ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
+    const auto pumpUntil = [] (auto condition) {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            pump (20);
+        return condition();
+    };
+    const auto paints = [&] (std::uint64_t count) {
+        const auto from = frames();
+        return pumpUntil ([&] { return frames() - from >= count; });
+    };
+    const auto storedSize = [&plugin] {
+        const auto entries = pluginStateEntries (savedState (*plugin));
+        const auto width = entries.find ("root/wek.editor.width"), height = entries.find ("root/wek.editor.height");
+        return juce::Point<int> (width != entries.end() ? width->second.getIntValue() : 0,
+                                 height != entries.end() ? height->second.getIntValue() : 0);
+    };
 
     juce::Rectangle<int> resized;
     for (int round = 0; round < 10; ++round)
@@ -33,14 +52,18 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
             EXPECT_EQ (editor->getLocalBounds(), resized) << "the reopened editor takes the size it was closed at";
 
         HostWindow window (*editor);
-        EXPECT_TRUE (editor->isShowing());
+        ASSERT_TRUE (editor->isShowing()) << "the host's window never shows the editor";
 
-        // Every page in turn: the editor shows it and keeps the host's choice.
+        // Every page in turn: the editor draws it and keeps the host's choice.
         for (int page = 0; page < 4; ++page)
         {
+            SCOPED_TRACE (page);
             module->setValueNotifyingHost ((float) page / 3.0f);
-            pump (150);
-            EXPECT_EQ (juce::roundToInt (module->getValue() * 3.0f), page);
+            EXPECT_TRUE (paints (3)) << "the editor does not draw after the page switch (" << frames() << " frames so far)";
+            // The plug-in mirrors the choice into its display parameter, and the host sends that
+            // back: the host's choice holds once those have settled.
+            EXPECT_TRUE (pumpUntil ([&] { return juce::roundToInt (module->getValue() * 3.0f) == page; }))
+                << "the plug-in holds page " << juce::roundToInt (module->getValue() * 3.0f) << " after the host chose " << page;
             EXPECT_TRUE (editor->isShowing());
         }
 
@@ -49,11 +72,13 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
             // The host resizes its window: the plug-in's view follows and remembers the size.
             editor->setSize (1300, 700);
             window.holder.setSize (1300, 700);
-            pump (200);
+            EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds() == juce::Rectangle<int> (0, 0, 1300, 700); }))
+                << "the view is " << editor->getLocalBounds().toString() << " after the host's resize to 1300 x 700";
+            EXPECT_TRUE (pumpUntil ([&] { return storedSize() == juce::Point<int> (1300, 700); }))
+                << "the plug-in remembers " << storedSize().toString() << " after the host's resize to 1300 x 700";
             resized = editor->getLocalBounds();
-            EXPECT_EQ (resized, juce::Rectangle<int> (0, 0, 1300, 700));
         }
-        pump (50);
+        EXPECT_TRUE (paints (2)) << "the editor does not draw before it is closed (" << frames() << " frames so far)";
     }
 
     audio.stop();
@@ -64,9 +89,10 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
 
 // The host hides its window around the open editor (unmaps it, keeps the editor, tells it nothing),
 // as a host's close button may: on every display, once the editor has seen its window hidden, none
-// of its timers runs and it paints nothing; once the window is back it paints and polls again, and
-// the host's parameters and saved state are as they were. Each wait has a deadline a busy machine
-// meets.
+// of its timers runs and it paints nothing (while its window's frame timer, which would draw what
+// was asked for, runs on); once the window is back it paints and polls again, and the host's
+// parameters and saved state are as they were. Each wait is for a condition, with a deadline a
+// busy machine meets.
 TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -78,13 +104,17 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
     ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
     const auto runningTimers = findRunningTimers();
     ASSERT_NE (runningTimers, nullptr) << "the bundle exports no running-timer count";
+    const auto hiddenFrames = findFramesPaintedHidden();
+    const auto frameTimerRuns = findFrameTimerRuns();
+    ASSERT_NE (hiddenFrames, nullptr) << "the bundle exports no count of frames painted hidden";
+    ASSERT_NE (frameTimerRuns, nullptr) << "the bundle exports no count of frame-timer runs";
     plugin->prepareToPlay (48000.0, 512);
     AudioThread audio (*plugin);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     HostWindow window (*editor);
     const auto pumpUntil = [] (auto condition) {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
         while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
             pump (20);
         return condition();
@@ -118,16 +148,20 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
 
         const auto values = hostValues (*plugin);
         const auto state = pluginStateEntries (savedState (*plugin));
+        const auto seen = [&] {
+            return "frames painted " + std::to_string (frames()) + ", of them after the editor saw its window hidden "
+                   + std::to_string (hiddenFrames()) + ", frame-timer runs " + std::to_string (frameTimerRuns())
+                   + ", registered timers running " + std::to_string (runningTimers());
+        };
+        const auto hiddenFramesBefore = hiddenFrames();
         ASSERT_TRUE (setHostWindowMapped (window.holder, false));
-        // The editor has seen its window hidden once every timer of its rests.
-        ASSERT_TRUE (pumpUntil ([&] { return runningTimers() == 0; })) << "the hidden editor's timers keep running";
-        const auto hiddenFrom = frames();
-        for (int i = 0; i < 5; ++i)
-        {
-            pump (200);
-            EXPECT_EQ (runningTimers(), 0) << "a timer of the hidden editor runs";
-        }
-        EXPECT_EQ (frames() - hiddenFrom, 0u) << "the hidden editor draws";
+        // The editor has seen its window hidden once every timer of its rests; by five more runs
+        // of its window's frame timer, whatever was asked for before would have been drawn.
+        ASSERT_TRUE (pumpUntil ([&] { return runningTimers() == 0; })) << "the hidden editor's timers keep running: " << seen();
+        const auto runsFrom = frameTimerRuns();
+        EXPECT_TRUE (pumpUntil ([&] { return frameTimerRuns() - runsFrom >= 5; })) << "the hidden window's frame timer stopped: " << seen();
+        EXPECT_EQ (runningTimers(), 0) << "a timer of the hidden editor runs: " << seen();
+        EXPECT_EQ (hiddenFrames(), hiddenFramesBefore) << "the hidden editor draws: " << seen();
 
         ASSERT_TRUE (setHostWindowMapped (window.holder, true));
         EXPECT_TRUE (pumpUntil ([&] { return runningTimers() > 0; })) << "the editor's views never poll again once shown";

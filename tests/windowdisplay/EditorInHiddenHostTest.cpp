@@ -1,78 +1,130 @@
 // The real editor embedded in a host's window (a plain X window of another client) with audio
 // running. A host that closes its plug-in window may only hide (unmap) it and keep the editor,
-// which is not told: once the editor has seen its window hidden, it paints nothing and none of the
-// timers of what it built runs; once the window is shown again it draws again, with the
-// processor's state as it was. Each wait has a deadline a busy machine meets.
+// which is not told: once the editor has seen its window hidden, it paints nothing and no timer of
+// what it built runs, whether that timer registered to rest or not; once the window is shown again
+// it draws and ticks as before, with the processor's state as it was. Each wait is for a condition,
+// with a deadline a busy machine meets, and a failure says what the test saw.
 #include "AnalyzerPages.h"
 #include "MovingTone.h"
 #include "XHostSupport.h"
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
+#include "platform/window/X11Windows.h"
 #include "ui/PausedWhileHidden.h"
 
+#include <optional>
+#include <sstream>
+#include <thread>
 
 namespace
 {
-using wek::test::pump;
 using wek::test::XHostWindow;
+
+/** The editor's own tick: a framework timer it keeps private. */
+juce::Timer& tickOf (PluginEditor& editor) { return (juce::Timer&) editor; }
+
+/** The framework's poll of the mouse for global mouse listeners: a timer the desktop keeps private. */
+bool desktopPollRuns() { return ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning(); }
+
+/** The framework timers running, less the ones the framework keeps for windows whatever they
+    show: a frame timer for each window (which draws what was asked for), the desktop's mouse poll
+    (a global mouse listener keeps it), and the watch of the active top-level window (while there
+    is a top-level window: the settings window). */
+int timersBesidesTheWindows()
+{
+    return wek::ui::runningFrameworkTimers() - juce::ComponentPeer::getNumPeers() - (desktopPollRuns() ? 1 : 0)
+           - (juce::TopLevelWindow::getNumTopLevelWindows() > 0 ? 1 : 0);
+}
+
+/** Counts the frame timer of a window (the framework draws what was asked for on it), and records
+    the painted-frame count the first time it runs after the editor has seen its window hidden:
+    the framework draws in the window only from that timer, after its listeners, so every frame
+    painted once the editor paused is counted from there. */
+struct FrameTimerWatch final : juce::ComponentPeer::VBlankListener
+{
+    FrameTimerWatch (juce::ComponentPeer& p, const PluginEditor& e) : peer (p), editor (e) { peer.addVBlankListener (this); }
+    ~FrameTimerWatch() override { peer.removeVBlankListener (this); }
+
+    void onVBlank() override
+    {
+        ++runs;
+        if (wek::platform::x11::sentImagesOutstanding ((wek::platform::x11::WindowId) peer.getNativeHandle()) == 0)
+            ++runsWithNothingOutstanding;
+        if (editor.isHiddenByHost() && ! framesWhenHiddenSeen)
+            framesWhenHiddenSeen = wek::editor::paintedFrames();
+        if (! editor.isHiddenByHost())
+            framesWhenHiddenSeen.reset();
+    }
+
+    juce::ComponentPeer& peer;
+    const PluginEditor& editor;
+    int runs = 0, runsWithNothingOutstanding = 0;
+    std::optional<std::uint64_t> framesWhenHiddenSeen;
+};
 
 struct HiddenHostRig
 {
     HiddenHostRig()
     {
         processor.prepareToPlay (48000.0, 512);
+        // What runs before the editor exists: the processor's and the framework's own timers.
+        timersWithoutEditor = timersBesidesTheWindows();
         editor = std::make_unique<PluginEditor> (processor);
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0, host.handle());
         editor->setVisible (true);
         wek::test::pumpUntil ([this] { return editor->isShowing(); });
+        frameTimer.emplace (*editor->getPeer(), *editor);
     }
     ~HiddenHostRig()
     {
+        frameTimer.reset();
         editor->removeFromDesktop();
         editor.reset();
         processor.releaseResources();
     }
 
-    /** Runs the message loop for a while with blocks of a moving stereo tone arriving about as
-        fast as in real time; returns the frames the editor painted meanwhile. */
-    std::uint64_t framesPaintedIn (int ms)
-    {
-        const auto before = wek::editor::paintedFrames();
-        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            tone.playBlock (processor);
-            pump (10);
-        }
-        return wek::editor::paintedFrames() - before;
-    }
-
-    /** Runs the message loop with blocks arriving as in framesPaintedIn until the condition holds
-        or the deadline passes (30 s); returns whether it held. */
+    /** Runs the message loop, with blocks of a moving stereo tone arriving about as fast as in
+        real time, until the condition holds or twenty seconds have passed; returns the condition. */
     template <typename Condition>
     bool runUntil (Condition condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
         while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            framesPaintedIn (20);
+        {
+            tone.playBlock (processor);
+            wek::test::pump (10);
+        }
         return condition();
     }
 
-    /** Runs until the editor has painted that many more frames (or the deadline passed). */
+    /** Runs until the editor has painted that many more frames. */
     bool paints (std::uint64_t frames)
     {
         const auto from = wek::editor::paintedFrames();
         return runUntil ([&] { return wek::editor::paintedFrames() - from >= frames; });
     }
 
-    /** The recurring timers of what the editor built that are running. */
-    int runningTimers()
+    /** Runs until the window's frame timer has run three more times with no image outstanding:
+        by then the framework has drawn whatever it still held to draw. */
+    bool settles()
+    {
+        const auto from = frameTimer->runsWithNothingOutstanding;
+        return runUntil ([&] { return frameTimer->runsWithNothingOutstanding - from >= 3; });
+    }
+
+    /** The registered timers of what the editor built that are running. */
+    int registeredTimersRunning()
     {
         return wek::ui::PausedWhileHidden::runningWithin ({ editor.get(), &editor->getSettingsPanel(), editor->getSettingsWindow(),
                                                             editor->getSnapshotsContent() });
     }
+
+    /** Every framework timer running, less the ones the framework keeps for windows and the hidden
+        editor's own slow watch. What remains beyond timersWithoutEditor is a timer of the editor
+        that runs. */
+    int timersBeyondTheHiddenEditorsOwn() { return timersBesidesTheWindows() - 1; }
 
     juce::String stateText()
     {
@@ -81,15 +133,33 @@ struct HiddenHostRig
         return block.toBase64Encoding();
     }
 
+    std::string seen()
+    {
+        std::ostringstream text;
+        text << "hidden by host " << editor->isHiddenByHost() << ", frames painted " << wek::editor::paintedFrames()
+             << (frameTimer->framesWhenHiddenSeen ? " (" + std::to_string (*frameTimer->framesWhenHiddenSeen) + " when the hidden editor's window first ran its frame timer)" : std::string())
+             << ", images outstanding "
+             << wek::platform::x11::sentImagesOutstanding ((wek::platform::x11::WindowId) editor->getPeer()->getNativeHandle())
+             << ", frame timer runs " << frameTimer->runs << ", registered timers running " << registeredTimersRunning()
+             << ", framework timers running " << wek::ui::runningFrameworkTimers() << " (" << timersWithoutEditor
+             << " beside the windows' own before the editor; desktop mouse poll " << desktopPollRuns() << "), editor tick "
+             << (tickOf (*editor).isTimerRunning() ? tickOf (*editor).getTimerInterval() : 0) << " ms"
+             << ", windows " << juce::ComponentPeer::getNumPeers() << " (top-level " << juce::TopLevelWindow::getNumTopLevelWindows() << ")";
+        return text.str();
+    }
+
     XHostWindow host { { 40, 60, 1022, 600 } };
     PluginProcessor processor;
+    int timersWithoutEditor = 0;
     std::unique_ptr<PluginEditor> editor;
+    std::optional<FrameTimerWatch> frameTimer;
     wek::test::MovingTone tone;
 };
 
-// Each page: drawing while the host's window is shown; once the editor has seen it hidden, no
-// timer of its runs and nothing is drawn; drawing again once it is back; hiding and showing change
-// no byte of the state.
+// Each page: drawing while the host's window is shown; once the editor has seen it hidden, nothing
+// is drawn and no timer of its runs (counted among all the framework's running timers, so a timer
+// that forgot to register shows); drawing and ticking at the same rate again once it is back;
+// hiding and showing change no byte of the state.
 TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOnceShown)
 {
     WEK_REQUIRE_DISPLAY();
@@ -99,26 +169,89 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
     {
         SCOPED_TRACE (page.name);
         f.editor->showAnalyzerPage (page.page, false);
-        EXPECT_TRUE (f.paints (4)) << "the shown editor draws";
-        EXPECT_GT (f.runningTimers(), 0) << "the shown editor's views poll";
+        EXPECT_TRUE (f.paints (4)) << "the shown editor does not draw: " << f.seen();
+        EXPECT_GT (f.registeredTimersRunning(), 0) << "the shown editor's views do not poll: " << f.seen();
+        const auto shownTickMs = tickOf (*f.editor).getTimerInterval();
 
         const auto state = f.stateText();
         f.host.setVisible (false);
         EXPECT_TRUE (f.editor->isShowing()) << "the framework does not see its window's parent unmapped";
-        ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden";
-        EXPECT_EQ (f.runningTimers(), 0) << "timers of the hidden editor run";
-        for (int i = 0; i < 5; ++i)
-        {
-            EXPECT_EQ (f.framesPaintedIn (200), 0u) << "the hidden editor draws";
-            EXPECT_EQ (f.runningTimers(), 0) << "timers of the hidden editor run";
-        }
+        ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
+        EXPECT_EQ (f.registeredTimersRunning(), 0) << "registered timers of the hidden editor run: " << f.seen();
+        EXPECT_TRUE (f.runUntil ([&] { return f.timersBeyondTheHiddenEditorsOwn() <= f.timersWithoutEditor; }))
+            << "a timer of the hidden editor runs: " << f.seen();
+        EXPECT_TRUE (f.settles()) << "the hidden editor's window never ran its frame timer with nothing outstanding: " << f.seen();
+        ASSERT_TRUE (f.frameTimer->framesWhenHiddenSeen.has_value()) << f.seen();
+        EXPECT_EQ (wek::editor::paintedFrames(), *f.frameTimer->framesWhenHiddenSeen) << "the hidden editor draws: " << f.seen();
+        EXPECT_EQ (f.registeredTimersRunning(), 0) << "registered timers of the hidden editor run: " << f.seen();
 
         f.host.setVisible (true);
-        EXPECT_TRUE (f.runUntil ([&] { return ! f.editor->isHiddenByHost(); })) << "the editor never sees its window shown again";
-        EXPECT_GT (f.runningTimers(), 0) << "the views poll again once shown";
-        EXPECT_TRUE (f.paints (4)) << "the editor draws again once shown";
+        EXPECT_TRUE (f.runUntil ([&] { return ! f.editor->isHiddenByHost(); })) << "the editor never sees its window shown again: " << f.seen();
+        EXPECT_GT (f.registeredTimersRunning(), 0) << "the views do not poll again once shown: " << f.seen();
+        EXPECT_EQ (tickOf (*f.editor).getTimerInterval(), shownTickMs) << "the editor ticks at another rate once shown again: " << f.seen();
+        EXPECT_TRUE (f.paints (4)) << "the editor does not draw again once shown: " << f.seen();
         EXPECT_EQ (f.stateText(), state);
     }
+}
+
+// With the settings window open: it hides with the editor, and none of its timers runs either;
+// both come back once the host's window is shown.
+TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
+{
+    WEK_REQUIRE_DISPLAY();
+    HiddenHostRig f;
+    f.editor->showAnalyzerSettings (true);
+    ASSERT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow() != nullptr && f.editor->getSettingsWindow()->isShowing(); }))
+        << "the settings window never shows: " << f.seen();
+
+    f.host.setVisible (false);
+    ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
+    EXPECT_FALSE (f.editor->getSettingsWindow()->isVisible()) << "the settings window stays up over the hidden editor";
+    EXPECT_TRUE (f.runUntil ([&] { return f.timersBeyondTheHiddenEditorsOwn() <= f.timersWithoutEditor; }))
+        << "a timer of the hidden editor or its settings window runs: " << f.seen();
+    EXPECT_EQ (f.registeredTimersRunning(), 0) << f.seen();
+
+    f.host.setVisible (true);
+    EXPECT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow()->isShowing(); })) << "the settings window does not come back: " << f.seen();
+    EXPECT_GT (f.registeredTimersRunning(), 0) << f.seen();
+}
+
+// A repaint asked for while the window system has not yet taken the editor's last image, just
+// before the host hides the window: the editor draws it when it sees the window hidden, and
+// nothing is drawn after that (the framework alone would draw it on a later frame, hidden).
+TEST (EditorInHiddenHost, DrawsWhatWasAskedForAsItSeesTheWindowHiddenAndNothingLater)
+{
+    WEK_REQUIRE_DISPLAY();
+    HiddenHostRig f;
+    f.editor->showAnalyzerPage (wek::AnalyzerPage::levels, false);
+    ASSERT_TRUE (f.paints (4)) << f.seen();
+    const auto window = (wek::platform::x11::WindowId) f.editor->getPeer()->getNativeHandle();
+
+    // No message runs from here until the editor has seen its window hidden: the server's word
+    // that it took the image waits in the queue.
+    wek::platform::x11::takeSentImages (window);
+    f.editor->repaint();
+    f.editor->getPeer()->performAnyPendingRepaintsNow();
+    if (wek::platform::x11::sentImagesOutstanding (window) == 0)
+        GTEST_SKIP() << "the framework sends no shared-memory images on this display";
+    f.editor->repaint();
+    XUnmapWindow (f.host.display, f.host.window);
+    XSync (f.host.display, False);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! f.editor->isHiddenByHost() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        tickOf (*f.editor).timerCallback();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ASSERT_TRUE (f.editor->isHiddenByHost()) << "the editor never sees its window hidden: " << f.seen();
+    const auto framesWhenHidden = wek::editor::paintedFrames();
+
+    EXPECT_TRUE (f.settles()) << "the hidden editor's window never ran its frame timer with nothing outstanding: " << f.seen();
+    EXPECT_EQ (wek::editor::paintedFrames(), framesWhenHidden) << "a frame was drawn after the editor saw its window hidden: " << f.seen();
+
+    f.host.setVisible (true);
+    EXPECT_TRUE (f.runUntil ([&] { return ! f.editor->isHiddenByHost(); })) << f.seen();
+    EXPECT_TRUE (f.paints (4)) << "the editor does not draw again once shown: " << f.seen();
 }
 
 // The editor's own tick rests too while the host's window is hidden, and catches up once it is
@@ -129,16 +262,22 @@ TEST (EditorInHiddenHost, FollowsTheHostsPageChoiceOnlyOnceShown)
     HiddenHostRig f;
     f.editor->showAnalyzerPage (wek::AnalyzerPage::levels, false);
     f.host.setVisible (false);
-    ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden";
+    ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
 
     auto* module = f.processor.parameters.getParameter ("module");
     ASSERT_NE (module, nullptr);
     module->setValueNotifyingHost (module->convertTo0to1 (1.0f));
-    f.framesPaintedIn (500);
-    EXPECT_EQ (f.editor->getCurrentPage(), wek::AnalyzerPage::levels) << "the hidden editor ticked";
+    // Two ticks of the hidden editor, as its watch runs them, with the messages the change posts.
+    for (int tick = 0; tick < 2; ++tick)
+    {
+        wek::test::pump (20);
+        tickOf (*f.editor).timerCallback();
+    }
+    EXPECT_TRUE (f.editor->isHiddenByHost()) << f.seen();
+    EXPECT_EQ (f.editor->getCurrentPage(), wek::AnalyzerPage::levels) << "the hidden editor followed the page: " << f.seen();
 
     f.host.setVisible (true);
-    EXPECT_TRUE (f.runUntil ([&] { return f.editor->getCurrentPage() == wek::AnalyzerPage::correlation; }));
+    EXPECT_TRUE (f.runUntil ([&] { return f.editor->getCurrentPage() == wek::AnalyzerPage::correlation; })) << f.seen();
     EXPECT_TRUE (f.editor->getCorrView().isVisible());
 }
 } // namespace
