@@ -128,7 +128,8 @@ public:
         parameter cache); such a stale value, arriving within a second of the newer write, is not
         taken as the user's choice. */
     void mirrorDisplayChoice (int index);
-    /** Time within which an earlier mirrored display value coming back counts as stale, in ms. */
+    /** Time within which a display value mirrored earlier coming back counts as stale, in ms,
+        from when another mirrored value replaced it. */
     static constexpr std::uint32_t staleDisplayEchoMs = 1000;
     /** Time after a restore within which a value told to the host before it, handed back by the
         host, is refused, in ms (a host that queues such values sets them from its next timer). */
@@ -249,9 +250,11 @@ public:
     int displayParameterIndex = -1, corrModeParameterIndex = -1, moduleParameterIndex = -1;
     std::atomic<bool> constrainCorrRequested { false };
     std::atomic<int> pendingDisplayChoice { -1 };
-    /** The last two different display choices mirrorDisplayChoice wrote, and when the last was. */
-    std::atomic<int> mirroredDisplayLatest { -1 }, mirroredDisplayPrevious { -1 };
-    std::atomic<std::uint32_t> mirroredDisplayMs { 0 };
+    /** The last display choice mirrorDisplayChoice wrote, and per choice (0-4) when another one
+        last replaced it there (juce::Time::getMillisecondCounter), -1 when never: a host may hand
+        back any of the values it was told, in an order of its own. */
+    std::atomic<int> mirroredDisplayLatest { -1 };
+    std::array<std::atomic<std::int64_t>, 5> mirroredDisplayReplacedMs { -1, -1, -1, -1, -1 };
 
     /** Transport seen by the last block: 1 playing, 0 stopped, -1 unknown. */
     std::atomic<int> playingState { -1 };
@@ -362,6 +365,10 @@ private:
         its message thread and sets it on the plug-in from its next timer, which may come after a
         restore it ran in between. Consumes the guard of the parameter. */
     bool isStaleEchoAfterRestore (int parameterIndex, float newValue) noexcept;
+    /** [any thread, inside parameterValueChanged] True when a display choice the host hands over
+        is one mirrorDisplayChoice wrote before the current one, replaced less than
+        staleDisplayEchoMs ago: the host handing back what it was told, not a choice. */
+    bool isStaleDisplayEcho (int choice) const noexcept;
     /** [message thread, inside a restore] Arms the stale-echo guard of every parameter whose value
         told to the host since the previous restore differs from its restored value, and forgets
         the held-value announcements still pending: the host reads every restored value at the end

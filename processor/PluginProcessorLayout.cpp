@@ -43,10 +43,9 @@ void PluginProcessor::mirrorDisplayChoice (int index)
     auto* display = parameters.getParameter ("unit/display");
     if (display == nullptr)
         return;
-    if (mirroredDisplayLatest.load() != index)
-        mirroredDisplayPrevious.store (mirroredDisplayLatest.load());
-    mirroredDisplayLatest.store (index);
-    mirroredDisplayMs.store (juce::Time::getMillisecondCounter());
+    const auto replaced = mirroredDisplayLatest.exchange (index);
+    if (replaced != index && juce::isPositiveAndBelow (replaced, (int) mirroredDisplayReplacedMs.size()))
+        mirroredDisplayReplacedMs[(size_t) replaced].store (juce::Time::getMillisecondCounter());
     display->setValueNotifyingHost (display->convertTo0to1 ((float) index));
 }
 

@@ -177,6 +177,14 @@ void PluginProcessor::forgetWhatTheRestoreReplaced()
     lastRestoreMs.store (juce::Time::getMillisecondCounter());
 }
 
+bool PluginProcessor::isStaleDisplayEcho (int choice) const noexcept
+{
+    if (choice == mirroredDisplayLatest.load() || ! juce::isPositiveAndBelow (choice, (int) mirroredDisplayReplacedMs.size()))
+        return false;
+    const auto replacedMs = mirroredDisplayReplacedMs[(size_t) choice].load();
+    return replacedMs >= 0 && juce::Time::getMillisecondCounter() - (std::uint32_t) replacedMs < staleDisplayEchoMs;
+}
+
 void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     // Puts the last value the parameter state stored back, without telling anyone, before the
@@ -208,8 +216,7 @@ void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
         {
             // Still the previous "module" and "spec/view": the adapter stores after this listener.
             const auto choice = juce::roundToInt (4.0f * newValue);
-            const bool staleEcho = choice == mirroredDisplayPrevious.load() && choice != mirroredDisplayLatest.load()
-                                && juce::Time::getMillisecondCounter() - mirroredDisplayMs.load() < staleDisplayEchoMs;
+            const bool staleEcho = isStaleDisplayEcho (choice);
             if (choice != getDisplayChoiceIndex() && ! staleEcho)
                 pendingDisplayChoice.store (choice);
         }

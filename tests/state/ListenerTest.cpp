@@ -52,13 +52,36 @@ TEST (AsyncUpdate, AStaleMirroredDisplayValueDoesNotMoveThePageBack)
     p.handleUpdateNowIfNeeded();
     EXPECT_EQ (plain (p, "module"), 2.0f);
 
-    // Long after the mirror wrote, the old value is a choice again.
+    // Long after another mirrored value replaced it, the old value is a choice again.
     p.mirrorDisplayChoice (3);
-    p.mirroredDisplayMs.store (juce::Time::getMillisecondCounter() - PluginProcessor::staleDisplayEchoMs - 1);
+    p.mirroredDisplayReplacedMs[0].store (juce::Time::getMillisecondCounter() - PluginProcessor::staleDisplayEchoMs - 1);
     setPlain (p, "unit/display", 0.0f);
     EXPECT_EQ (p.pendingDisplayChoice.load(), 0);
     p.handleUpdateNowIfNeeded();
     EXPECT_EQ (plain (p, "module"), 0.0f);
+}
+
+// A host that was told several pages in a row may hand any of them back, late and in its own
+// order: none of them moves the page from the one mirrored last.
+TEST (AsyncUpdate, AnyRecentlyMirroredDisplayValueHandedBackLateIsStale)
+{
+    PluginProcessor p;
+    for (const int page : { 0, 1, 2, 3 })
+    {
+        setPlain (p, "module", (float) page);
+        p.mirrorDisplayChoice (page == 0 ? 0 : page + 1); // SPEC FREQ, CORR, LVLS, SCOP
+    }
+    p.handleUpdateNowIfNeeded();
+    ASSERT_EQ (plain (p, "module"), 3.0f);
+
+    for (const int echo : { 2, 0, 3 })
+    {
+        SCOPED_TRACE (echo);
+        setPlain (p, "unit/display", (float) echo);
+        EXPECT_EQ (p.pendingDisplayChoice.load(), -1);
+        p.handleUpdateNowIfNeeded();
+        EXPECT_EQ (plain (p, "module"), 3.0f) << "the page moved back to a value mirrored before";
+    }
 }
 
 TEST (AsyncUpdate, ModuleAndCorrelationModeRaiseEngineRequests)
