@@ -40,8 +40,6 @@ bool destroyHostWindow (juce::Component& holder)
     return sendAboutHostWindow (holder, [] (Display* display, Window window) { XDestroyWindow (display, window); });
 }
 
-namespace
-{
 void* findBundleFunction (const juce::String& bundle, const char* name)
 {
     const auto module = juce::File (bundle).getChildFile ("Contents/x86_64-linux/WEK.so");
@@ -52,7 +50,6 @@ void* findBundleFunction (const juce::String& bundle, const char* name)
     dlclose (handle); // the host still holds the module
     return symbol;
 }
-} // namespace
 
 FrameCount findFrameCount (const juce::String& bundle)
 {

@@ -24,6 +24,10 @@ bool destroyHostWindow (juce::Component& holder);
 using FrameCount = std::uint64_t (*)();
 using RunningTimers = int (*)();
 
+/** A function the bundle exports, found in the module the host loaded; null when the module is
+    not loaded or does not export it. */
+void* findBundleFunction (const juce::String& bundle, const char* name);
+
 /** The bundle's exported painted-frame count, found in the module the host loaded (this build's
     bundle unless another is named); null when the module is not loaded or does not export it. */
 FrameCount findFrameCount (const juce::String& bundle = WEK_BUNDLE_PATH);

@@ -51,17 +51,6 @@ using FramesBeforePageShown = std::uint64_t (*)();
 
 double nowMs() { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-void* bundleFunction (const juce::String& bundle, const char* name)
-{
-    const auto module = juce::File (bundle).getChildFile ("Contents/x86_64-linux/WEK.so");
-    auto* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return nullptr;
-    auto* symbol = dlsym (handle, name);
-    dlclose (handle); // the host still holds the module
-    return symbol;
-}
-
 struct Bundle
 {
     FrameCount frames = nullptr;
@@ -250,8 +239,8 @@ int main (int argc, char** argv)
         return 1;
     Bundle bundle;
     bundle.frames = findFrameCount (bundlePath);
-    bundle.shownPage = reinterpret_cast<ShownPage> (bundleFunction (bundlePath, "wek_editor_shown_page"));
-    bundle.framesBeforePageShown = reinterpret_cast<FramesBeforePageShown> (bundleFunction (bundlePath, "wek_editor_frames_before_page_shown"));
+    bundle.shownPage = reinterpret_cast<ShownPage> (findBundleFunction (bundlePath, "wek_editor_shown_page"));
+    bundle.framesBeforePageShown = reinterpret_cast<FramesBeforePageShown> (findBundleFunction (bundlePath, "wek_editor_frames_before_page_shown"));
     if (bundle.frames == nullptr || bundle.shownPage == nullptr || bundle.framesBeforePageShown == nullptr)
     {
         std::fprintf (stderr, "the bundle exports no painted-frame count or no shown page\n");
