@@ -84,6 +84,14 @@ struct HostWindow
     }
     ~HostWindow()
     {
+        // The framework's X embedding in the host posts a call to itself for some of the plug-in
+        // window's events and does not cancel it when it goes: run every call posted so far while
+        // the host's editor (destroyed right after this window) still exists.
+        auto ran = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([ran] { *ran = true; });
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! *ran && juce::Time::getMillisecondCounterHiRes() < deadline)
+            pump (5);
         holder.removeChildComponent (&editor);
         holder.removeFromDesktop();
     }
