@@ -8,6 +8,20 @@
 
 using namespace wek::host;
 
+namespace
+{
+/** Runs the host's message loop until the condition holds or 20 s of wall time have passed; whether
+    it holds. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        pump (20);
+    return condition();
+}
+} // namespace
+
 TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -23,12 +37,6 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
     ASSERT_NE (module, nullptr);
     const auto frames = findFrameCount();
     ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
-    const auto pumpUntil = [] (auto condition) {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            pump (20);
-        return condition();
-    };
     const auto paints = [&] (std::uint64_t count) {
         const auto from = frames();
         return pumpUntil ([&] { return frames() - from >= count; });
@@ -113,12 +121,6 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     HostWindow window (*editor);
-    const auto pumpUntil = [] (auto condition) {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            pump (20);
-        return condition();
-    };
     const auto paints = [&] (std::uint64_t count) {
         const auto from = frames();
         return pumpUntil ([&] { return frames() - from >= count; });
