@@ -40,16 +40,6 @@ void check (bool condition, const std::string& what)
     std::fprintf (stderr, "FAILED: %s\n", what.c_str());
 }
 
-/** Runs the host's loop until a condition holds or 20 s have passed; returns the condition. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        pump (10);
-    return condition();
-}
-
 /** A request of the host's that fails, on one of its connections: the attributes of a window id
     no window has (a round trip: the error has been handled when it returns). Returns that id. */
 XID failingRequest (Display* display)

@@ -21,6 +21,17 @@ namespace wek::host
 /** Lets the host's message loop run for a while in ms: timers, posted calls, window mapping. */
 inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+/** Runs the host's message loop until the condition holds or 20 s of wall time have passed (a
+    deadline a busy machine meets); whether it holds. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        pump (10);
+    return condition();
+}
+
 /** The bundle (this build's, unless another is named) as a host instantiates it, or null (with a test failure) when it does not load. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int blockSize,
                                                               juce::PluginDescription* descriptionOut = nullptr,

@@ -8,20 +8,6 @@
 
 using namespace wek::host;
 
-namespace
-{
-/** Runs the host's message loop until the condition holds or 20 s of wall time have passed; whether
-    it holds. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        pump (20);
-    return condition();
-}
-} // namespace
-
 TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
 {
     if (std::getenv ("DISPLAY") == nullptr)
