@@ -433,3 +433,44 @@ TEST (RestoreConcurrency, HostValuesArriveWhileTheMessageThreadTellsValuesAndRes
     EXPECT_TRUE (save (p) == saved);
     EXPECT_EQ (slot.getValue(), time.getValue());
 }
+
+TEST (Listener, TellingTheHostAHeldValueNeverTakesBackANewerHostValue)
+{
+    // The host's automation thread moves a stepped parameter between two values that lie between
+    // its steps, and each time the message thread tells the host the step the parameter holds. The
+    // parameter holds the step of the host's latest value, whenever the automation looks: telling
+    // the host must not write back a step it read before the host's newer value arrived.
+    PluginProcessor p;
+    auto& time = parameter (p, "scop/time");
+    const std::array<float, 2> hostValues { 0.25f, 0.75f };
+    std::array<float, 2> steps {};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        time.setValueNotifyingHost (hostValues[i]);
+        p.handleUpdateNowIfNeeded();
+        steps[i] = time.getValue();
+        ASSERT_GT (std::abs (steps[i] - hostValues[i]), 1.0e-5f) << "the value lies on a step";
+    }
+
+    std::atomic<bool> done { false };
+    int takenBack = 0;
+    std::thread automation ([&]
+    {
+        for (int move = 0; move < 20000; ++move)
+        {
+            const auto i = (size_t) (move % 2);
+            time.setValueNotifyingHost (hostValues[i]);
+            for (int spin = 0; spin < 50; ++spin)
+                std::this_thread::yield();
+            takenBack += time.getValue() != steps[i] ? 1 : 0;
+        }
+        done.store (true);
+    });
+    while (! done.load())
+        p.handleUpdateNowIfNeeded();
+    automation.join();
+
+    EXPECT_EQ (takenBack, 0) << "of 20000 host values";
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (time.getValue(), steps[1]);
+}
