@@ -283,13 +283,14 @@ TEST (HostedProcess, WholeProcessCallsNeitherAllocateNorWaitBeyondTheWrappersOwn
     // What the framework itself locks, each lock free while a host only processes: the wrapper's
     // callback lock around each block and, for each parameter change, the parameter's listener
     // lock (every change here is to a value the parameter does not hold, so each one reaches the
-    // plug-in) and, unless it has heard the value already, the parameter state's. The plug-in's
-    // message thread corrects the unmapped slot to 0 and tells the host the step a stepped
-    // parameter holds while the blocks run: when it does so between the wrapper's setting of a
-    // value and the parameter state's reading of it, the parameter state has nothing left to tell.
-    // Anything of the plug-in's own that blocked comes on top.
-    constexpr std::size_t changesPerCall = 2;
-    constexpr std::size_t fewestLocks = 1 + changesPerCall, mostLocks = 1 + 2 * changesPerCall;
+    // plug-in) and, unless it has heard the value already, the parameter state's. Only the test
+    // moves the page, so its change takes both. The plug-in's message thread corrects the unmapped
+    // slot to 0 and tells the host the step a stepped parameter holds while the blocks run: when
+    // it does so between the wrapper's setting of the value and the parameter state's reading of
+    // it, the parameter state has nothing left to tell, and the other change takes one lock
+    // instead of two. Anything of the plug-in's own that blocked comes on top; a change the
+    // plug-in drops takes none.
+    constexpr std::size_t fewestLocks = 1 + 2 + 1, mostLocks = 1 + 2 + 2;
     std::size_t allocations = 0;
     int mismatches = 0;
     juce::String callsOutsideTheFrameworksLocks;
