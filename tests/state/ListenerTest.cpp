@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -456,12 +457,16 @@ TEST (Listener, TellingTheHostAHeldValueNeverTakesBackANewerHostValue)
     int takenBack = 0;
     std::thread automation ([&]
     {
-        for (int move = 0; move < 20000; ++move)
+        juce::Random random (7);
+        for (int move = 0; move < 50000; ++move)
         {
             const auto i = (size_t) (move % 2);
             time.setValueNotifyingHost (hostValues[i]);
-            for (int spin = 0; spin < 50; ++spin)
-                std::this_thread::yield();
+            // A moment of varying length in which the message thread may tell the host: a spin,
+            // not a yield, so that a busy machine stretches it no further than it stretches the
+            // thread.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (random.nextInt (50));
+            while (std::chrono::steady_clock::now() < until) {}
             takenBack += time.getValue() != steps[i] ? 1 : 0;
         }
         done.store (true);
@@ -470,7 +475,7 @@ TEST (Listener, TellingTheHostAHeldValueNeverTakesBackANewerHostValue)
         p.handleUpdateNowIfNeeded();
     automation.join();
 
-    EXPECT_EQ (takenBack, 0) << "of 20000 host values";
+    EXPECT_EQ (takenBack, 0) << "of 50000 host values";
     p.handleUpdateNowIfNeeded();
     EXPECT_EQ (time.getValue(), steps[1]);
 }
