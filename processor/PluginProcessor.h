@@ -354,6 +354,9 @@ private:
     void announceHeldValue (int parameterIndex);
     /** [message thread] The deferred announcements of announceHeldValue. */
     void announcePendingHeldValues();
+    /** [message thread] Tells the host and the listeners the value the parameter holds, leaving
+        the value itself alone. */
+    static void tellHeldValue (juce::AudioProcessorParameter& parameter);
 
     HeldValueAnnouncer heldValueAnnouncer { *this };
     /** Per parameter index: its held value is still to be told to the host. */

@@ -128,7 +128,14 @@ void PluginProcessor::announceHeldValue (int parameterIndex)
 
     if (wek::isMessageThread())
         if (auto* parameter = getParameters()[parameterIndex])
-            parameter->setValueNotifyingHost (parameter->getValue());
+            tellHeldValue (*parameter);
+}
+
+void PluginProcessor::tellHeldValue (juce::AudioProcessorParameter& parameter)
+{
+    // Only the listeners hear it: setting the value read a moment ago would take back a value the
+    // host's audio thread set in between.
+    parameter.sendValueChangedMessageToListeners (parameter.getValue());
 }
 
 void PluginProcessor::announcePendingHeldValues()
@@ -139,7 +146,7 @@ void PluginProcessor::announcePendingHeldValues()
     const auto& all = getParameters();
     for (size_t i = 0; i < heldValueAnnouncements.size(); ++i)
         if (heldValueAnnouncements[i].exchange (false))
-            all[(int) i]->setValueNotifyingHost (all[(int) i]->getValue());
+            tellHeldValue (*all[(int) i]);
 }
 
 bool PluginProcessor::isStaleEchoAfterRestore (int parameterIndex, float newValue) noexcept

@@ -150,7 +150,10 @@ TEST (HostedParameters, TheHostHearsTheValueASteppedParameterHolds)
         parameter->setValueNotifyingHost (c.hostValue);
         AudioThread audio (plugin);
         audio.waitForBlocks (10);
-        pump (300);
+        // The block hands the value to the plug-in, whose message thread tells the host the step
+        // it holds some time later.
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (parameter->getValue() - c.hostValue) > 1.0e-5f; }))
+            << "the host still holds " << parameter->getValue();
         audio.stop();
 
         const auto held = pluginValues (savedState (plugin))[(size_t) parameter->getParameterIndex()];

@@ -279,8 +279,21 @@ TEST (HostedProcess, WholeProcessCallsNeitherAllocateNorWaitBeyondTheWrappersOwn
     ParameterChanges changes;
 
     const std::array<const char*, 5> automated { "module", "unit/compensation", "host_slot_07", "scop/time", "spec/map/time" };
-    std::size_t allocations = 0, blocking = 0;
-    int guardedCalls = 0, mismatches = 0;
+
+    // What the framework itself locks, each lock free while a host only processes: the wrapper's
+    // callback lock around each block and, for each parameter change, the parameter's listener
+    // lock (every change here is to a value the parameter does not hold, so each one reaches the
+    // plug-in) and, unless it has heard the value already, the parameter state's. Only the test
+    // moves the page, so its change takes both. The plug-in's message thread corrects the unmapped
+    // slot to 0 and tells the host the step a stepped parameter holds while the blocks run: when
+    // it does so between the wrapper's setting of the value and the parameter state's reading of
+    // it, the parameter state has nothing left to tell, and the other change takes one lock
+    // instead of two. Anything of the plug-in's own that blocked comes on top; a change the
+    // plug-in drops takes none.
+    constexpr std::size_t fewestLocks = 1 + 2 + 1, mostLocks = 1 + 2 + 2;
+    std::size_t allocations = 0;
+    int mismatches = 0;
+    juce::String callsOutsideTheFrameworksLocks;
 
     std::thread audio ([&]
     {
@@ -315,13 +328,16 @@ TEST (HostedProcess, WholeProcessCallsNeitherAllocateNorWaitBeyondTheWrappersOwn
                 processor->process (data);
                 continue;
             }
+            std::size_t blocking = 0;
             {
                 wek::test::AudioThreadGuard guard;
                 processor->process (data);
                 allocations += guard.allocations();
-                blocking += guard.blockingCalls();
+                blocking = guard.blockingCalls();
             }
-            ++guardedCalls;
+            if (blocking < fewestLocks || blocking > mostLocks)
+                callsOutsideTheFrameworksLocks << "call " << call << " (" << automated[(size_t) (1 + call % 4)] << "): "
+                                               << (int) blocking << " locks\n";
             for (int c = 0; c < 2; ++c)
                 mismatches += std::memcmp (in[(size_t) c].data(), out[(size_t) c].data(), sizeof (float) * (size_t) n) != 0 ? 1 : 0;
         }
@@ -329,11 +345,7 @@ TEST (HostedProcess, WholeProcessCallsNeitherAllocateNorWaitBeyondTheWrappersOwn
     audio.join();
 
     EXPECT_EQ (allocations, 0u);
-    // What the framework itself locks, each lock free while a host only processes: the wrapper's
-    // callback lock around each block and, for each parameter change, the parameter's listener
-    // lock and the parameter state's. Anything of the plug-in's own that blocked comes on top.
-    constexpr std::size_t changesPerCall = 2;
-    EXPECT_EQ (blocking, (std::size_t) guardedCalls * (1 + 2 * changesPerCall));
+    EXPECT_EQ (callsOutsideTheFrameworksLocks, "") << "each call takes " << (int) fewestLocks << " to " << (int) mostLocks << " locks";
     EXPECT_EQ (mismatches, 0);
 
     processor->setProcessing (false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -432,4 +433,49 @@ TEST (RestoreConcurrency, HostValuesArriveWhileTheMessageThreadTellsValuesAndRes
     p.handleUpdateNowIfNeeded();
     EXPECT_TRUE (save (p) == saved);
     EXPECT_EQ (slot.getValue(), time.getValue());
+}
+
+TEST (Listener, TellingTheHostAHeldValueNeverTakesBackANewerHostValue)
+{
+    // The host's automation thread moves a stepped parameter between two values that lie between
+    // its steps, and each time the message thread tells the host the step the parameter holds. The
+    // parameter holds the step of the host's latest value, whenever the automation looks: telling
+    // the host must not write back a step it read before the host's newer value arrived.
+    PluginProcessor p;
+    auto& time = parameter (p, "scop/time");
+    const std::array<float, 2> hostValues { 0.25f, 0.75f };
+    std::array<float, 2> steps {};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        time.setValueNotifyingHost (hostValues[i]);
+        p.handleUpdateNowIfNeeded();
+        steps[i] = time.getValue();
+        ASSERT_GT (std::abs (steps[i] - hostValues[i]), 1.0e-5f) << "the value lies on a step";
+    }
+
+    std::atomic<bool> done { false };
+    int takenBack = 0;
+    std::thread automation ([&]
+    {
+        juce::Random random (7);
+        for (int move = 0; move < 50000; ++move)
+        {
+            const auto i = (size_t) (move % 2);
+            time.setValueNotifyingHost (hostValues[i]);
+            // A moment of varying length in which the message thread may tell the host: a spin,
+            // not a yield, so that a busy machine stretches it no further than it stretches the
+            // thread.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (random.nextInt (50));
+            while (std::chrono::steady_clock::now() < until) {}
+            takenBack += time.getValue() != steps[i] ? 1 : 0;
+        }
+        done.store (true);
+    });
+    while (! done.load())
+        p.handleUpdateNowIfNeeded();
+    automation.join();
+
+    EXPECT_EQ (takenBack, 0) << "of 50000 host values";
+    p.handleUpdateNowIfNeeded();
+    EXPECT_EQ (time.getValue(), steps[1]);
 }

@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace
@@ -435,22 +436,32 @@ juce::MouseEvent pressOn (juce::Component& target)
                              0.0f, 0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
 }
 
+/** Runs the message loop until every delivery of the mouse-region syncs scheduled so far has come
+    (each is posted at once and again 120 ms later): a marker timer set after them, with a longer
+    delay, fires after their own timers. */
+bool waitForScheduledMouseRegionSyncs()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (400, [delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; });
+}
+
 TEST (SettingsWindowOnX11, OnlyTheNewestMouseRegionSyncRunsAndAHeightEdgeStoresItsHeightOnRelease)
 {
     WEK_REQUIRE_DISPLAY();
     FocusRig f;
     auto& window = *f.rig.window;
-    pump (300);
+    ASSERT_TRUE (waitForScheduledMouseRegionSyncs()); // the ones the window's showing scheduled
     const auto before = window.getMouseRegionSyncCount();
     window.scheduleDockMouseRegionSync();
     window.scheduleDockMouseRegionSync();
-    pump (400);
+    ASSERT_TRUE (waitForScheduledMouseRegionSyncs());
     EXPECT_EQ (window.getMouseRegionSyncCount() - before, 2) << "the later request's two deliveries only";
 
     // A hidden window does no sync.
     window.hideWindow();
     window.scheduleDockMouseRegionSync();
-    pump (300);
+    ASSERT_TRUE (waitForScheduledMouseRegionSyncs());
     EXPECT_EQ (window.getMouseRegionSyncCount() - before, 2);
 
     // refreshFor shows it again where it was, in front.
