@@ -231,6 +231,11 @@ void laterHandlerThenUnload()
         }
         audio.stop();
         plugin->releaseResources();
+        // A plug-in released while it measures its FFT plans keeps its module loaded for the
+        // measuring thread: the host lets the measurement end first.
+        const auto measuringThreads = reinterpret_cast<int (*)()> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads"));
+        check (measuringThreads != nullptr, "the bundle exports its count of measuring threads");
+        check (measuringThreads == nullptr || pumpUntil ([&] { return measuringThreads() == 0; }), "the plug-in's FFT measurement ends");
         // The framework's cache of modules goes with it: the bundle is closed.
     });
     hostFramework.join();
