@@ -38,8 +38,12 @@ class HostedRelease : public testing::TestWithParam<Scenario>
 
 TEST_P (HostedRelease, WhileTheLargestSizeIsMeasured)
 {
-    EXPECT_EQ (wek::test::runChildProcess ({ WEK_RELEASE_HOST_PATH, GetParam().argument }), "status 0")
-        << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)";
+    // A run ends with status 3 when the largest size was measured before its instance could see it
+    // (between the framework's scan and the instance, on a busy machine): a new process tries again.
+    std::string ended;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || ended == "status 3"); ++attempt)
+        ended = wek::test::runChildProcess ({ WEK_RELEASE_HOST_PATH, GetParam().argument });
+    EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)";
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, HostedRelease, testing::ValuesIn (scenarios),

@@ -11,7 +11,8 @@
 //   wek_host_release after <ms>           creates and prepares an instance, releases it after the
 //                                         wait and prints one line of times in ms (a measuring run)
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
-// bundle does not load or lacks the exports it reads; 4 on bad arguments; a signal when a thread of
+// bundle does not load or lacks the exports it reads; 3 when the run could not release at the
+// largest size (a new process may); 4 on bad arguments; a signal when a thread of
 // the plug-in's runs code that is gone. A run that hangs ends by SIGALRM after two minutes.
 
 #include "HostRig.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <string>
 
 using namespace wek::host;
@@ -40,38 +42,43 @@ double timeMs (Call&& call)
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
-struct Exports
+/** The bundle as the framework scanned it (the scan loads the module and keeps it in the
+    framework's cache), with its exported measuring state. */
+struct Bundle
 {
+    /** Exits with status 2 when the bundle does not load or lacks the exports. */
+    Bundle()
+    {
+        format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
+        sizeBeingMeasured = reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_size_being_measured"));
+        measuringThreads = reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads"));
+        if (types.size() != 1 || sizeBeingMeasured == nullptr || measuringThreads == nullptr)
+        {
+            std::fprintf (stderr, "the bundle does not load as one plug-in that exports its measuring state\n");
+            std::exit (2);
+        }
+    }
+
+    /** A new instance (exits with status 2 when none is made), prepared unless told otherwise. */
+    std::unique_ptr<juce::AudioPluginInstance> makeInstance (bool prepare = true)
+    {
+        juce::String error;
+        auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        if (plugin == nullptr)
+        {
+            std::fprintf (stderr, "no instance: %s\n", error.toRawUTF8());
+            std::exit (2);
+        }
+        if (prepare)
+            plugin->prepareToPlay (48000.0, 512);
+        return plugin;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
     Count sizeBeingMeasured = nullptr;
     Count measuringThreads = nullptr;
 };
-
-/** The bundle's measuring state, found in the module the framework loads (and keeps in its cache)
-    for a scan; exits with status 2 when the module does not load or lacks it. */
-Exports findExports()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
-    Exports exports { reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_size_being_measured")),
-                      reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads")) };
-    if (exports.sizeBeingMeasured == nullptr || exports.measuringThreads == nullptr)
-    {
-        std::fprintf (stderr, "the loaded bundle does not export its measuring state\n");
-        std::exit (2);
-    }
-    return exports;
-}
-
-/** A prepared instance; exits with status 2 when the bundle does not load. */
-std::unique_ptr<juce::AudioPluginInstance> makeInstance()
-{
-    auto plugin = loadPlugin (48000.0, 512);
-    if (plugin == nullptr)
-        std::exit (2);
-    plugin->prepareToPlay (48000.0, 512);
-    return plugin;
-}
 
 int failures = 0;
 
@@ -83,26 +90,38 @@ void check (bool condition, const char* what)
     std::fprintf (stderr, "FAILED: %s\n", what);
 }
 
+/** Status of a run that could not place the release: the largest size was measured between the
+    framework's scan, whose instance started the measurement, and the instance made after it. The
+    process keeps what it measured, so only a new process can try again. */
+constexpr int inconclusive = 3;
+
 /** Makes an instance and releases it once its measuring thread measures the largest size (none
     has been measured before in the process); the release's time in ms. */
-double releaseWhileTheLargestSizeIsMeasured (const Exports& exports)
+double releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 {
-    auto plugin = makeInstance();
-    check (pumpUntil ([&] { return exports.sizeBeingMeasured() == largestSize; }), "the largest size is measured within 20 s");
+    auto plugin = bundle.makeInstance();
+    if (! pumpUntil ([&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; }))
+        check (false, "the largest size is measured within 20 s");
+    if (bundle.sizeBeingMeasured() != largestSize && bundle.measuringThreads() == 0)
+    {
+        std::fprintf (stderr, "inconclusive: every size was measured before the instance saw the largest\n");
+        std::exit (inconclusive);
+    }
     const auto releaseMs = timeMs ([&] { plugin.reset(); });
-    std::printf ("release while measuring: %.2f ms, measuring threads after it: %d\n", releaseMs, exports.measuringThreads());
+    std::printf ("release while measuring: %.2f ms, measuring threads after it: %d\n", releaseMs, bundle.measuringThreads());
     return releaseMs;
 }
 
 int releaseAtLargest()
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    const auto exports = findExports();
-    const auto releaseMs = releaseWhileTheLargestSizeIsMeasured (exports);
+    Bundle bundle;
+    const auto releaseMs = releaseWhileTheLargestSizeIsMeasured (bundle);
 
     std::unique_ptr<juce::AudioPluginInstance> second;
-    const auto createMs = timeMs ([&] { second = makeInstance(); });
-    check (pumpUntil ([&] { return exports.measuringThreads() == 0; }), "the second instance's measurement ends");
+    const auto createMs = timeMs ([&] { second = bundle.makeInstance (false); });
+    second->prepareToPlay (48000.0, 512);
+    check (pumpUntil ([&] { return bundle.measuringThreads() == 0; }), "the second instance's measurement ends");
     const auto referenceMs = timeMs ([&] { second.reset(); });
     std::printf ("instance made while the left size is measured: %.2f ms; release without measuring: %.2f ms\n", createMs, referenceMs);
 
@@ -124,17 +143,27 @@ int main (int argc, char** argv)
     if (scenario == "release-at-largest" && argc == 2)
         return releaseAtLargest();
 
-    if ((scenario == "exit-while-left" || scenario == "unload-while-left") && argc == 2)
+    if (scenario == "exit-while-left" && argc == 2)
     {
-        std::optional<juce::ScopedJuceInitialiser_GUI> framework;
-        framework.emplace();
-        releaseWhileTheLargestSizeIsMeasured (findExports());
-        if (scenario == "exit-while-left")
-            std::exit (failures == 0 ? 0 : 1);
+        juce::ScopedJuceInitialiser_GUI framework;
+        Bundle bundle;
+        releaseWhileTheLargestSizeIsMeasured (bundle);
+        std::exit (failures == 0 ? 0 : 1);
+    }
 
-        framework.reset();
-        // The framework closed the module; the thread left measuring keeps it loaded until the
-        // process ends.
+    if (scenario == "unload-while-left" && argc == 2)
+    {
+        // The host's framework runs on a thread of its own that ends before the module is looked
+        // for: the system unloads a module only once no living thread holds thread-local objects
+        // of it, and the framework's thread makes some.
+        std::thread hostFramework ([] {
+            juce::ScopedJuceInitialiser_GUI framework;
+            Bundle bundle;
+            releaseWhileTheLargestSizeIsMeasured (bundle);
+            // The framework's cache of modules goes with it: the bundle is closed.
+        });
+        hostFramework.join();
+        // The thread left measuring keeps the module loaded until the process ends.
         const auto stillLoaded = findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads");
         check (stillLoaded != nullptr, "the module stays loaded while the left thread measures");
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
@@ -147,29 +176,18 @@ int main (int argc, char** argv)
     {
         const auto waitMs = std::atoi (argv[2]);
         juce::ScopedJuceInitialiser_GUI framework;
+        std::optional<Bundle> bundle;
         std::unique_ptr<juce::AudioPluginInstance> plugin;
-        double createMs = 0.0;
-        const auto loadMs = timeMs ([&] {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> types;
-            format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
-            if (types.size() != 1)
-                std::exit (2);
-            createMs = timeMs ([&] {
-                juce::String error;
-                plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-            });
-        });
-        if (plugin == nullptr)
-            return 2;
+        // The scan loads the module and makes (and releases) a first instance; then the instance.
+        const auto scanMs = timeMs ([&] { bundle.emplace(); });
+        const auto createMs = timeMs ([&] { plugin = bundle->makeInstance (false); });
         const auto prepareMs = timeMs ([&] { plugin->prepareToPlay (48000.0, 512); });
-        const auto exports = findExports();
         if (waitMs > 0)
             pump (waitMs);
-        const auto threadsBefore = exports.measuringThreads();
-        const auto sizeBefore = exports.sizeBeingMeasured();
+        const auto threadsBefore = bundle->measuringThreads();
+        const auto sizeBefore = bundle->sizeBeingMeasured();
         const auto releaseMs = timeMs ([&] { plugin.reset(); });
-        std::printf ("wait %d load+create %.2f create %.2f prepare %.2f release %.2f measuring %d size %d\n", waitMs, loadMs, createMs,
+        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f measuring threads %d size %d\n", waitMs, scanMs, createMs,
                      prepareMs, releaseMs, threadsBefore, sizeBefore);
         return 0;
     }

@@ -209,6 +209,9 @@ TEST (FftwPlansLifetime, AShareMadeWhileTheLeftThreadMeasuresTakesItsPlansOver)
         // A host that removes the plug-in and adds it again: planning anew would wait for FFTW's
         // planner lock, which the left thread holds until its size ends.
         const SharedFftwPlans second;
+        // The size takes a tenth of a second or more: a share that planned again would have waited
+        // for its end, and FFTW's wisdom would have given the new thread that size at once.
+        EXPECT_EQ (FftwPlans::sizeBeingMeasured(), largestSize - 1) << "the second share waited for the planner";
         EXPECT_EQ (FftwPlans::numPlanStores(), 1) << "the second share planned again";
         EXPECT_EQ (FftwPlans::numMeasuringThreads(), 1) << "the second share started another thread";
         second->waitUntilMeasured();
