@@ -149,6 +149,15 @@ bool waitUntilMeasuring (int sizeIndex)
 
 constexpr int largestSize = FftwPlans::numSizes - 1;
 
+/** Waits up to 20 s for every measuring thread of the module to end, and checks that the plans went
+    with the last of the shares and threads. */
+void expectMeasuringEndedWithThePlans()
+{
+    EXPECT_TRUE (waitFor ([] { return FftwPlans::numMeasuringThreads() == 0; })) << "a measuring thread never ended";
+    EXPECT_EQ (FftwPlans::numPlanStores(), 0) << "plans outlived every share and measuring thread";
+    EXPECT_TRUE (waitForLiveMeasuringThreads (0));
+}
+
 TEST (FftwPlansLifetime, DroppingTheLastShareWhileASizeIsMeasuredLeavesThePlansToTheMeasuringThread)
 {
     if (SharedFftwPlans::count() != 0)
@@ -177,8 +186,7 @@ TEST (FftwPlansLifetime, DroppingTheLastShareWhileASizeIsMeasuredLeavesThePlansT
         return FftwPlans::numMeasuringThreads() == 0;
     })) << "the left thread never ended";
     EXPECT_FALSE (measuredAfterTheDrop) << "the left thread measured on after its size";
-    EXPECT_EQ (FftwPlans::numPlanStores(), 0) << "the left thread destroys the plans when it stops";
-    EXPECT_TRUE (waitForLiveMeasuringThreads (0));
+    expectMeasuringEndedWithThePlans();
 
     {
         const SharedFftwPlans plans;
@@ -189,9 +197,7 @@ TEST (FftwPlansLifetime, DroppingTheLastShareWhileASizeIsMeasuredLeavesThePlansT
         expectImpulsesTransformFlat (*plans);
     }
     EXPECT_EQ (FftwPlans::numAlive(), 0);
-    EXPECT_TRUE (waitFor ([] { return FftwPlans::numMeasuringThreads() == 0; }));
-    EXPECT_EQ (FftwPlans::numPlanStores(), 0);
-    EXPECT_TRUE (waitForLiveMeasuringThreads (0));
+    expectMeasuringEndedWithThePlans();
 }
 
 TEST (FftwPlansLifetime, AShareMadeWhileTheLeftThreadMeasuresTakesItsPlansOver)
@@ -219,8 +225,7 @@ TEST (FftwPlansLifetime, AShareMadeWhileTheLeftThreadMeasuresTakesItsPlansOver)
         EXPECT_TRUE (waitForLiveMeasuringThreads (0)) << "the thread ends once every size is measured";
         expectImpulsesTransformFlat (*second);
     }
-    EXPECT_TRUE (waitFor ([] { return FftwPlans::numMeasuringThreads() == 0; }));
-    EXPECT_EQ (FftwPlans::numPlanStores(), 0) << "the plans go with the last share once measured";
+    expectMeasuringEndedWithThePlans();
 }
 
 /** Shares come and go at every point of a measurement while another thread transforms through the
@@ -260,8 +265,7 @@ TEST (FftwPlansConcurrency, SharesComingAndGoingWhileSizesAreMeasuredKeepEveryTr
         plans.reset();
     }
     EXPECT_EQ (wrongBins.load(), 0);
-    EXPECT_TRUE (waitFor ([] { return FftwPlans::numMeasuringThreads() == 0; }));
-    EXPECT_EQ (FftwPlans::numPlanStores(), 0);
     EXPECT_EQ (FftwPlans::numAlive(), 0);
+    expectMeasuringEndedWithThePlans();
 }
 } // namespace
