@@ -18,6 +18,7 @@
 #include "HostRig.h"
 #include "HostWindowServer.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,6 +41,15 @@ double timeMs (Call&& call)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     call();
     return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+/** CPU time this thread has used, in ms: on a busy machine the wall-clock time of a call less its
+    CPU time is what it waited, for the CPU or for something else. */
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
 }
 
 /** The bundle as the framework scanned it (the scan loads the module and keeps it in the
@@ -186,9 +196,11 @@ int main (int argc, char** argv)
             pump (waitMs);
         const auto threadsBefore = bundle->measuringThreads();
         const auto sizeBefore = bundle->sizeBeingMeasured();
+        const auto cpuBefore = threadCpuMs();
         const auto releaseMs = timeMs ([&] { plugin.reset(); });
-        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f measuring threads %d size %d\n", waitMs, scanMs, createMs,
-                     prepareMs, releaseMs, threadsBefore, sizeBefore);
+        const auto releaseCpuMs = threadCpuMs() - cpuBefore;
+        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f (cpu %.2f) measuring threads %d size %d\n", waitMs, scanMs,
+                     createMs, prepareMs, releaseMs, releaseCpuMs, threadsBefore, sizeBefore);
         return 0;
     }
 
