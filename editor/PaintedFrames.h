@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/host/ExportedFunction.h"
+
 #include <cstdint>
 
 namespace wek::editor
@@ -19,12 +21,6 @@ std::uint64_t paintedFrames() noexcept;
     2 levels, 3 scope): the next frame it paints is that page's first. */
 void notePageShown (int page) noexcept;
 } // namespace wek::editor
-
-#if defined(_WIN32)
-    #define WEK_EXPORTED_FUNCTION __declspec (dllexport)
-#else
-    #define WEK_EXPORTED_FUNCTION __attribute__ ((visibility ("default")))
-#endif
 
 /** The painted-frame count exported from the plug-in's module, for a measuring host that loads the
     module (it finds the symbol by name); the plug-in itself never calls it. */

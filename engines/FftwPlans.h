@@ -1,13 +1,12 @@
 #pragma once
 
 #include "engines/SharedInstance.h"
+#include "platform/host/ExportedFunction.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 struct fftwf_plan_s;
@@ -38,6 +37,14 @@ AlignedFloats allocateAlignedFloats (std::size_t count);
     the background keeps the first plug-in instance from waiting, and measuring without a time limit
     keeps a busy machine from leaving a size on a slow plan: a bounded measurement there often timed
     only part of the candidates and kept plans up to three times slower than the best.
+
+    Releasing the last share never waits for a measurement. FFTW cannot stop one part way, and its
+    planner lock, which every planner call takes (destroying a plan too), stays taken until the size
+    ends: so a share released while its thread measures leaves the plans to that thread, which stops
+    after the size it measures and then destroys them. The module is pinned in the process first, so
+    a host that unloads it cannot take the code from under the thread (where the module cannot be
+    pinned, the release waits for the size as before). A share made while such a thread still runs
+    takes its plans over, measuring on, so that it neither plans again nor waits for the planner.
 
     FFTW's own state is left alone at exit: nothing here calls fftwf_cleanup or forgets wisdom.
     The module's load makes FFTW's planner thread-safe, so that other code planning through FFTW
@@ -72,34 +79,45 @@ public:
         once the last share has gone. */
     static int numAlive() noexcept { return alive.load(); }
 
+    /** [any thread] Number of stores of FFTW plans in the module: those of the living plan set, and
+        those a released set left to a measuring thread that has not yet destroyed them. */
+    static int numPlanStores() noexcept;
+
+    /** [any thread] Number of measuring threads of the module that have not yet ended, whether a
+        plan set holds their plans or not. */
+    static int numMeasuringThreads() noexcept;
+
+    /** [any thread] The size index a measuring thread of the module is measuring now, or -1. */
+    static int sizeBeingMeasured() noexcept;
+
     /** [any thread] Whether measuring has ended (every size measured, or given up). */
-    bool isMeasured() const noexcept { return measuringDone.load(); }
+    bool isMeasured() const noexcept;
 
     /** [any thread but the audio thread] Waits until measuring has ended; benchmarks time the plans
         a running plug-in uses. */
     void waitUntilMeasured() const;
 
-    /** [any thread but the audio thread] Stops measuring (after the size being measured) and
-        destroys the plans. */
+    /** [any thread but the audio thread] Destroys the plans, or leaves them to the measuring thread
+        while it measures a size: never waits for a measurement. */
     ~FftwPlans();
     FftwPlans (const FftwPlans&) = delete;
     FftwPlans& operator= (const FftwPlans&) = delete;
 
+    /** The plans and the measuring state, owned together by a plan set and its measuring thread
+        (opaque outside the plans' own code). */
+    struct Store;
+
 private:
     friend class SharedInstance<const FftwPlans>;
 
-    /** Makes the estimated plans and starts measuring. */
+    /** Takes over the plans a released set left to a measuring thread that still measures, or makes
+        the estimated plans and starts measuring. */
     FftwPlans();
-    void measureAll();
+    static void measureAll (std::shared_ptr<Store> store);
 
     static inline std::atomic<int> alive { 0 };
 
-    std::array<fftwf_plan_s*, numSizes> estimated {};
-    std::array<std::atomic<fftwf_plan_s*>, numSizes> measured {};
-    std::atomic<bool> stopMeasuring { false };
-    std::atomic<bool> measuringDone { false };
-    mutable std::mutex doneMutex;
-    mutable std::condition_variable doneCondition;
+    std::shared_ptr<Store> store;
     std::thread measurer;
 };
 
@@ -107,3 +125,9 @@ private:
     makes the estimated plans and starts measuring, later ones return at once. */
 using SharedFftwPlans = SharedInstance<const FftwPlans>;
 } // namespace wek::fft
+
+/** The size index the module's measuring thread measures now (-1 when none) and the number of
+    measuring threads that have not yet ended, exported for a measuring host that releases the
+    plug-in while a measurement runs (it finds the symbols by name). [any thread] */
+extern "C" WEK_EXPORTED_FUNCTION int wek_fft_size_being_measured();
+extern "C" WEK_EXPORTED_FUNCTION int wek_fft_measuring_threads();

@@ -3,6 +3,8 @@
 // set handlers the usual ways, around the built bundle's editor. Xlib has one handler for the whole
 // process; the plug-in must never become it, nor be called by a handler that found it.
 //   wek_host_error_handlers later-handler-then-unload | swapping-thread | two-instances
+//   (and "describe", the scan the first scenario runs in a process of its own: it prints the
+//   bundle's description)
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load; 4 on bad arguments; a signal when a handler calls into code that is gone.
 // A run that hangs ends by SIGALRM after five minutes.
@@ -212,12 +214,30 @@ struct OpenEditor
     library's, once. The host's framework runs on a thread of its own that ends before the request:
     the module keeps thread-local objects of the thread that drew its views, and the system unloads
     a module only once no living thread holds such objects. */
+/** The bundle's description as a scan in another process of this program finds it: a scan makes and
+    releases an instance, and a plug-in released while it measures its FFT plans keeps its module
+    loaded for the measuring thread. Exits with status 2 when there is none. */
+juce::PluginDescription describedElsewhere()
+{
+    juce::ChildProcess scan;
+    juce::PluginDescription description;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    if (! scan.start (juce::StringArray { self, "describe" }, juce::ChildProcess::wantStdOut))
+        std::exit (2);
+    const auto xml = juce::parseXML (scan.readAllProcessOutput());
+    if (xml == nullptr || ! description.loadFromXml (*xml))
+        std::exit (2);
+    return description;
+}
+
 void laterHandlerThenUnload()
 {
     HostErrorHandler host;
     std::thread hostFramework ([] {
         juce::ScopedJuceInitialiser_GUI framework;
-        auto plugin = loadPlugin (48000.0, 512);
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto plugin = format.createInstanceFromDescription (describedElsewhere(), 48000.0, 512, error);
         if (plugin == nullptr)
             std::exit (2);
         plugin->prepareToPlay (48000.0, 512);
@@ -231,6 +251,11 @@ void laterHandlerThenUnload()
         }
         audio.stop();
         plugin->releaseResources();
+        // A plug-in released while it measures its FFT plans keeps its module loaded for the
+        // measuring thread: the host lets the measurement end first.
+        const auto measuringThreads = reinterpret_cast<int (*)()> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads"));
+        check (measuringThreads != nullptr, "the bundle exports its count of measuring threads");
+        check (measuringThreads == nullptr || pumpUntil ([&] { return measuringThreads() == 0; }), "the plug-in's FFT measurement ends");
         // The framework's cache of modules goes with it: the bundle is closed.
     });
     hostFramework.join();
@@ -412,6 +437,17 @@ int main (int argc, char** argv)
     alarm (300);
     wek::test::internWindowManagerAtoms();
     const std::string scenario = argv[1];
+    if (scenario == "describe")
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
+        if (types.size() != 1)
+            return 2;
+        std::printf ("%s", types[0]->createXml()->toString().toRawUTF8());
+        return 0;
+    }
     if (scenario == "later-handler-then-unload")
         laterHandlerThenUnload();
     else if (scenario == "swapping-thread")

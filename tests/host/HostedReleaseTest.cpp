@@ -1,0 +1,50 @@
+// A host that removes the plug-in right after adding it, or closes a session it just loaded,
+// releases the instance while the plug-in still measures its FFT plans in the background. The
+// release must not wait for that measurement, and the thread left measuring must neither run code
+// the host has unloaded nor stop the process from exiting. Each scenario runs in a host of its own
+// (wek_host_release): a process measures its plans once.
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+
+#include <ostream>
+#include <string>
+
+namespace
+{
+struct Scenario
+{
+    const char* argument;
+    const char* name;
+};
+
+/** The scenario by name, in failure messages and in the listed test names. */
+[[maybe_unused]] void PrintTo (const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+constexpr Scenario scenarios[] {
+    // Released while the largest size is measured, timed against a release without measuring.
+    { "release-at-largest", "ReleaseTakesAboutWhatOneWithoutMeasuringTakes" },
+    // The host calls exit while the left thread measures.
+    { "exit-while-left", "ExitWhileTheLeftThreadMeasuresEndsTheProcessCleanly" },
+    // The host's framework closes the module while the left thread measures.
+    { "unload-while-left", "TheModuleStaysLoadedForTheLeftThread" },
+};
+
+class HostedRelease : public testing::TestWithParam<Scenario>
+{
+};
+} // namespace
+
+TEST_P (HostedRelease, WhileTheLargestSizeIsMeasured)
+{
+    // A run ends with status 3 when the largest size was measured before its instance could see it
+    // (between the framework's scan and the instance, on a busy machine): a new process tries again.
+    std::string ended;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || ended == "status 3"); ++attempt)
+        ended = wek::test::runChildProcess ({ WEK_RELEASE_HOST_PATH, GetParam().argument });
+    EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)";
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, HostedRelease, testing::ValuesIn (scenarios),
+                          [] (const testing::TestParamInfo<Scenario>& info) { return std::string (info.param.name); });
