@@ -16,13 +16,9 @@ InlineResetPrompt::InlineResetPrompt (juce::Rectangle<int> areaToUse, bool, std:
             reset();
     };
     addAndMakeVisible (button);
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
-InlineResetPrompt::~InlineResetPrompt()
-{
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
-}
+InlineResetPrompt::~InlineResetPrompt() = default;
 
 void InlineResetPrompt::resized()
 {

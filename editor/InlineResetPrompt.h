@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ControlButton.h"
+#include "ui/DesktopMouseListening.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +36,8 @@ private:
     juce::Rectangle<int> area;
     ControlButton button { "refr" };
     std::function<void()> onDismiss;
+    /** Hears every press; rests while the host hides the editor. */
+    wek::ui::DesktopMouseListening desktopListening { *this, *this, true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineResetPrompt)
 };

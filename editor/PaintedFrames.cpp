@@ -1,6 +1,9 @@
 #include "editor/PaintedFrames.h"
 
+#include "ui/DesktopMouseListening.h"
 #include "ui/PausedWhileHidden.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 
@@ -41,3 +44,7 @@ std::uint64_t wek_editor_frames_painted_hidden() { return hiddenFrames.load (std
 std::uint64_t wek_editor_frame_timer_runs() { return frameTimerRuns.load (std::memory_order_relaxed); }
 
 int wek_framework_running_timers() { return wek::ui::runningFrameworkTimers(); }
+
+int wek_desktop_mouse_poll_runs() { return wek::ui::desktopMousePollRuns() ? 1 : 0; }
+
+int wek_windows_on_desktop() { return juce::ComponentPeer::getNumPeers(); }

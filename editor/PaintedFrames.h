@@ -50,3 +50,10 @@ extern "C" WEK_EXPORTED_FUNCTION std::uint64_t wek_editor_frame_timer_runs();
     and the framework's, registered to rest or not, exported for a measuring host that compares
     a hidden editor with none. [the thread the plug-in's messages run on] */
 extern "C" WEK_EXPORTED_FUNCTION int wek_framework_running_timers();
+
+/** Whether the framework polls the pointer's position for desktop mouse listeners in the plug-in's
+    module (ui::desktopMousePollRuns), and how many windows the module has on the desktop (each
+    keeps a frame timer of the framework running), exported for a measuring host that compares a
+    hidden editor with none. [the thread the plug-in's messages run on] */
+extern "C" WEK_EXPORTED_FUNCTION int wek_desktop_mouse_poll_runs();
+extern "C" WEK_EXPORTED_FUNCTION int wek_windows_on_desktop();

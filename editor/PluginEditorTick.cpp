@@ -137,9 +137,10 @@ bool PluginEditor::followHostHiding()
     {
         if (! hiddenByHost)
         {
-            // The settings window hides with the editor now, before its watch is paused.
-            if (settingsWindow != nullptr && settingsWindow->isVisible())
-                settingsWindow->showFor (*this);
+            // The settings window hides with the editor now, before its watch is paused, and
+            // leaves the desktop even when it was closed.
+            if (settingsWindow != nullptr)
+                settingsWindow->restWithEditor (*this);
             // What was asked for before the pause is drawn now, so that nothing is drawn later.
             // The framework alone would leave it for a later frame while the window system has
             // not yet taken the last image it sent.

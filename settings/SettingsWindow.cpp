@@ -114,9 +114,7 @@ SettingsWindow::SettingsWindow (wek::settings::SettingsPanel& panelToShow, wek::
     applyDockMode();
     if (panel.isAlwaysOnTopRequested() != isAlwaysOnTop())
         setAlwaysOnTop (panel.isAlwaysOnTopRequested());
-    // Without any display (a headless run) there is no desktop to join.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
-        addToDesktop();
+    joinDesktop();
 }
 
 SettingsWindow::~SettingsWindow()
@@ -361,7 +359,38 @@ void SettingsWindow::hideWithEditor()
     content.dismissParameterEditors();
     content.closePopups();
     setVisible (false);
+    leaveDesktop();
     startTimer (editorWatchIntervalMs);
+}
+
+void SettingsWindow::restWithEditor (juce::Component& editor)
+{
+    if (isVisible())
+    {
+        // Shown again by the window's watch once the editor is.
+        shownForEditor = &editor;
+        hideWithEditor();
+    }
+    else
+    {
+        leaveDesktop();
+    }
+}
+
+void SettingsWindow::joinDesktop()
+{
+    // Without any display (a headless run) there is no desktop to join.
+    if (! isOnDesktop() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        addToDesktop();
+}
+
+void SettingsWindow::leaveDesktop()
+{
+    // The framework runs a frame timer for each window it has on the desktop, shown or not, at the
+    // display's rate. The components keep their state (bounds, scroll positions, typed text) and
+    // the window is made anew where it was when it shows again.
+    if (isOnDesktop())
+        removeFromDesktop();
 }
 
 void SettingsWindow::refreshFor (juce::Component& editor)
@@ -386,7 +415,11 @@ void SettingsWindow::hideWindow()
     setVisible (false);
 }
 
-void SettingsWindow::showWithoutFocus() { showLeavingKeysToHost(); }
+void SettingsWindow::showWithoutFocus()
+{
+    joinDesktop();
+    showLeavingKeysToHost();
+}
 
 void SettingsWindow::closeButtonPressed()
 {

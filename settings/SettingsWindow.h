@@ -60,13 +60,17 @@ public:
 
     // Driven by the editor ---------------------------------------------------------
     /** Shows the window; its first showing places it (stored position, else beside the editor).
-        From then on the window follows the editor: hidden while the editor is not on screen (a
-        host that hides its plug-in window), back when it is, until hideWindow. */
+        From then on the window follows the editor: hidden and off the desktop while the editor is
+        not on screen (a host that hides its plug-in window), back when it is, until hideWindow. */
     void showFor (juce::Component& editor);
     /** Closes the pop-ups, shows the window and brings it to the front asynchronously. */
     void refreshFor (juce::Component& editor);
     /** Closes value editors, pop-ups and the open page, then hides the window (it stays on the desktop). */
     void hideWindow();
+    /** The editor's window is hidden by its host: a shown window hides with it, and the window
+        leaves the desktop whether shown or not (a window on the desktop keeps a frame timer of the
+        framework running). It comes back on the desktop, as it was, when it is next shown. */
+    void restWithEditor (juce::Component& editor);
     /** Leaves dock-only mode before a page is shown. */
     void expandForPage();
 
@@ -125,8 +129,12 @@ private:
     void storePositionIfPlaced();
     /** Hides or shows the window as its editor left or came back on screen. */
     void followEditor();
-    /** Hides the window for an editor off screen, writing nothing to the state. */
+    /** Hides the window for an editor off screen, writing nothing to the state, and takes it off
+        the desktop. */
     void hideWithEditor();
+    /** Puts the window on the desktop when it is not and there is a display. */
+    void joinDesktop();
+    void leaveDesktop();
     /** A mouse button is held on one of the height edges. */
     bool isEdgeDragged() const;
     /** A window drag or a height-edge drag is running. */

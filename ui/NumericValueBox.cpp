@@ -21,25 +21,13 @@ NumericValueBox::NumericValueBox (juce::Slider& sliderToUse) : slider (sliderToU
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
     slider.addListener (this);
-    setListeningToDesktop (true);
 }
 
 NumericValueBox::~NumericValueBox()
 {
-    setListeningToDesktop (false);
+    desktopListening.setListening (false);
     slider.removeListener (this);
     hideEditor (true);
-}
-
-void NumericValueBox::setListeningToDesktop (bool listen)
-{
-    if (listen == listeningToDesktop)
-        return;
-    listeningToDesktop = listen;
-    if (listen)
-        juce::Desktop::getInstance().addGlobalMouseListener (&externalListener);
-    else
-        juce::Desktop::getInstance().removeGlobalMouseListener (&externalListener);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -106,7 +94,7 @@ void NumericValueBox::setSquareStyle (std::function<juce::String()> provider)
     const auto wasSquare = isSquare();
     captionProvider = std::move (provider);
     if (wasSquare != isSquare())
-        setListeningToDesktop (! isSquare());
+        desktopListening.setListening (! isSquare());
 
     if (isSquare() && ! captionHover.has_value())
         captionHover.emplace (*this, true);

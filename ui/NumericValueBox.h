@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DesktopMouseListening.h"
 #include "ui/HoverAnimation.h"
 #include "ui/ResetHold.h"
 #include "ui/SlotIndicator.h"
@@ -127,6 +128,8 @@ public:
     bool bottomStripReserved = false;
     double dragScale = 1.0;
     ExternalListener externalListener { *this };
+    /** A plain box hears presses elsewhere from the desktop; it rests while the host hides the editor. */
+    DesktopMouseListening desktopListening { *this, externalListener, true };
     std::function<juce::String()> captionProvider;
     square::Drag drag;
     square::ResetHold holdTimer { *this };
@@ -169,7 +172,6 @@ private:
     void plainMouseDown (const juce::MouseEvent&);
     void squareMouseUp (const juce::MouseEvent&);
     void plainMouseUp (const juce::MouseEvent&);
-    void setListeningToDesktop (bool listen);
     void layOutEditor();
     void configureEditor (juce::Component&);
     /** Closes the editor; false when a callback deleted the box meanwhile. */
@@ -185,7 +187,6 @@ private:
     void paintReadout (juce::Graphics&, float hoverAmount);
     float hoverAmount();
 
-    bool listeningToDesktop = false;
     /** The gesture of a one-shot write (typed commit, wheel step) while its write runs. */
     std::optional<juce::Slider::ScopedDragNotification> writeGesture;
 

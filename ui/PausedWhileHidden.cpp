@@ -1,5 +1,7 @@
 #include "ui/PausedWhileHidden.h"
 
+#include "ui/DesktopMouseListening.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -59,7 +61,9 @@ void pauseCaretsWithin (juce::Component& component, const void* key)
         pauseCaretsWithin (*child, key);
 }
 
-bool isWithin (const juce::Component* component, std::initializer_list<const juce::Component*> roots)
+} // namespace
+
+bool isInsideAny (const juce::Component* component, std::initializer_list<const juce::Component*> roots)
 {
     if (component == nullptr)
         return false;
@@ -67,7 +71,6 @@ bool isWithin (const juce::Component* component, std::initializer_list<const juc
         return root != nullptr && (root == component || root->isParentOf (component));
     });
 }
-} // namespace
 
 PausedWhileHidden::PausedWhileHidden (juce::Component& ownerToUse, juce::Timer& timerToPause)
     : owner (&ownerToUse), timer (timerToPause)
@@ -84,7 +87,7 @@ PausedWhileHidden::~PausedWhileHidden()
 void PausedWhileHidden::pauseWithin (const void* key, std::initializer_list<const juce::Component*> roots)
 {
     for (auto* registration : registrations())
-        if (registration->timer.isTimerRunning() && isWithin (registration->owner.getComponent(), roots))
+        if (registration->timer.isTimerRunning() && isInsideAny (registration->owner.getComponent(), roots))
         {
             registration->pausedIntervalMs = registration->timer.getTimerInterval();
             registration->pausedBy = key;
@@ -93,6 +96,7 @@ void PausedWhileHidden::pauseWithin (const void* key, std::initializer_list<cons
     for (const auto* root : roots)
         if (root != nullptr)
             pauseCaretsWithin (*const_cast<juce::Component*> (root), key);
+    DesktopMouseListening::restWithin (key, roots);
 }
 
 void PausedWhileHidden::resumeWithin (const void* key)
@@ -109,6 +113,7 @@ void PausedWhileHidden::resumeWithin (const void* key)
             registration->timer.startTimer (registration->pausedIntervalMs);
             resumed.push_back (registration);
         }
+    DesktopMouseListening::resumeWithin (key);
     auto& carets = pausedCarets();
     for (auto& paused : carets)
         if (paused.pausedBy == key && paused.caret != nullptr && ! blinkOf (*paused.caret).isTimerRunning())
@@ -129,7 +134,7 @@ int PausedWhileHidden::runningWithin (std::initializer_list<const juce::Componen
 {
     const auto& all = registrations();
     return (int) std::count_if (all.begin(), all.end(), [&roots] (const PausedWhileHidden* registration) {
-        return registration->timer.isTimerRunning() && isWithin (registration->owner.getComponent(), roots);
+        return registration->timer.isTimerRunning() && isInsideAny (registration->owner.getComponent(), roots);
     });
 }
 

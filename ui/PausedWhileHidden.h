@@ -28,11 +28,14 @@ public:
     /** [message thread] Stops every registered running timer whose owner is one of the roots or
         inside one, remembering its interval under the key (the pausing editor), and the blink of
         every text caret inside the roots (the framework's, which blinks for good once a text field
-        has shown it). Harmless to call again: a timer started meanwhile is stopped too. */
+        has shown it), and takes their desktop mouse listeners off the desktop
+        (DesktopMouseListening::restWithin). Harmless to call again: a timer started meanwhile is
+        stopped too. */
     static void pauseWithin (const void* key, std::initializer_list<const juce::Component*> roots);
     /** [message thread] Starts every timer the key paused again at its interval and calls each once
         at once, so that its owner catches up with what happened meanwhile without waiting for its
-        first interval; the carets it paused blink again. */
+        first interval; the carets it paused blink again and the desktop mouse listeners it rested
+        listen again. */
     static void resumeWithin (const void* key);
     /** [message thread] How many registered timers are running whose owner is one of the roots or
         inside one. */
@@ -48,6 +51,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PausedWhileHidden)
 };
+
+/** [message thread] Whether the component is one of the roots or inside one (false for null). */
+bool isInsideAny (const juce::Component* component, std::initializer_list<const juce::Component*> roots);
 
 /** [message thread] How many framework timers (juce::Timer) are running in this module, whoever
     owns them: the registered ones and any other, the framework's own included (each window's frame

@@ -15,14 +15,11 @@ namespace
 {
 } // namespace
 
-ValueEditor::ValueEditor()
-{
-    juce::Desktop::getInstance().addGlobalMouseListener (&externalListener);
-}
+ValueEditor::ValueEditor() = default;
 
 ValueEditor::~ValueEditor()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (&externalListener);
+    desktopListening.setListening (false);
     if (auto* slider = getNumericControl())
         slider->removeListener (this);
 }

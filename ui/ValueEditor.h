@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/CopyPasteTextEditor.h"
+#include "ui/DesktopMouseListening.h"
 #include "ui/ResetHold.h"
 #include "ui/SquareDrag.h"
 #include "ui/ValueRange.h"
@@ -56,6 +57,7 @@ public:
     };
 
     ExternalListener externalListener { *this };
+    DesktopMouseListening desktopListening { *this, externalListener, true };
     juce::WeakReference<juce::Component> numericControl;
     std::function<juce::String()> valueText;
     juce::WeakReference<juce::Component> ownerBox;

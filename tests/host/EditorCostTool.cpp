@@ -9,9 +9,11 @@
 // kept, as a host's close button may do) and shown again, for the process and for each thread
 // that does the editor's work: the host's message thread (which runs the plug-in's messages while
 // the editor is open), the plug-in framework's own message thread (which runs them while no editor
-// is open) and the plug-in framework's timer thread, with the timer thread's wake-ups. It asserts
+// is open) and the plug-in framework's timer thread, with the wake-ups of the host's message
+// thread and of the timer thread. With --settings the settings window is opened (a click on the
+// editor's settings button) before the open stretch, so that it hides with the editor. It asserts
 // nothing: a measuring tool, run by hand under Xvfb:
-//   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [--hide] [seconds per stretch, default 6]
+//   xvfb-run -a -s "-screen 0 1920x1200x24" wek_host_editor_cost [--hide [--settings]] [seconds per stretch, default 6]
 //       [--bundle PATH]   (another build's bundle, measured the same way)
 
 #include "HostRig.h"
@@ -86,12 +88,15 @@ struct Stretch
     double cpu = 0.0, messageCpu = 0.0, wall = 0.0;
     std::uint64_t frames = 0;
     double pluginMessageCpu = 0.0, pluginTimerCpu = 0.0, hostTimerCpu = 0.0;
-    long pluginTimerWakeUps = 0;
+    long pluginTimerWakeUps = 0, hostMessageWakeUps = 0;
     int frameworkTimers = -1; // running in the plug-in's framework at the stretch's end (-1: not exported)
+    int mousePoll = -1;       // whether the plug-in's framework polls the pointer then (-1: not exported)
+    int windows = -1;         // the plug-in's windows on the desktop then, each with a frame timer
 };
 
 /** The bundle's count of the framework timers running in its module, when it exports one. */
 RunningTimers frameworkTimers = nullptr;
+RunningTimers desktopMousePoll = nullptr, windowsOnDesktop = nullptr;
 
 Stretch measure (double seconds, FrameCount frameCount)
 {
@@ -99,15 +104,21 @@ Stretch measure (double seconds, FrameCount frameCount)
     const auto cpu0 = processCpuSeconds(), message0 = messageThreadCpuSeconds(), wall0 = wallSeconds();
     const auto pluginMessage0 = threadCpuSeconds (threads.pluginMessage), pluginTimer0 = threadCpuSeconds (threads.pluginTimer),
                hostTimer0 = threadCpuSeconds (threads.hostTimer);
-    const auto wakeUps0 = voluntarySwitchesOf (threads.pluginTimer);
+    const auto wakeUps0 = voluntarySwitchesOf (threads.pluginTimer), hostWakeUps0 = voluntarySwitchesOf (threads.hostMessage);
     pump ((int) (seconds * 1000.0));
     Stretch s { processCpuSeconds() - cpu0, messageThreadCpuSeconds() - message0, wallSeconds() - wall0, frameCount() - frames0 };
     s.pluginMessageCpu = threadCpuSeconds (threads.pluginMessage) - pluginMessage0;
     s.pluginTimerCpu = threadCpuSeconds (threads.pluginTimer) - pluginTimer0;
     s.hostTimerCpu = threadCpuSeconds (threads.hostTimer) - hostTimer0;
     s.pluginTimerWakeUps = voluntarySwitchesOf (threads.pluginTimer) - wakeUps0;
+    s.hostMessageWakeUps = voluntarySwitchesOf (threads.hostMessage) - hostWakeUps0;
     if (frameworkTimers != nullptr)
         s.frameworkTimers = frameworkTimers();
+    if (desktopMousePoll != nullptr && windowsOnDesktop != nullptr)
+    {
+        s.mousePoll = desktopMousePoll();
+        s.windows = windowsOnDesktop();
+    }
     return s;
 }
 
@@ -118,7 +129,7 @@ double framesPerSecond (const Stretch& s) { return (double) s.frames / s.wall; }
 /** On each display: no editor; the editor built and never shown (as a host that builds it
     while it loads a session); the editor open; its host window hidden; shown again. Absolute CPU
     shares of the process and of the host's message thread, with the frames painted per second. */
-int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount frameCount)
+int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount frameCount, bool settings)
 {
     std::printf ("Editor hidden by the host at 48 kHz, 512-sample blocks of pink noise at real time, %.0f s per stretch\n", seconds);
     std::printf ("(process CPU time, %% of one core, and in brackets the host's message thread alone; fps: frames\n"
@@ -154,6 +165,13 @@ int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount
             HostWindow window (*editor);
             window.holder.setSize (1600, 900);
             pump (1500);
+            // The settings button sits at the editor's top left, 24 px square at (8, 8).
+            if (settings != settingsShown (plugin) && (! clickAt (window.holder, { 20, 20 }) || ! pumpUntil ([&] { return settingsShown (plugin); })))
+            {
+                std::fprintf (stderr, "the settings button did not open the settings window\n");
+                return 1;
+            }
+            pump (500);
             open = measure (seconds, frameCount);
             if (! setHostWindowMapped (window.holder, false))
                 return 1;
@@ -175,19 +193,21 @@ int measureHiding (juce::AudioPluginInstance& plugin, double seconds, FrameCount
     // Per thread: the host's message thread (the plug-in's messages while an editor is open), the
     // plug-in framework's own message thread (its messages while none is), its timer thread and
     // that thread's wake-ups a second, and this program's own timer thread.
-    std::printf ("\nPer thread, %% of one core: host message thread / plug-in message thread / plug-in timer thread"
-                 " [its wake-ups a second] / host timer thread; timers: framework timers running in the plug-in's\n"
-                 " module at the stretch's end\n");
+    std::printf ("\nPer thread, %% of one core: host message thread [its wake-ups a second] / plug-in message thread /"
+                 " plug-in timer thread [its wake-ups a second] / host timer thread; timers: framework timers running in\n"
+                 " the plug-in's module at the stretch's end, poll: whether its desktop polls the pointer then, win: its\n"
+                 " windows on the desktop then (each with a frame timer)\n");
     std::printf ("(threads: host message %d, plug-in timer %d, host timer %d)\n", (int) threads.hostMessage,
                  (int) threads.pluginTimer, (int) threads.hostTimer);
-    std::printf ("%-10s %-6s %8s %8s %8s %8s %8s %6s\n", "display", "stretch", "host msg", "plug msg", "timer", "wakes/s", "host tmr",
-                 "timers");
+    std::printf ("%-10s %-6s %8s %8s %8s %8s %8s %8s %6s %4s %4s\n", "display", "stretch", "host msg", "wakes/s", "plug msg", "timer",
+                 "wakes/s", "host tmr", "timers", "poll", "win");
     for (const auto& row : rows)
         for (const auto& [name, s] : { std::pair<const char*, const Stretch&> { "none", row.none }, { "built", row.built },
                                        { "open", row.open }, { "hidden", row.hidden }, { "again", row.again } })
-            std::printf ("%-10s %-6s %8.2f %8.2f %8.2f %8.1f %8.2f %6d\n", row.display, name, 100.0 * s.messageCpu / s.wall,
-                         100.0 * s.pluginMessageCpu / s.wall, 100.0 * s.pluginTimerCpu / s.wall, (double) s.pluginTimerWakeUps / s.wall,
-                         100.0 * s.hostTimerCpu / s.wall, s.frameworkTimers);
+            std::printf ("%-10s %-6s %8.2f %8.1f %8.2f %8.2f %8.1f %8.2f %6d %4d %4d\n", row.display, name, 100.0 * s.messageCpu / s.wall,
+                         (double) s.hostMessageWakeUps / s.wall, 100.0 * s.pluginMessageCpu / s.wall, 100.0 * s.pluginTimerCpu / s.wall,
+                         (double) s.pluginTimerWakeUps / s.wall, 100.0 * s.hostTimerCpu / s.wall, s.frameworkTimers, s.mousePoll,
+                         s.windows);
     std::fflush (stdout);
     return 0;
 }
@@ -205,7 +225,8 @@ int main (int argc, char** argv)
             arguments.push_back (argv[i]);
     }
     const bool hiding = ! arguments.empty() && std::strcmp (arguments[0], "--hide") == 0;
-    const size_t secondsArgument = hiding ? 1 : 0;
+    const bool settings = hiding && arguments.size() > 1 && std::strcmp (arguments[1], "--settings") == 0;
+    const size_t secondsArgument = (hiding ? 1 : 0) + (settings ? 1 : 0);
     const auto seconds = arguments.size() > secondsArgument ? std::max (1.0, std::atof (arguments[secondsArgument])) : 6.0;
     if (std::getenv ("DISPLAY") == nullptr)
     {
@@ -245,13 +266,15 @@ int main (int argc, char** argv)
         return 1;
     }
     frameworkTimers = findFrameworkRunningTimers (bundle);
+    desktopMousePoll = findDesktopMousePollRuns (bundle);
+    windowsOnDesktop = findWindowsOnDesktop (bundle);
     plugin->prepareToPlay (48000.0, 512);
     auto audio = std::make_unique<RealTimeAudio> (*plugin);
     pump (1000);
     threads.pluginMessage = findPluginMessageThread (*plugin);
     if (hiding)
     {
-        const auto result = measureHiding (*plugin, seconds, frameCount);
+        const auto result = measureHiding (*plugin, seconds, frameCount, settings);
         audio.reset();
         plugin->releaseResources();
         return result;

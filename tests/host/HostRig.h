@@ -237,6 +237,14 @@ inline std::map<juce::String, juce::String> pluginStateEntries (const juce::Memo
     return entries;
 }
 
+/** Whether the plug-in's saved state has its settings window shown. */
+inline bool settingsShown (juce::AudioProcessor& plugin)
+{
+    const auto entries = pluginStateEntries (savedState (plugin));
+    const auto found = entries.find ("root/wek.settings.dock.visible");
+    return found != entries.end() && (found->second == "1" || found->second == "true");
+}
+
 /** What the plug-in itself holds for every parameter, as a host reads it: the saved state loaded
     into a second instance, whose edit controller then reports each parameter's value. */
 inline std::vector<float> pluginValues (const juce::MemoryBlock& hostState)

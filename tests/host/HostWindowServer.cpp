@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace wek::host
 {
@@ -40,6 +41,27 @@ bool destroyHostWindow (juce::Component& holder)
     return sendAboutHostWindow (holder, [] (Display* display, Window window) { XDestroyWindow (display, window); });
 }
 
+bool clickAt (juce::Component& holder, juce::Point<int> local)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension (display, &event, &error, &major, &minor);
+    if (available)
+    {
+        const auto screen = holder.localPointToGlobal (local);
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XSync (display, False);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, 100);
+        XSync (display, False);
+    }
+    XCloseDisplay (display);
+    return available;
+}
+
 void* findBundleFunction (const juce::String& bundle, const char* name)
 {
     const auto module = juce::File (bundle).getChildFile ("Contents/x86_64-linux/WEK.so");
@@ -74,5 +96,15 @@ FrameCount findFrameTimerRuns (const juce::String& bundle)
 RunningTimers findFrameworkRunningTimers (const juce::String& bundle)
 {
     return reinterpret_cast<RunningTimers> (findBundleFunction (bundle, "wek_framework_running_timers"));
+}
+
+RunningTimers findDesktopMousePollRuns (const juce::String& bundle)
+{
+    return reinterpret_cast<RunningTimers> (findBundleFunction (bundle, "wek_desktop_mouse_poll_runs"));
+}
+
+RunningTimers findWindowsOnDesktop (const juce::String& bundle)
+{
+    return reinterpret_cast<RunningTimers> (findBundleFunction (bundle, "wek_windows_on_desktop"));
 }
 } // namespace wek::host

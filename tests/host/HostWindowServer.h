@@ -21,6 +21,11 @@ bool setHostWindowMapped (juce::Component& holder, bool mapped);
     own and waited for. False without a display or a window. */
 bool destroyHostWindow (juce::Component& holder);
 
+/** Clicks the left button at a point of the host's window (in the holder's coordinates), through
+    XTest on a connection of its own, as a user would: the pointer moves there, the loop runs
+    300 ms, then the button goes down and up. False without a display or the extension. */
+bool clickAt (juce::Component& holder, juce::Point<int> local);
+
 using FrameCount = std::uint64_t (*)();
 using RunningTimers = int (*)();
 
@@ -45,4 +50,10 @@ FrameCount findFrameTimerRuns (const juce::String& bundle = WEK_BUNDLE_PATH);
 /** The bundle's exported count of every framework timer running in its module; found like
     findFrameCount. */
 RunningTimers findFrameworkRunningTimers (const juce::String& bundle = WEK_BUNDLE_PATH);
+
+/** The bundle's exported answers whether its framework polls the pointer's position for desktop
+    mouse listeners (1) or not (0), and how many windows its module has on the desktop (each keeps
+    a frame timer of the framework running); found like findFrameCount. */
+RunningTimers findDesktopMousePollRuns (const juce::String& bundle = WEK_BUNDLE_PATH);
+RunningTimers findWindowsOnDesktop (const juce::String& bundle = WEK_BUNDLE_PATH);
 } // namespace wek::host

@@ -8,6 +8,26 @@
 
 using namespace wek::host;
 
+namespace
+{
+/** What the bundle exports about what its editors keep running: their registered timers, whether
+    the framework polls the pointer for desktop mouse listeners, and the module's windows on the
+    desktop (each keeps a frame timer of the framework running). */
+struct EditorUpkeep
+{
+    RunningTimers runningTimers = findRunningTimers(), mousePoll = findDesktopMousePollRuns(), windows = findWindowsOnDesktop();
+
+    bool exported() const { return runningTimers != nullptr && mousePoll != nullptr && windows != nullptr; }
+    /** No timer of the editor's own, no mouse poll, no window but the editor's. */
+    bool restsLikeNoEditor() const { return runningTimers() == 0 && mousePoll() == 0 && windows() == 1; }
+    std::string seen() const
+    {
+        return "registered timers running " + std::to_string (runningTimers()) + ", desktop mouse poll " + std::to_string (mousePoll())
+               + ", windows " + std::to_string (windows());
+    }
+};
+} // namespace
+
 TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -96,8 +116,9 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
     ASSERT_NE (plugin, nullptr);
     const auto frames = findFrameCount();
     ASSERT_NE (frames, nullptr) << "the bundle exports no painted-frame count";
-    const auto runningTimers = findRunningTimers();
-    ASSERT_NE (runningTimers, nullptr) << "the bundle exports no running-timer count";
+    const EditorUpkeep upkeep;
+    ASSERT_TRUE (upkeep.exported()) << "the bundle exports no count of running timers, mouse poll or windows";
+    const auto runningTimers = upkeep.runningTimers;
     const auto hiddenFrames = findFramesPaintedHidden();
     const auto frameTimerRuns = findFrameTimerRuns();
     ASSERT_NE (hiddenFrames, nullptr) << "the bundle exports no count of frames painted hidden";
@@ -139,7 +160,7 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
         const auto seen = [&] {
             return "frames painted " + std::to_string (frames()) + ", of them after the editor saw its window hidden "
                    + std::to_string (hiddenFrames()) + ", frame-timer runs " + std::to_string (frameTimerRuns())
-                   + ", registered timers running " + std::to_string (runningTimers());
+                   + ", " + upkeep.seen();
         };
         const auto hiddenFramesBefore = hiddenFrames();
         ASSERT_TRUE (setHostWindowMapped (window.holder, false));
@@ -148,15 +169,59 @@ TEST (HostedEditor, PaintsNothingWhileTheHostHidesItsWindow)
         ASSERT_TRUE (pumpUntil ([&] { return runningTimers() == 0; })) << "the hidden editor's timers keep running: " << seen();
         const auto runsFrom = frameTimerRuns();
         EXPECT_TRUE (pumpUntil ([&] { return frameTimerRuns() - runsFrom >= 5; })) << "the hidden window's frame timer stopped: " << seen();
-        EXPECT_EQ (runningTimers(), 0) << "a timer of the hidden editor runs: " << seen();
+        EXPECT_TRUE (upkeep.restsLikeNoEditor()) << "a timer, the mouse poll or a window besides the editor's runs for the hidden editor: " << seen();
         EXPECT_EQ (hiddenFrames(), hiddenFramesBefore) << "the hidden editor draws: " << seen();
 
         ASSERT_TRUE (setHostWindowMapped (window.holder, true));
         EXPECT_TRUE (pumpUntil ([&] { return runningTimers() > 0; })) << "the editor's views never poll again once shown";
+        EXPECT_EQ (upkeep.mousePoll(), 1) << "the editor's value boxes hear no presses elsewhere once shown";
         EXPECT_TRUE (paints (4)) << "the editor draws again once shown";
         EXPECT_EQ (hostValues (*plugin), values);
         EXPECT_EQ (pluginStateEntries (savedState (*plugin)), state);
     }
+    audio.stop();
+    plugin->releaseResources();
+}
+
+// The settings window opened with a click on the editor's settings button, as a user would, before
+// the host hides its window: it hides with the editor and leaves the desktop, so that the hidden
+// pair keeps no window but the editor's (each window on the desktop keeps a frame timer of the
+// framework running) and no desktop mouse listener (which keeps the framework polling the
+// pointer); once the host's window is shown, the settings window is back, and the host's
+// parameters and the saved state are as they were.
+TEST (HostedEditor, TheSettingsWindowRestsWithTheHiddenEditor)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    const EditorUpkeep upkeep;
+    ASSERT_TRUE (upkeep.exported()) << "the bundle exports no count of running timers, mouse poll or windows";
+    plugin->prepareToPlay (48000.0, 512);
+    AudioThread audio (*plugin);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    HostWindow window (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return upkeep.windows() == 1 && editor->isShowing(); }));
+    const auto seen = [&] { return upkeep.seen() + ", settings shown in the state " + std::to_string (settingsShown (*plugin)); };
+
+    // The settings button sits at the editor's top left, 24 px square at (8, 8).
+    ASSERT_TRUE (clickAt (window.holder, { 20, 20 })) << "no XTest";
+    ASSERT_TRUE (pumpUntil ([&] { return settingsShown (*plugin) && upkeep.windows() == 2; })) << "the settings window never opens: " << seen();
+    const auto values = hostValues (*plugin);
+    const auto state = pluginStateEntries (savedState (*plugin));
+
+    ASSERT_TRUE (setHostWindowMapped (window.holder, false));
+    EXPECT_TRUE (pumpUntil ([&] { return upkeep.restsLikeNoEditor(); }))
+        << "a timer, the mouse poll or the settings window runs for the hidden editor: " << seen();
+
+    ASSERT_TRUE (setHostWindowMapped (window.holder, true));
+    EXPECT_TRUE (pumpUntil ([&] { return upkeep.runningTimers() > 0 && upkeep.windows() == 2; }))
+        << "the settings window does not come back: " << seen();
+    EXPECT_EQ (upkeep.mousePoll(), 1) << seen();
+    EXPECT_EQ (hostValues (*plugin), values);
+    EXPECT_EQ (pluginStateEntries (savedState (*plugin)), state);
     audio.stop();
     plugin->releaseResources();
 }

@@ -25,9 +25,6 @@
 
 #include <dlfcn.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -156,37 +153,6 @@ double median (std::vector<double> values)
 }
 
 double maximum (const std::vector<double>& values) { return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()); }
-
-/** Clicks the left button at a point of the host's window, through XTest on a connection of its
-    own, as a user would; false without the extension. */
-bool clickAt (juce::Component& holder, juce::Point<int> local)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    const bool available = XTestQueryExtension (display, &event, &error, &major, &minor);
-    if (available)
-    {
-        const auto screen = holder.localPointToGlobal (local);
-        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XSync (display, False);
-        pump (300);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, 100);
-        XSync (display, False);
-    }
-    XCloseDisplay (display);
-    return available;
-}
-
-/** Whether the plug-in's saved state has its settings window shown. */
-bool settingsShown (juce::AudioPluginInstance& plugin)
-{
-    const auto entries = pluginStateEntries (savedState (plugin));
-    const auto found = entries.find ("root/wek.settings.dock.visible");
-    return found != entries.end() && (found->second == "1" || found->second == "true");
-}
 
 juce::String loadAverage() { return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false); }
 

@@ -11,6 +11,7 @@
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
 #include "platform/window/X11Windows.h"
+#include "ui/DesktopMouseListening.h"
 #include "ui/PausedWhileHidden.h"
 
 #include <optional>
@@ -24,18 +25,11 @@ using wek::test::XHostWindow;
 /** The editor's own tick: a framework timer it keeps private. */
 juce::Timer& tickOf (PluginEditor& editor) { return (juce::Timer&) editor; }
 
-/** The framework's poll of the mouse for global mouse listeners: a timer the desktop keeps private. */
-bool desktopPollRuns() { return ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning(); }
+using wek::ui::desktopMousePollRuns;
 
-/** The framework timers running, less the ones the framework keeps for windows whatever they
-    show: a frame timer for each window (which draws what was asked for), the desktop's mouse poll
-    (a global mouse listener keeps it), and the watch of the active top-level window (while there
-    is a top-level window: the settings window). */
-int timersBesidesTheWindows()
-{
-    return wek::ui::runningFrameworkTimers() - juce::ComponentPeer::getNumPeers() - (desktopPollRuns() ? 1 : 0)
-           - (juce::TopLevelWindow::getNumTopLevelWindows() > 0 ? 1 : 0);
-}
+/** The framework's watch of the active top-level window, which runs while any top-level window
+    exists (the settings window, once opened), backing off to one run in 1.7 s. */
+int topLevelWatch() { return juce::TopLevelWindow::getNumTopLevelWindows() > 0 ? 1 : 0; }
 
 /** Counts the frame timer of a window (the framework draws what was asked for on it), and records
     the painted-frame count the first time it runs after the editor has seen its window hidden:
@@ -69,7 +63,7 @@ struct HiddenHostRig
     {
         processor.prepareToPlay (48000.0, 512);
         // What runs before the editor exists: the processor's and the framework's own timers.
-        timersWithoutEditor = timersBesidesTheWindows();
+        timersWithoutEditor = wek::ui::runningFrameworkTimers();
         editor = std::make_unique<PluginEditor> (processor);
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0, host.handle());
@@ -121,10 +115,24 @@ struct HiddenHostRig
                                                             editor->getSnapshotsContent() });
     }
 
-    /** Every framework timer running, less the ones the framework keeps for windows and the hidden
-        editor's own slow watch. What remains beyond timersWithoutEditor is a timer of the editor
-        that runs. */
-    int timersBeyondTheHiddenEditorsOwn() { return timersBesidesTheWindows() - 1; }
+    /** Whether every framework timer running (the desktop's mouse poll and each window's frame
+        timer among them) is one that ran before the editor existed, or one that the hidden editor
+        keeps: its own slow watch, the frame timer of its window (the framework's, for as long as
+        the window exists) and, once the settings window was opened, the framework's watch of the
+        active top-level window. */
+    bool runsOnlyWhatTheHiddenEditorKeeps()
+    {
+        return wek::ui::runningFrameworkTimers() <= timersWithoutEditor + 2 + topLevelWatch();
+    }
+
+    /** Runs until the hidden editor costs no more than that: no desktop mouse poll, no window but
+        its own (each window on the desktop keeps a frame timer), no other timer. */
+    void expectRestingLikeNoEditor()
+    {
+        EXPECT_TRUE (runUntil ([&] { return runsOnlyWhatTheHiddenEditorKeeps(); })) << "a timer of the hidden editor runs: " << seen();
+        EXPECT_FALSE (desktopMousePollRuns()) << "the desktop polls the mouse for a listener of the hidden editor: " << seen();
+        EXPECT_EQ (juce::ComponentPeer::getNumPeers(), 1) << "a window besides the editor's stays on the desktop: " << seen();
+    }
 
     juce::String stateText()
     {
@@ -142,7 +150,7 @@ struct HiddenHostRig
              << wek::platform::x11::sentImagesOutstanding ((wek::platform::x11::WindowId) editor->getPeer()->getNativeHandle())
              << ", frame timer runs " << frameTimer->runs << ", registered timers running " << registeredTimersRunning()
              << ", framework timers running " << wek::ui::runningFrameworkTimers() << " (" << timersWithoutEditor
-             << " beside the windows' own before the editor; desktop mouse poll " << desktopPollRuns() << "), editor tick "
+             << " before the editor; desktop mouse poll " << desktopMousePollRuns() << "), editor tick "
              << (tickOf (*editor).isTimerRunning() ? tickOf (*editor).getTimerInterval() : 0) << " ms"
              << ", windows " << juce::ComponentPeer::getNumPeers() << " (top-level " << juce::TopLevelWindow::getNumTopLevelWindows() << ")";
         return text.str();
@@ -171,6 +179,7 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
         f.editor->showAnalyzerPage (page.page, false);
         EXPECT_TRUE (f.paints (4)) << "the shown editor does not draw: " << f.seen();
         EXPECT_GT (f.registeredTimersRunning(), 0) << "the shown editor's views do not poll: " << f.seen();
+        EXPECT_TRUE (desktopMousePollRuns()) << "the shown editor's value boxes and text fields hear no presses elsewhere";
         const auto shownTickMs = tickOf (*f.editor).getTimerInterval();
 
         const auto state = f.stateText();
@@ -178,8 +187,7 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
         EXPECT_TRUE (f.editor->isShowing()) << "the framework does not see its window's parent unmapped";
         ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
         EXPECT_EQ (f.registeredTimersRunning(), 0) << "registered timers of the hidden editor run: " << f.seen();
-        EXPECT_TRUE (f.runUntil ([&] { return f.timersBeyondTheHiddenEditorsOwn() <= f.timersWithoutEditor; }))
-            << "a timer of the hidden editor runs: " << f.seen();
+        f.expectRestingLikeNoEditor();
         EXPECT_TRUE (f.settles()) << "the hidden editor's window never ran its frame timer with nothing outstanding: " << f.seen();
         ASSERT_TRUE (f.frameTimer->framesWhenHiddenSeen.has_value()) << f.seen();
         EXPECT_EQ (wek::editor::paintedFrames(), *f.frameTimer->framesWhenHiddenSeen) << "the hidden editor draws: " << f.seen();
@@ -188,32 +196,83 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
         f.host.setVisible (true);
         EXPECT_TRUE (f.runUntil ([&] { return ! f.editor->isHiddenByHost(); })) << "the editor never sees its window shown again: " << f.seen();
         EXPECT_GT (f.registeredTimersRunning(), 0) << "the views do not poll again once shown: " << f.seen();
+        EXPECT_TRUE (desktopMousePollRuns()) << "the editor's desktop mouse listeners do not come back once shown: " << f.seen();
         EXPECT_EQ (tickOf (*f.editor).getTimerInterval(), shownTickMs) << "the editor ticks at another rate once shown again: " << f.seen();
         EXPECT_TRUE (f.paints (4)) << "the editor does not draw again once shown: " << f.seen();
         EXPECT_EQ (f.stateText(), state);
     }
 }
 
-// With the settings window open: it hides with the editor, and none of its timers runs either;
-// both come back once the host's window is shown.
+// The settings window, opened before the hide and either still shown or closed again: it hides
+// with the editor and leaves the desktop (a window on the desktop keeps a frame timer running),
+// and none of its timers runs nor any desktop mouse listener of its fields. Once the host's window
+// is shown, a shown settings window comes back as it was: where it was, at its size, with its open
+// page, its scroll position and the text of its search field; a closed one shows as it was when
+// opened again.
 TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
 {
     WEK_REQUIRE_DISPLAY();
-    HiddenHostRig f;
-    f.editor->showAnalyzerSettings (true);
-    ASSERT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow() != nullptr && f.editor->getSettingsWindow()->isShowing(); }))
-        << "the settings window never shows: " << f.seen();
+    struct Case
+    {
+        const char* name;
+        bool closedBeforeTheHide, underWindowManager;
+    };
+    for (const auto& c : { Case { "shown", false, false }, Case { "opened and closed", true, false },
+                           Case { "shown, under a window manager", false, true } })
+    {
+        SCOPED_TRACE (c.name);
+        std::optional<wek::test::XWindowManager> manager;
+        if (c.underWindowManager && ! manager.emplace().started())
+        {
+            ADD_FAILURE() << "openbox did not start";
+            continue;
+        }
+        HiddenHostRig f;
+        f.editor->showAnalyzerSettings (true);
+        ASSERT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow() != nullptr && f.editor->getSettingsWindow()->isShowing(); }))
+            << "the settings window never shows: " << f.seen();
+        auto& window = *f.editor->getSettingsWindow();
+        auto& content = window.getContent();
+        auto& viewport = f.editor->getSettingsPanel().panelViewport;
+        content.showAboutPage();
+        viewport.setViewPosition (0, juce::jmax (0, viewport.getViewedComponent()->getHeight() - viewport.getHeight()));
+        f.editor->getSettingsPanel().searchBox.getInput().setText ("freq", false);
+        if (c.closedBeforeTheHide)
+        {
+            f.editor->showAnalyzerSettings (false);
+            ASSERT_FALSE (window.isVisible());
+        }
+        const auto state = f.stateText();
 
-    f.host.setVisible (false);
-    ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
-    EXPECT_FALSE (f.editor->getSettingsWindow()->isVisible()) << "the settings window stays up over the hidden editor";
-    EXPECT_TRUE (f.runUntil ([&] { return f.timersBeyondTheHiddenEditorsOwn() <= f.timersWithoutEditor; }))
-        << "a timer of the hidden editor or its settings window runs: " << f.seen();
-    EXPECT_EQ (f.registeredTimersRunning(), 0) << f.seen();
+        f.host.setVisible (false);
+        ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
+        EXPECT_FALSE (window.isVisible()) << "the settings window stays up over the hidden editor";
+        EXPECT_FALSE (window.isOnDesktop()) << "the hidden settings window stays on the desktop";
+        f.expectRestingLikeNoEditor();
+        EXPECT_EQ (f.registeredTimersRunning(), 0) << f.seen();
+        const auto bounds = window.getBounds();
+        const auto page = content.getCurrentPage();
+        const auto scrolled = viewport.getViewPosition();
+        const auto searchText = f.editor->getSettingsPanel().searchBox.getInput().getText();
 
-    f.host.setVisible (true);
-    EXPECT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow()->isShowing(); })) << "the settings window does not come back: " << f.seen();
-    EXPECT_GT (f.registeredTimersRunning(), 0) << f.seen();
+        f.host.setVisible (true);
+        if (c.closedBeforeTheHide)
+        {
+            ASSERT_TRUE (f.runUntil ([&] { return ! f.editor->isHiddenByHost(); })) << f.seen();
+            EXPECT_FALSE (window.isVisible()) << "the closed settings window opens with the editor";
+            f.editor->showAnalyzerSettings (true);
+        }
+        EXPECT_TRUE (f.runUntil ([&] { return window.isShowing(); })) << "the settings window does not come back: " << f.seen();
+        EXPECT_TRUE (window.isOnDesktop());
+        EXPECT_GT (f.registeredTimersRunning(), 0) << f.seen();
+        EXPECT_TRUE (desktopMousePollRuns()) << f.seen();
+        EXPECT_EQ (window.getBounds(), bounds);
+        EXPECT_EQ (content.getCurrentPage(), page);
+        EXPECT_EQ (viewport.getViewPosition(), scrolled);
+        EXPECT_EQ (f.editor->getSettingsPanel().searchBox.getInput().getText(), searchText);
+        if (! c.closedBeforeTheHide)
+            EXPECT_EQ (f.stateText(), state) << "hiding and showing the settings window with the editor changed the state";
+    }
 }
 
 // A repaint asked for while the window system has not yet taken the editor's last image, just
