@@ -1,5 +1,6 @@
 #include "ui/EllipsisLabel.h"
 
+#include "platform/window/HostKeyFocus.h"
 #include "ui/ControlAppearance.h"
 #include "ui/CopyPasteTextEditor.h"
 #include "ui/EditorBackground.h"
@@ -155,6 +156,8 @@ void EllipsisLabel::editorShown (juce::TextEditor* textEditor)
     if (onEditingChanged)
         onEditingChanged (true);
     alignEditorToPaintedText();
+    if (getCurrentTextEditor() == editor)
+        platform::HostKeyFocus::giveKeysTo (*editor);
 }
 
 void EllipsisLabel::editorAboutToBeHidden (juce::TextEditor* textEditor)

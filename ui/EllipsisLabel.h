@@ -10,10 +10,10 @@ namespace wek::ui
 {
 /** The program's label: its text is painted in capitals and scrolls as a marquee when it does not
     fit; an editable label blends a hover highlight in and edits in a CopyPasteTextEditor placed
-    exactly over the painted text. Editing ends only through Return (commit), Escape (discard), a
-    click on empty background (commit) or the owner's hideEditor; losing the focus or typing while
-    unfocused does not end it. Owners configure it through the library label's interface. Message
-    thread only. */
+    exactly over the painted text, which takes the keys as it opens. Editing ends only through
+    Return (commit), Escape (discard), a click on empty background (commit) or the owner's
+    hideEditor; losing the focus or typing while unfocused does not end it. Owners configure it
+    through the library label's interface. Message thread only. */
 class EllipsisLabel : public juce::Label
 {
 public:

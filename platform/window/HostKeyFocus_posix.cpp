@@ -41,6 +41,26 @@ bool isOnOwnWindow (const x11::KeyFocus& focus)
     return false;
 }
 
+/** Remembers where the keys go back to: the focus now, unless it is on one of the plug-in's
+    windows. */
+void rememberFocus()
+{
+    const auto focus = x11::getInputFocus();
+    if (! focus || focus == lastSeenFocus())
+        return;
+    lastSeenFocus() = focus;
+    if (isOnOwnWindow (*focus))
+        return;
+    // A window manager focuses a host's top-level window (on a click in it, when a window
+    // above goes), while the host keeps its keys in a window of its own inside: that one stays
+    // where the keys go back to.
+    if (const auto& kept = hostFocus(); kept && kept->kind == x11::KeyFocus::Kind::window
+                                        && focus->kind == x11::KeyFocus::Kind::window && kept->window != focus->window
+                                        && x11::isWithin (kept->window, focus->window))
+        return;
+    hostFocus() = *focus;
+}
+
 /** Whether a text field of the plug-in has the keyboard focus: it keeps the keys while typed in.
     A value box's type-in sits on its box's top-level component, outside the component that owns
     the tracker, so any text field counts. */
@@ -159,24 +179,6 @@ private:
 
     bool isInside (const juce::Component* c) const { return c != nullptr && (c == &window || window.isParentOf (c)); }
     bool isInside (const juce::MouseEvent& e) const { return isInside (e.eventComponent); }
-
-    void rememberFocus()
-    {
-        const auto focus = x11::getInputFocus();
-        if (! focus || focus == lastSeenFocus())
-            return;
-        lastSeenFocus() = focus;
-        if (isOnOwnWindow (*focus))
-            return;
-        // A window manager focuses a host's top-level window (on a click in it, when a window
-        // above goes), while the host keeps its keys in a window of its own inside: that one stays
-        // where the keys go back to.
-        if (const auto& kept = hostFocus(); kept && kept->kind == x11::KeyFocus::Kind::window
-                                            && focus->kind == x11::KeyFocus::Kind::window && kept->window != focus->window
-                                            && x11::isWithin (kept->window, focus->window))
-            return;
-        hostFocus() = *focus;
-    }
 
     /** The pointer is over the window with no button held: whoever has the focus now, unless it
         is one of the plug-in's windows, is where the keys go back to. */
@@ -324,6 +326,17 @@ HostKeyFocus::~HostKeyFocus() = default;
 
 bool HostKeyFocus::switchesByNewWindow() noexcept { return false; }
 bool HostKeyFocus::takesFocusItself() noexcept { return false; }
+
+void HostKeyFocus::giveKeysTo (juce::Component& field)
+{
+    auto* peer = field.getPeer();
+    if (peer != nullptr && ! peer->isFocused())
+    {
+        rememberFocus();
+        x11::setInputFocus ({ x11::KeyFocus::Kind::window, (x11::WindowId) peer->getNativeHandle() });
+    }
+    field.grabKeyboardFocus();
+}
 
 void HostKeyFocus::update() { tracker->handBack(); }
 void HostKeyFocus::aboutToShow() { tracker->aboutToShow(); }
