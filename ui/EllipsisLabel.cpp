@@ -3,7 +3,6 @@
 #include "platform/window/HostKeyFocus.h"
 #include "ui/ControlAppearance.h"
 #include "ui/CopyPasteTextEditor.h"
-#include "ui/EditorBackground.h"
 #include "ui/Marquee.h"
 #include "ui/MouseHover.h"
 #include "ui/Palette.h"
@@ -104,13 +103,8 @@ void EllipsisLabel::alignEditorToPaintedText()
 
 void EllipsisLabel::inputAttemptWhenModal()
 {
-    if (isEmptyEditorBackground (componentUnderMouse (*getTopLevelComponent())))
-    {
-        hideEditor (false);
-        return;
-    }
-    if (auto* editor = getCurrentTextEditor())
-        editor->grabKeyboardFocus();
+    // The press goes on to what it landed on once the edit has ended.
+    hideEditor (false);
 }
 
 juce::TextEditor* EllipsisLabel::createEditorComponent()
