@@ -68,6 +68,28 @@ bool textEditorHasFocus()
 {
     return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
 }
+
+/** The text field being typed in in a window: the focused one, or the one of a type-in held modal
+    there while another window has the server's focus (the framework then names no focused
+    component). */
+juce::TextEditor* openTypeIn (juce::Component& window)
+{
+    if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        field != nullptr && field->getPeer() == window.getPeer())
+        return field;
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    if (modal == nullptr || modal->getPeer() == nullptr || modal->getPeer() != window.getPeer())
+        return nullptr;
+    if (auto* label = dynamic_cast<juce::Label*> (modal))
+        return label->getCurrentTextEditor();
+    return dynamic_cast<juce::TextEditor*> (modal);
+}
+
+/** Gives a window of the plug-in the server's keyboard focus, as of now. */
+void takeServerFocus (juce::ComponentPeer& peer)
+{
+    x11::setInputFocus ({ x11::KeyFocus::Kind::window, (x11::WindowId) peer.getNativeHandle() });
+}
 } // namespace
 
 /** How many windows watch the pointer through the desktop now. */
@@ -269,6 +291,16 @@ private:
     }
     void mouseUp (const juce::MouseEvent& e) override
     {
+        // A window manager offers the host's window the focus for a click in it, and the host may
+        // take it then (into a focus window of its own), at the click's time: a text field typed
+        // in here (opened by this release or before) takes the focus again after the click, so
+        // that such an offer, handled before or after this, leaves the keys with the field.
+        if (auto* peer = window.getPeer(); peer != nullptr && isInside (e))
+            if (auto* field = openTypeIn (window))
+            {
+                takeServerFocus (*peer);
+                field->grabKeyboardFocus();
+            }
         // A text field the release opened takes the keys before anything is typed into it.
         syncKeyEvents();
         // The release may open a text field (a value box types in on release): decide once the
@@ -333,7 +365,7 @@ void HostKeyFocus::giveKeysTo (juce::Component& field)
     if (peer != nullptr && ! peer->isFocused())
     {
         rememberFocus();
-        x11::setInputFocus ({ x11::KeyFocus::Kind::window, (x11::WindowId) peer->getNativeHandle() });
+        takeServerFocus (*peer);
     }
     field.grabKeyboardFocus();
 }

@@ -160,6 +160,12 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
                 const auto before = shownValue (*opener);
                 ASSERT_TRUE (openTypeIn (f, *opener, field));
                 ASSERT_TRUE (typeTwelve (f, *field));
+                // A click into the open field: a window manager offers the host's window the focus
+                // for it, and the host takes it when it handles that offer.
+                ASSERT_TRUE (f.clickOn (*field));
+                f.host->keys();
+                f.user.settle ([] { return false; }, 5);
+                ASSERT_TRUE (f.waitForTypeIn() == field) << "the field lost the keys to a click into it" << f.seen();
                 f.user.type ({ XK_Return });
                 ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
                 EXPECT_NE (shownValue (*opener), before) << "the typed value was not applied";
