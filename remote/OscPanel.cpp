@@ -1,5 +1,7 @@
 #include "remote/OscPanel.h"
 
+#include "platform/window/HostKeyFocus.h"
+
 #include "processor/PluginProcessor.h"
 #include "remote/OscController.h"
 #include "ui/Font.h"
@@ -140,8 +142,8 @@ void OscPanel::beginEdit (juce::Component& tile, const juce::String& text, std::
     if (onEditingChanged)
         onEditingChanged (true);
 
-    editor.enterModalState (true);
-    editor.grabKeyboardFocus();
+    editor.enterModalState (false);
+    wek::platform::HostKeyFocus::giveKeysTo (editor);
 }
 
 void OscPanel::finishEdit (bool commit)

@@ -1,8 +1,8 @@
 #include "ui/EllipsisLabel.h"
 
+#include "platform/window/HostKeyFocus.h"
 #include "ui/ControlAppearance.h"
 #include "ui/CopyPasteTextEditor.h"
-#include "ui/EditorBackground.h"
 #include "ui/Marquee.h"
 #include "ui/MouseHover.h"
 #include "ui/Palette.h"
@@ -103,13 +103,8 @@ void EllipsisLabel::alignEditorToPaintedText()
 
 void EllipsisLabel::inputAttemptWhenModal()
 {
-    if (isEmptyEditorBackground (componentUnderMouse (*getTopLevelComponent())))
-    {
-        hideEditor (false);
-        return;
-    }
-    if (auto* editor = getCurrentTextEditor())
-        editor->grabKeyboardFocus();
+    // The press goes on to what it landed on once the edit has ended.
+    hideEditor (false);
 }
 
 juce::TextEditor* EllipsisLabel::createEditorComponent()
@@ -155,6 +150,8 @@ void EllipsisLabel::editorShown (juce::TextEditor* textEditor)
     if (onEditingChanged)
         onEditingChanged (true);
     alignEditorToPaintedText();
+    if (getCurrentTextEditor() == editor)
+        platform::HostKeyFocus::giveKeysTo (*editor);
 }
 
 void EllipsisLabel::editorAboutToBeHidden (juce::TextEditor* textEditor)

@@ -1,22 +1,14 @@
 #include "ui/ExplicitCommitTextEditor.h"
 
-#include "ui/EditorBackground.h"
-
 namespace wek::ui
 {
 ExplicitCommitTextEditor::~ExplicitCommitTextEditor() = default;
 
 void ExplicitCommitTextEditor::inputAttemptWhenModal()
 {
-    auto* top = getTopLevelComponent();
-    if (! isEmptyEditorBackground (componentUnderMouse (*top)))
-    {
-        grabKeyboardFocus();
-        return;
-    }
-
-    // Either callback may delete the field: each runs from a copy, and the second only while the
-    // field still exists and is still modal.
+    // The press goes on to what it landed on once the field has closed. Either callback may
+    // delete the field: each runs from a copy, and the second only while the field still exists
+    // and is still modal.
     const juce::Component::SafePointer<ExplicitCommitTextEditor> safe (this);
     if (getText().trim().isNotEmpty() && onReturnKey)
     {

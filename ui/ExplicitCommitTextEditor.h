@@ -5,9 +5,8 @@
 namespace wek::ui
 {
 /** An inline text field shown modal over a control while a value is typed: a click outside it
-    commits (onReturnKey, unless the text is blank) and leaves editing (onEscapeKey) only when it
-    lands on empty background; a click on anything else is swallowed and the field keeps the
-    keyboard focus. The owner sets onReturnKey and onEscapeKey. Message thread only. */
+    commits (onReturnKey, unless the text is blank) and leaves editing (onEscapeKey), and then goes
+    on to what it landed on. The owner sets onReturnKey and onEscapeKey. Message thread only. */
 class ExplicitCommitTextEditor : public CopyPasteTextEditor
 {
 public:

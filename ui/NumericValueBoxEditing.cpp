@@ -2,6 +2,7 @@
 // was typed when it closes.
 #include "ui/NumericValueBox.h"
 
+#include "platform/window/HostKeyFocus.h"
 #include "ui/Font.h"
 #include "ui/MouseHover.h"
 #include "ui/Palette.h"
@@ -71,7 +72,8 @@ void NumericValueBox::showEditor()
     // The callback above may have closed the editor again.
     if (auto* textEditor = dynamic_cast<juce::TextEditor*> (editor.get()))
     {
-        textEditor->enterModalState (true);
+        textEditor->enterModalState (false);
+        platform::HostKeyFocus::giveKeysTo (*textEditor);
         textEditor->selectAll();
     }
     repaint();

@@ -203,7 +203,8 @@ bool ValueEditor::canModalEventBeSentToComponent (const juce::Component* target)
 
 void ValueEditor::inputAttemptWhenModal()
 {
-    if (isEmptyEditorBackground (componentUnderMouse (*getTopLevelComponent())) && onDismiss)
+    // The press goes on to what it landed on once the editor has closed.
+    if (onDismiss)
     {
         const auto dismiss = onDismiss;
         dismiss();

@@ -15,9 +15,9 @@ class NumericValueBox;
 /** The type-in editor of a NumericValueBox, placed over the box and modal while it is open (the
     box opens, configures and closes it). While it is open the box's value gestures stay alive:
     on a square tile the rail thumb drags and a 500 ms hold in the text area arms a reset; on a
-    plain box the range marker drags without Ctrl, also from the part above the box. Presses on
-    other controls are blocked and give the focus back to the editor; a press on empty background
-    runs onDismiss. Message thread only. */
+    plain box the range marker drags without Ctrl, also from the part above the box. Any other
+    press in the plug-in's windows runs onDismiss (a press on empty background as it arrives, one
+    on another control before that control gets it). Message thread only. */
 class ValueEditor : public CopyPasteTextEditor, private juce::Slider::Listener
 {
 public:

@@ -67,6 +67,14 @@ public:
         raise is an activation request); the keys go back to where they are now, as after a click. */
     void aboutToShow();
 
+    /** Gives a text field that has just opened in one of the plug-in's windows (a type-in) the
+        keyboard focus, and its window the window system's keyboard focus when another window has
+        it: the framework focuses a component only while its window has that focus, which it takes
+        itself only for a click in the window, so a type-in opened while the host's window keeps
+        the focus would otherwise get no keys. The keys go back once the field closes, as after a
+        click. */
+    static void giveKeysTo (juce::Component& field);
+
     /** How many windows watch the pointer through the desktop now (the desktop polls the
         pointer's position while any listener watches it there): for tests. */
     static int pointerWatchCount() noexcept;

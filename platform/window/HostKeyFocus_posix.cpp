@@ -41,12 +41,54 @@ bool isOnOwnWindow (const x11::KeyFocus& focus)
     return false;
 }
 
+/** Remembers where the keys go back to: the focus now, unless it is on one of the plug-in's
+    windows. */
+void rememberFocus()
+{
+    const auto focus = x11::getInputFocus();
+    if (! focus || focus == lastSeenFocus())
+        return;
+    lastSeenFocus() = focus;
+    if (isOnOwnWindow (*focus))
+        return;
+    // A window manager focuses a host's top-level window (on a click in it, when a window
+    // above goes), while the host keeps its keys in a window of its own inside: that one stays
+    // where the keys go back to.
+    if (const auto& kept = hostFocus(); kept && kept->kind == x11::KeyFocus::Kind::window
+                                        && focus->kind == x11::KeyFocus::Kind::window && kept->window != focus->window
+                                        && x11::isWithin (kept->window, focus->window))
+        return;
+    hostFocus() = *focus;
+}
+
 /** Whether a text field of the plug-in has the keyboard focus: it keeps the keys while typed in.
     A value box's type-in sits on its box's top-level component, outside the component that owns
     the tracker, so any text field counts. */
 bool textEditorHasFocus()
 {
     return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+}
+
+/** The text field being typed in in a window: the focused one, or the one of a type-in held modal
+    there while another window has the server's focus (the framework then names no focused
+    component). */
+juce::TextEditor* openTypeIn (juce::Component& window)
+{
+    if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        field != nullptr && field->getPeer() == window.getPeer())
+        return field;
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    if (modal == nullptr || modal->getPeer() == nullptr || modal->getPeer() != window.getPeer())
+        return nullptr;
+    if (auto* label = dynamic_cast<juce::Label*> (modal))
+        return label->getCurrentTextEditor();
+    return dynamic_cast<juce::TextEditor*> (modal);
+}
+
+/** Gives a window of the plug-in the server's keyboard focus, as of now. */
+void takeServerFocus (juce::ComponentPeer& peer)
+{
+    x11::setInputFocus ({ x11::KeyFocus::Kind::window, (x11::WindowId) peer.getNativeHandle() });
 }
 } // namespace
 
@@ -160,24 +202,6 @@ private:
     bool isInside (const juce::Component* c) const { return c != nullptr && (c == &window || window.isParentOf (c)); }
     bool isInside (const juce::MouseEvent& e) const { return isInside (e.eventComponent); }
 
-    void rememberFocus()
-    {
-        const auto focus = x11::getInputFocus();
-        if (! focus || focus == lastSeenFocus())
-            return;
-        lastSeenFocus() = focus;
-        if (isOnOwnWindow (*focus))
-            return;
-        // A window manager focuses a host's top-level window (on a click in it, when a window
-        // above goes), while the host keeps its keys in a window of its own inside: that one stays
-        // where the keys go back to.
-        if (const auto& kept = hostFocus(); kept && kept->kind == x11::KeyFocus::Kind::window
-                                            && focus->kind == x11::KeyFocus::Kind::window && kept->window != focus->window
-                                            && x11::isWithin (kept->window, focus->window))
-            return;
-        hostFocus() = *focus;
-    }
-
     /** The pointer is over the window with no button held: whoever has the focus now, unless it
         is one of the plug-in's windows, is where the keys go back to. */
     void rememberHostFocus (const juce::MouseEvent& e)
@@ -267,6 +291,16 @@ private:
     }
     void mouseUp (const juce::MouseEvent& e) override
     {
+        // A window manager offers the host's window the focus for a click in it, and the host may
+        // take it then (into a focus window of its own), at the click's time: a text field typed
+        // in here (opened by this release or before) takes the focus again after the click, so
+        // that such an offer, handled before or after this, leaves the keys with the field.
+        if (auto* peer = window.getPeer(); peer != nullptr && isInside (e))
+            if (auto* field = openTypeIn (window))
+            {
+                takeServerFocus (*peer);
+                field->grabKeyboardFocus();
+            }
         // A text field the release opened takes the keys before anything is typed into it.
         syncKeyEvents();
         // The release may open a text field (a value box types in on release): decide once the
@@ -324,6 +358,17 @@ HostKeyFocus::~HostKeyFocus() = default;
 
 bool HostKeyFocus::switchesByNewWindow() noexcept { return false; }
 bool HostKeyFocus::takesFocusItself() noexcept { return false; }
+
+void HostKeyFocus::giveKeysTo (juce::Component& field)
+{
+    auto* peer = field.getPeer();
+    if (peer != nullptr && ! peer->isFocused())
+    {
+        rememberFocus();
+        takeServerFocus (*peer);
+    }
+    field.grabKeyboardFocus();
+}
 
 void HostKeyFocus::update() { tracker->handBack(); }
 void HostKeyFocus::aboutToShow() { tracker->aboutToShow(); }

@@ -16,6 +16,7 @@ HostKeyFocus::~HostKeyFocus() = default;
 bool HostKeyFocus::switchesByNewWindow() noexcept { return true; }
 bool HostKeyFocus::takesFocusItself() noexcept { return true; }
 
+void HostKeyFocus::giveKeysTo (juce::Component& field) { field.grabKeyboardFocus(); }
 void HostKeyFocus::update() {}
 void HostKeyFocus::aboutToShow() {}
 int HostKeyFocus::pointerWatchCount() noexcept { return 0; }

@@ -190,15 +190,15 @@ TEST (ValueEditorFocus, AnotherFieldOfTheWindowKeepsTheFocusButTheSearchFieldDoe
     EXPECT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }));
     EXPECT_TRUE (editor->isCurrentlyModal());
 
-    // A press on another control while it is open gives the focus back to the editor.
-    ASSERT_TRUE (rig.desktop.focus (rig.field));
+    // A press on another control while it is open ends it.
     rig.desktop.moveMouseTo ({ 260, 150 });
     editor->inputAttemptWhenModal();
-    EXPECT_TRUE (pumpUntil ([&] { return editor->hasKeyboardFocus (false); }));
-    EXPECT_EQ (rig.box.getValueEditor(), editor);
+    EXPECT_EQ (rig.box.getEditor(), nullptr);
 }
 
-TEST (ModalFieldFocus, BlockedClicksReturnTheFocusToTheFieldOrLabelBeingEdited)
+// A click blocked by an inline field or a label being edited ends the edit (the click then goes on
+// to the control it landed on): none of them stays open and modal, whatever took the focus meanwhile.
+TEST (ModalFieldFocus, BlockedClicksEndTheFieldOrLabelBeingEdited)
 {
     WEK_REQUIRE_DISPLAY();
     FocusRig rig;
@@ -207,21 +207,22 @@ TEST (ModalFieldFocus, BlockedClicksReturnTheFocusToTheFieldOrLabelBeingEdited)
     inlineField.setBounds (250, 20, 100, 24);
     int commits = 0;
     inlineField.onReturnKey = [&] { ++commits; };
+    inlineField.onEscapeKey = [&] { inlineField.exitModalState (0); };
+    inlineField.setText ("12");
     inlineField.enterModalState (true);
     ASSERT_TRUE (rig.desktop.focus (rig.field));
     rig.desktop.moveMouseTo ({ 260, 150 });
     inlineField.inputAttemptWhenModal();
-    EXPECT_TRUE (pumpUntil ([&] { return inlineField.hasKeyboardFocus (false); }));
-    EXPECT_EQ (commits, 0);
-    inlineField.exitModalState (0);
+    EXPECT_EQ (commits, 1);
+    EXPECT_FALSE (inlineField.isCurrentlyModal (false));
 
     rig.label.showEditor();
-    auto* labelEditor = rig.label.getCurrentTextEditor();
-    ASSERT_NE (labelEditor, nullptr);
+    ASSERT_NE (rig.label.getCurrentTextEditor(), nullptr);
+    rig.label.getCurrentTextEditor()->setText ("other", false);
     ASSERT_TRUE (rig.desktop.focus (rig.field));
     rig.label.inputAttemptWhenModal();
-    EXPECT_TRUE (pumpUntil ([&] { return labelEditor->hasKeyboardFocus (false); }));
-    EXPECT_EQ (rig.label.getCurrentTextEditor(), labelEditor);
-    rig.label.hideEditor (true);
+    EXPECT_EQ (rig.label.getCurrentTextEditor(), nullptr);
+    EXPECT_FALSE (rig.label.isCurrentlyModal (false));
+    EXPECT_EQ (rig.label.getText(), "other");
 }
 } // namespace

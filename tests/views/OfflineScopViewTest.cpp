@@ -19,31 +19,7 @@ using wek::test::setPlainParameter;
 
 using Request = wek::test::AnalysisCall;
 using wek::test::paintOnly;
-
-/** A scope result of `columns` columns for a timeline start..start + duration: every envelope of
-    every band and of the whole signal spans -0.5..0.5. */
-std::shared_ptr<AnalysisResult> scopeResult (std::uint64_t generation, std::size_t columns, std::uint64_t bands,
-                                             double start, double duration)
-{
-    auto result = std::make_shared<AnalysisResult>();
-    result->generation = generation;
-    result->bandCount = bands;
-    result->timelineStart = start;
-    result->timelineDuration = duration;
-    wek::offline::initialiseEnvelopes (*result, columns);
-    const auto fill = [] (AnalysisResult::EnvelopeSet& set)
-    {
-        for (auto& envelope : set)
-        {
-            std::fill (envelope.minima.begin(), envelope.minima.end(), -0.5f);
-            std::fill (envelope.maxima.begin(), envelope.maxima.end(), 0.5f);
-        }
-    };
-    for (auto& set : result->bandEnvelopes)
-        fill (set);
-    fill (result->widebandEnvelopes);
-    return result;
-}
+using wek::test::scopeResult;
 
 /** The scope page in offline mode on a one-region document whose analysis the test answers, and
     an offline scope view that records every request it makes (and passes it on). */

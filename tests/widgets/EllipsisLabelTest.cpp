@@ -116,7 +116,7 @@ TEST_F (LabelInWindow, EditableLabelBlendsItsHoverIn)
     EXPECT_EQ (rgbAt (render(), 3, 3), wek::ui::dark.getARGB() & 0xffffffu);
 }
 
-TEST_F (LabelInWindow, EditsInCapitalsOverThePaintedTextUntilReturnEscapeOrBackground)
+TEST_F (LabelInWindow, EditsInCapitalsOverThePaintedTextUntilReturnEscapeOrAClickElsewhere)
 {
     label.setBorderSize ({ 1, 5, 1, 0 });
     label.showEditor();
@@ -138,18 +138,14 @@ TEST_F (LabelInWindow, EditsInCapitalsOverThePaintedTextUntilReturnEscapeOrBackg
     EXPECT_EQ (label.getCurrentTextEditor(), editor);
     EXPECT_EQ (editor->getText(), "LEVEL");
 
-    // A click on another control keeps editing.
-    juce::TextButton button ("B");
-    screen.add (button, { 200, 200, 40, 20 });
-    environment.moveMouse ({ 210, 210 });
-    label.inputAttemptWhenModal();
-    EXPECT_EQ (label.getCurrentTextEditor(), editor);
-
     // A white frame shows around the label while it is edited.
     EXPECT_EQ (rgbAt (render(), 0, 12), 0xffffffu);
 
-    // A click on empty background commits.
-    environment.moveMouse ({ 300, 100 });
+    // A click on another control commits (the click then goes on to the control), as one on
+    // empty background does.
+    juce::TextButton button ("B");
+    screen.add (button, { 200, 200, 40, 20 });
+    environment.moveMouse ({ 210, 210 });
     label.inputAttemptWhenModal();
     EXPECT_EQ (label.getCurrentTextEditor(), nullptr);
     EXPECT_EQ (label.getText(), "LEVEL");

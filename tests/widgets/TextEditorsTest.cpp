@@ -202,7 +202,7 @@ TEST (CopyPasteTextEditors, OutlineIsAOnePixelFrameInTheOutlineColour)
     EXPECT_EQ (rgbAt (render (editor), 0, 10), 0u);
 }
 
-TEST (ExplicitCommitTextEditors, BackgroundClickCommitsNonBlankTextAndLeaves)
+TEST (ExplicitCommitTextEditors, AClickOutsideCommitsNonBlankTextAndLeaves)
 {
     struct Case
     {
@@ -213,7 +213,7 @@ TEST (ExplicitCommitTextEditors, BackgroundClickCommitsNonBlankTextAndLeaves)
     const Case cases[] = {
         { "12", true, { "return" } },               // the commit closes the field: no escape after it
         { "   ", true, { "escape" } },              // blank: no commit, but editing ends
-        { "12", false, {} },                        // a click on another control is swallowed
+        { "12", false, { "return" } },              // a click on another control ends it the same way
     };
     for (const auto& c : cases)
     {

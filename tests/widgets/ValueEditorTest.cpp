@@ -166,7 +166,7 @@ TEST_F (ValueEditorTypeIn, TextThatParsesToNoFiniteNumberWritesNothing)
     expectGestures (1);
 }
 
-TEST_F (ValueEditorTypeIn, BackgroundPressCommitsUnlessBlankOtherPressesAreBlocked)
+TEST_F (ValueEditorTypeIn, APressOutsideCommitsUnlessBlank)
 {
     juce::TextButton button ("OTHER");
     screen.add (button, { 200, 200, 60, 24 });
@@ -182,14 +182,11 @@ TEST_F (ValueEditorTypeIn, BackgroundPressCommitsUnlessBlankOtherPressesAreBlock
     EXPECT_EQ (plain.getEditor(), nullptr);
     expectGestures (0);
 
-    // A press on another control is blocked and changes nothing.
+    // A press on another control is blocked: it reaches the control only once the editor closed.
     auto& typed = open (plain);
     typed.insertTextAtCaret ("-9");
     mouseAt ({ 210, 210 });
     EXPECT_FALSE (typed.canModalEventBeSentToComponent (&button));
-    typed.inputAttemptWhenModal();
-    EXPECT_EQ (plain.getValueEditor(), &typed);
-    expectGestures (0);
 
     // Components that count as background: the window, a bare juce::Component, a viewport, a
     // component carrying the property.
@@ -204,12 +201,21 @@ TEST_F (ValueEditorTypeIn, BackgroundPressCommitsUnlessBlankOtherPressesAreBlock
     EXPECT_FALSE (typed.canModalEventBeSentToComponent (&unmarked));
     EXPECT_FALSE (typed.canModalEventBeSentToComponent (&plain));
 
-    // A press on the background passed on by the desktop listener commits.
-    mouseAt ({ 300, 150 });
-    typed.externalListener.mouseDown (mouseEventAt (screen.window, { 300, 150 }, Mods (Mods::leftButtonModifier)));
+    // The blocked press commits, as a press on empty background does.
+    mouseAt ({ 210, 210 });
+    typed.inputAttemptWhenModal();
     EXPECT_EQ (plain.getEditor(), nullptr);
     EXPECT_FLOAT_EQ (gain(), -9.0f);
     expectGestures (1);
+
+    // A press on the background passed on by the desktop listener commits.
+    auto& passed = open (plain);
+    passed.insertTextAtCaret ("-6");
+    mouseAt ({ 300, 150 });
+    passed.externalListener.mouseDown (mouseEventAt (screen.window, { 300, 150 }, Mods (Mods::leftButtonModifier)));
+    EXPECT_EQ (plain.getEditor(), nullptr);
+    EXPECT_FLOAT_EQ (gain(), -6.0f);
+    expectGestures (2);
 }
 
 TEST_F (ValueEditorTypeIn, OnlyUnsteppedEnabledBoxesOpen)

@@ -1,0 +1,231 @@
+// Every type-in the editor opens on a click, embedded in a host's window whose keyboard focus is
+// elsewhere when the click comes: the type-in takes the keys typed with the pointer over the editor,
+// Return applies what was typed, Escape drops it, a click elsewhere in the editor ends it and does
+// what it does, and the keys go back to the host once it closed. The type-ins are found by walking
+// each page of the editor, realtime and offline, so one added later is covered too.
+#include "AnalyzerPages.h"
+#include "EditorInHostRig.h"
+#include "../views/CorrLvlsTestSupport.h"
+#include "../views/OfflineViewTestSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace wek::test;
+
+/** Whether a single click on a component opens a type-in over it: an editable label, or a value
+    box that types in (one that steps through choices or runs an action has a step count). */
+bool opensTypeIn (juce::Component& c)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+        return label->isEditableOnSingleClick() && label->isEnabled();
+    if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&c))
+        return box->stepCount == 0 && box->interactionEnabled && box->isEnabled();
+    return false;
+}
+
+/** The value a type-in's opener shows. */
+juce::String shownValue (juce::Component& opener)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&opener))
+        return label->getText();
+    if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener))
+        return box->valueText ? box->valueText() : box->slider.getTextFromValue (box->slider.getValue());
+    return {};
+}
+
+/** For a value box, the value "12" typed into it gives (its slider's reading, kept in its range),
+    after moving the box to another value when it holds that one already, so that applying it shows. */
+std::optional<double> prepareForTwelve (juce::Component& opener)
+{
+    auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener);
+    if (box == nullptr)
+        return std::nullopt;
+    auto& slider = box->slider;
+    const auto target = juce::jlimit (slider.getMinimum(), slider.getMaximum(), slider.getValueFromText ("12"));
+    if (juce::approximatelyEqual (slider.getValue(), target))
+        slider.setValue (target == slider.getMinimum() ? slider.getMaximum() : slider.getMinimum(), juce::sendNotificationSync);
+    return target;
+}
+
+/** Opens a type-in the way its owner does without a click (a label's or a value box's own call,
+    or the box's click action). */
+void openWithoutClick (juce::Component& opener)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&opener))
+        label->showEditor();
+    else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener))
+        box->onClick ? box->onClick() : box->showEditor();
+}
+
+/** One showing type-in opener of each kind (its class inside its parent's class) that a click in
+    the editor reaches. */
+std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
+{
+    std::map<std::string, juce::Component*> kinds;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isShowing())
+                continue;
+            if (opensTypeIn (*child) && pointOn (editor, *child))
+                kinds.emplace (std::string (typeid (*child).name()) + " in " + typeid (parent).name(), child);
+            walk (*child);
+        }
+    };
+    walk (editor);
+    std::vector<juce::Component*> found;
+    for (const auto& [kind, opener] : kinds)
+        found.push_back (opener);
+    return found;
+}
+
+/** Opens a type-in with a click while the host has the keys, and checks that it took them. */
+::testing::AssertionResult openTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field)
+{
+    if (auto focused = f.hostTakesFocus(); ! focused)
+        return focused;
+    const auto point = pointOn (*f.editor, opener);
+    if (! point)
+        return ::testing::AssertionFailure() << "no point of the editor reaches it";
+    if (auto moved = f.moveOnto (*point); ! moved)
+        return moved;
+    return f.clickOpensTypeIn (opener, field);
+}
+
+/** Types "12" into an open type-in: the field shows it and the host gets none of it. */
+::testing::AssertionResult typeTwelve (EditorInHostRig& f, juce::TextEditor& field)
+{
+    const auto hostKeys = f.host->keys().size();
+    f.keys->follow();
+    f.user.type ({ XK_1, XK_2 });
+    if (! f.user.settle ([&] { return EditorInHostRig::typeInOpen() && field.getText() == "12"; }))
+        return ::testing::AssertionFailure() << "the field shows \""
+                                             << (EditorInHostRig::typeInOpen() ? field.getText() : juce::String ("(closed)")) << "\""
+                                             << f.seen();
+    if (f.host->keys().size() != hostKeys)
+        return ::testing::AssertionFailure() << "the host got a key typed into the field" << f.seen();
+    return ::testing::AssertionSuccess();
+}
+
+/** Each type-in of each page, opened with a click while the host has the keys: "12" and Escape
+    leave the value; "12" and Return apply it; a click on the settings button ends it and opens the
+    settings window. Opened by its owner while the host has the keys, it takes them too. After each
+    a space typed over the editor reaches the host. */
+void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
+{
+    auto& editor = *f.editor;
+    for (const auto& page : analyzerPages)
+    {
+        SCOPED_TRACE (juce::String (mode) + " " + page.name);
+        editor.showAnalyzerPage (page.page, false);
+        ASSERT_TRUE (f.user.settle ([&] { return editor.getCurrentPage() == page.page; })) << f.seen();
+        for (auto* opener : findTypeIns (editor))
+        {
+            ++found;
+            SCOPED_TRACE (describe (*opener));
+            juce::TextEditor* field = nullptr;
+            {
+                // The host takes the keys while the pointer rests over the editor (a host's own
+                // shortcut, say), and the type-in opens with no click in the editor's window.
+                SCOPED_TRACE ("opened without a click, 12, Escape");
+                ASSERT_TRUE (f.moveOnto (pointOn (editor, *opener).value()));
+                ASSERT_TRUE (f.hostTakesFocus());
+                openWithoutClick (*opener);
+                field = f.waitForTypeIn();
+                ASSERT_NE (field, nullptr) << "the type-in does not have the keys" << f.seen();
+                ASSERT_TRUE (typeTwelve (f, *field));
+                f.user.type ({ XK_Escape });
+                ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+                ASSERT_TRUE (f.hostGetsSpace());
+            }
+            {
+                SCOPED_TRACE ("12, Escape");
+                const auto before = shownValue (*opener);
+                ASSERT_TRUE (openTypeIn (f, *opener, field));
+                ASSERT_TRUE (typeTwelve (f, *field));
+                f.user.type ({ XK_Escape });
+                ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+                EXPECT_EQ (shownValue (*opener), before);
+                ASSERT_TRUE (f.hostGetsSpace());
+            }
+            {
+                SCOPED_TRACE ("12, Return");
+                const auto target = prepareForTwelve (*opener);
+                const auto before = shownValue (*opener);
+                ASSERT_TRUE (openTypeIn (f, *opener, field));
+                ASSERT_TRUE (typeTwelve (f, *field));
+                // A click into the open field: a window manager offers the host's window the focus
+                // for it, and the host takes it when it handles that offer.
+                ASSERT_TRUE (f.clickOn (*field));
+                f.host->keys();
+                f.user.settle ([] { return false; }, 5);
+                ASSERT_TRUE (f.waitForTypeIn() == field) << "the field lost the keys to a click into it" << f.seen();
+                f.user.type ({ XK_Return });
+                ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+                EXPECT_NE (shownValue (*opener), before) << "the typed value was not applied";
+                if (target)
+                {
+                    const auto& slider = dynamic_cast<wek::ui::NumericValueBox&> (*opener).slider;
+                    EXPECT_NEAR (slider.getValue(), *target, std::max (slider.getInterval(), 1e-9 * (slider.getMaximum() - slider.getMinimum())));
+                }
+                ASSERT_TRUE (f.hostGetsSpace());
+            }
+            {
+                SCOPED_TRACE ("a click on the settings button");
+                ASSERT_TRUE (openTypeIn (f, *opener, field));
+                ASSERT_TRUE (f.clickSettingsButton (true));
+                EXPECT_FALSE (EditorInHostRig::typeInOpen()) << f.seen();
+                ASSERT_TRUE (f.hostGetsSpace());
+                ASSERT_TRUE (f.clickSettingsButton (false));
+                ASSERT_TRUE (f.hostGetsSpace());
+            }
+        }
+    }
+}
+
+/** An offline session on a two-minute timeline whose every analysis gives a scope result. */
+struct OfflineTimeline
+{
+    OfflineTimeline() : session (3.0f)
+    {
+        session.answer = [] (std::uint64_t generation) { return scopeResult (generation, 600, 6, 0.0, 120.0); };
+    }
+    OfflineSession session;
+};
+
+void typeIntoEveryTypeInOfEveryPage (HostFocus how)
+{
+    int found = 0;
+    {
+        EditorInHostRig f (how);
+        ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+        typeIntoEveryTypeIn (f, "realtime", found);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    OfflineTimeline offline;
+    EditorInHostRig f (how, &offline.session.processor);
+    ASSERT_TRUE (f.user.settle ([&] { return f.editor->getScopView().getOfflineView().getShownResult() != nullptr; }))
+        << "the offline scope shows no result";
+    typeIntoEveryTypeIn (f, "offline", found);
+    EXPECT_GT (found, 0) << "no page showed a type-in";
+}
+
+// Every type-in of every page, realtime and offline, on a bare display and under openbox, for a
+// host that keeps its keys in a focus window and for one that focuses its top-level window: opened
+// with a click while the host has the keys, it takes them; Escape keeps the value, Return applies
+// the typed one, a click on the settings button closes it and opens the settings window, and a
+// space typed over the editor afterwards reaches the host. Opened without a click (as its owner
+// may open it) while the host's window has the server's focus, it takes the keys as well.
+TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickElsewhere)
+{
+    WEK_REQUIRE_DISPLAY();
+    forEachDisplayAndHost (typeIntoEveryTypeInOfEveryPage);
+}
+} // namespace
