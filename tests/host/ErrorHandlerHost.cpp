@@ -2,7 +2,8 @@
 // records every error instead of ending the process), with libraries and threads of its own that
 // set handlers the usual ways, around the built bundle's editor. Xlib has one handler for the whole
 // process; the plug-in must never become it, nor be called by a handler that found it.
-//   wek_host_error_handlers later-handler-then-unload | swapping-thread | two-instances
+//   wek_host_error_handlers later-handler-then-unload | module-handler-then-unload | swapping-thread
+//                           | two-instances
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load; 4 on bad arguments; a signal when a handler calls into code that is gone.
 // A run that hangs ends by SIGALRM after five minutes.
@@ -77,8 +78,8 @@ std::string describeHandler (XErrorHandler handler)
     return juce::String::toHexString ((juce::pointer_sized_int) handler).toStdString() + " in " + moduleOf (handler);
 }
 
-/** Whether the bundle is loaded. A module closed while a thread held thread-local objects of it
-    is unloaded at a later close of it, once that thread has ended: the look-up closes it too. */
+/** Whether the bundle is in memory. A module closed while a thread held thread-local objects of
+    it is unloaded at a later close of it, once that thread has ended: the look-up closes it too. */
 bool isBundleLoaded()
 {
     const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
@@ -206,42 +207,77 @@ struct OpenEditor
     bool drawing = false;
 };
 
-/** (a) A library installs its handler while the editor is open and passes unknown errors on to
-    the one it found; the editor closes, the host releases the plug-in and its framework closes the
-    module. A request of the host's that fails then reaches the host's handler through the
-    library's, once. The host's framework runs on a thread of its own that ends before the request:
-    the module keeps thread-local objects of the thread that drew its views, and the system unloads
-    a module only once no living thread holds such objects. */
-void laterHandlerThenUnload()
+/** Runs the host's framework on a thread of its own around one instance of the plug-in, prepared
+    and fed by an audio thread, which `use` gets; then the host releases the plug-in and its
+    framework closes the module (the framework's cache of modules goes with it). The thread ends
+    before anything else happens: the module keeps thread-local objects of the thread that drew its
+    views, and the system unloads a module only once no living thread holds such objects. */
+template <typename Use>
+void runPluginThenCloseTheModule (Use use)
 {
-    HostErrorHandler host;
-    std::thread hostFramework ([] {
+    std::thread hostFramework ([&use] {
         juce::ScopedJuceInitialiser_GUI framework;
         auto plugin = loadPlugin (48000.0, 512);
         if (plugin == nullptr)
             std::exit (2);
         plugin->prepareToPlay (48000.0, 512);
         AudioThread audio (*plugin);
-        {
-            OpenEditor open (*plugin);
-            check (open.drawing, "the editor draws");
-            LaterLibrary library;
-            check (! isThePluginsCode (LaterLibrary::found), "the library found a handler of the plug-in's as the process's: "
-                                                                 + describeHandler (LaterLibrary::found));
-        }
+        use (*plugin);
         audio.stop();
         plugin->releaseResources();
-        // The framework's cache of modules goes with it: the bundle is closed.
     });
     hostFramework.join();
-    const auto unloaded = ! isBundleLoaded();
-    check (unloaded, "the bundle is unloaded (else this run shows nothing)");
-    if (! unloaded)
-        return;
+}
+
+/** (a) A library installs its handler while the editor is open and passes unknown errors on to
+    the one it found; the editor closes, the host releases the plug-in and closes the module (which
+    stays in memory: its framework created a window system). A request of the host's that fails
+    then reaches the host's handler through the library's, once. */
+void laterHandlerThenUnload()
+{
+    HostErrorHandler host;
+    runPluginThenCloseTheModule ([] (juce::AudioPluginInstance& plugin) {
+        OpenEditor open (plugin);
+        check (open.drawing, "the editor draws");
+        LaterLibrary library;
+        check (! isThePluginsCode (LaterLibrary::found), "the library found a handler of the plug-in's as the process's: "
+                                                             + describeHandler (LaterLibrary::found));
+    });
 
     const auto id = failingRequest (host.display);
     check (hostSaw (host, host.display, id) == 1, "the host's handler got its error once, not " + std::to_string (hostSaw (host, host.display, id)));
     check (LaterLibrary::log.count (host.display, id) == 1, "the library's handler got the error once");
+}
+
+/** (b) The plug-in's framework swaps the process's handler once, while it creates its window
+    system as the plug-in loads; a host thread that swaps handlers at that moment can leave the
+    framework's trap handler, code of the module, as the process's. The module stands in for that
+    race by installing a handler of its own, the host releases the plug-in and closes the module,
+    and a request of the host's fails: the module's handler still answers it (the module stayed in
+    memory), where a module gone would crash the host. */
+void moduleHandlerThenUnload()
+{
+    HostErrorHandler host;
+    using Calls = int (*)();
+    Calls calls = nullptr;
+    runPluginThenCloseTheModule ([&calls] (juce::AudioPluginInstance&) {
+        const auto install = reinterpret_cast<void (*)()> (findBundleFunction (WEK_BUNDLE_PATH, "wek_x11_install_module_error_handler"));
+        calls = reinterpret_cast<Calls> (findBundleFunction (WEK_BUNDLE_PATH, "wek_x11_module_error_handler_calls"));
+        if (install == nullptr || calls == nullptr)
+        {
+            std::fprintf (stderr, "the bundle exports no module handler for tests\n");
+            std::exit (2);
+        }
+        install();
+        const auto current = currentHandler (HostErrorHandler::handler());
+        check (isThePluginsCode (current), "the module's handler is the process's: " + describeHandler (current));
+    });
+
+    check (isBundleLoaded(), "the module is gone from memory after the host closed it");
+    const auto id = failingRequest (host.display);
+    check (hostSaw (host, host.display, id) == 0, "the error went past the module's handler to the host's");
+    check (calls() == 1, "the module's handler took the error (" + std::to_string (calls()) + " calls)");
+    XSetErrorHandler (HostErrorHandler::handler());
 }
 
 /** The handler a host thread sets for a moment around a request of its own. */
@@ -255,7 +291,7 @@ struct Temporary
     static inline ErrorLog log;
 };
 
-/** (b) A host thread traps its own requests the usual way (sets a temporary handler, makes a
+/** (c) A host thread traps its own requests the usual way (sets a temporary handler, makes a
     request that fails, sets the one it found back) in a tight loop, while another host thread
     makes failing requests and the editor opens and closes 30 times. After each close the process's
     handler is the host's; every swap finds the host's handler; every error of the first thread
@@ -362,7 +398,7 @@ void swappingThread()
     XCloseDisplay (failDisplay);
 }
 
-/** (c) Two instances; a library installs a handler that chains to the one it found while the
+/** (d) Two instances; a library installs a handler that chains to the one it found while the
     first editor is open, then the second editor opens. Every error of the host's reaches the
     host's handler exactly once: with both editors open, after the first closes, after both. */
 void twoInstances()
@@ -406,7 +442,8 @@ int main (int argc, char** argv)
 {
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: %s later-handler-then-unload | swapping-thread | two-instances\n", argv[0]);
+        std::fprintf (stderr, "usage: %s later-handler-then-unload | module-handler-then-unload | swapping-thread | two-instances\n",
+                      argv[0]);
         return 4;
     }
     alarm (300);
@@ -414,6 +451,8 @@ int main (int argc, char** argv)
     const std::string scenario = argv[1];
     if (scenario == "later-handler-then-unload")
         laterHandlerThenUnload();
+    else if (scenario == "module-handler-then-unload")
+        moduleHandlerThenUnload();
     else if (scenario == "swapping-thread")
         swappingThread();
     else if (scenario == "two-instances")
