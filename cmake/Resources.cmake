@@ -82,9 +82,9 @@ endif()
 # A new merge script or a new pin configures again and so refetches.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${WEK_UI_FONT_MERGE_SCRIPT}")
 
-# The about text: the maker's name, web address and e-mail address are settings of the build.
+# The about text: the maker's name, web address and e-mail address are settings of the build (the
+# last two in the top-level CMakeLists.txt, which gives them to the plug-in's factory too).
 set(WEK_MAKER_NAME "DORVANE" CACHE STRING "The maker's name as the about page credits it")
-set(WEK_MAKER_EMAIL "wek@dorvane.com" CACHE STRING "The e-mail address the about page offers for feedback")
 set(WEK_FEEDBACK_LANGUAGES "ENGLISH" CACHE STRING "The languages feedback is answered in, as the about page names them")
 string(TOUPPER "${WEK_MAKER_EMAIL}" WEK_MAKER_EMAIL_SHOWN)
 set(WEK_ABOUT_FILE "${WEK_RESOURCE_DIR}/about.md")

@@ -1,9 +1,3 @@
-// The ARA factory built in this file names the maker's web site as its information URL (hosts
-// require one), while the VST3 factory keeps its URL empty: JUCE reads both from the same macro,
-// so this file alone sees the web address in it.
-#undef JucePlugin_ManufacturerWebsite
-#define JucePlugin_ManufacturerWebsite WEK_MAKER_WEBSITE
-
 #include "offline/DocumentController.h"
 
 #include "offline/EditorRenderer.h"

@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "processor/SubmoduleParameters.h"
+#include "platform/window/X11ErrorFilter.h"
 
 #include <cmath>
 #include <limits>
@@ -66,10 +67,18 @@ PluginProcessor::PluginProcessor()
         idleMessageWait.emplace();
 
     messageTick.startTimer (messageTickMs);
+
+   #if JUCE_LINUX || JUCE_BSD
+    // A host's wrapper creates the framework's window system before the processor.
+    wek::platform::x11::keepModuleOnceWindowSystemExists();
+   #endif
 }
 
 PluginProcessor::~PluginProcessor()
 {
+   #if JUCE_LINUX || JUCE_BSD
+    wek::platform::x11::keepModuleOnceWindowSystemExists(); // in case something created it since
+   #endif
     messageTick.stopTimer();
     idleMessageWait.reset();
     hostSlots.reset();

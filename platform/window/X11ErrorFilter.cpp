@@ -3,6 +3,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/window/X11ErrorFilter.h"
 
+#include "platform/host/ModulePin.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -43,11 +45,16 @@
       late error then arrives while the filter keeps it) and puts the replaced procedure back for
       each code where the filter's is still the connection's. Where another procedure was put on
       the connection after the filter's (it may call the filter's), the filter's stays in that
-      chain passing everything on, and the module is pinned in memory so that it stays callable;
-      a later hold does not put it there a second time. At the framework's shutdown (before it
-      closes its connection) the same happens if the posted leaving never ran; at the module's
-      unloading with the connection still open (the framework never shut down), it leaves without
-      a sync, and cannot pin the module any more.
+      chain passing everything on (the module is pinned, see below); a later hold does not put it
+      there a second time. At the framework's shutdown (before it closes its connection) the same
+      happens if the posted leaving never ran; at the module's unloading with the connection still
+      open (the framework never shut down), it leaves without a sync.
+    - The module stays in memory once the framework's window system has a connection in it
+      (keepModuleOnceWindowSystemExists). The framework's set-and-set-back of the process's handler
+      races any host thread that swaps handlers meanwhile, and may leave the framework's trap
+      handler (code of this module) as the process's handler; a procedure of the filter may stay in
+      another one's chain. Either is called after the host has closed the module, and must still
+      be there.
 */
 
 namespace wek::platform::x11
@@ -160,15 +167,6 @@ Bool keepOrPassOn (::Display* display, XErrorEvent* event, void* wire)
     return system != nullptr ? system->getDisplay() : nullptr;
 }
 
-/** Keeps the module loaded until the process ends: a procedure put on the connection after the
-    filter's may call it. */
-void pinModule()
-{
-    Dl_info info {};
-    if (dladdr (reinterpret_cast<void*> (&keepOrPassOn), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); // never closed
-}
-
 /** Takes the filter off a connection still open: syncs first when told (the answers to the
     requests sent so far arrive while it keeps them), then puts the replaced procedure back for
     every code where the filter's is still the connection's. */
@@ -195,7 +193,7 @@ void leave (::Display* display, bool syncFirst)
     }
     x.unlock (display);
     if (pin)
-        pinModule();
+        wek::platform::pinModuleInProcess(); // a procedure put on the connection after the filter's may call it
 }
 
 void uninstall()
@@ -231,6 +229,7 @@ void install()
     auto& x = xlib();
     if (display == nullptr || ! x.ok())
         return;
+    wek::platform::pinModuleInProcess(); // the framework's window system exists now
     if (display != hookedDisplay.load())
         chained.reset();
     x.lock (display);
@@ -295,6 +294,12 @@ void releaseErrorFilter()
 
 bool isErrorFilterInstalled() { return installed; }
 
+void keepModuleOnceWindowSystemExists() noexcept
+{
+    if (frameworkDisplay (false) != nullptr)
+        wek::platform::pinModuleInProcess();
+}
+
 std::uint64_t errorsKept (int errorCode) noexcept
 {
     return errorCode >= 0 && errorCode < codes ? kept[(size_t) errorCode].load (std::memory_order_relaxed) : 0;
@@ -339,4 +344,25 @@ bool ScopedErrorTrap::hasFailed()
 } // namespace wek::platform::x11
 
 std::uint64_t wek_x11_errors_kept (int errorCode) { return wek::platform::x11::errorsKept (errorCode); }
+
+namespace
+{
+std::atomic<int> moduleHandlerErrors { 0 };
+
+/** Does what the framework's trap handler does: notes the error and keeps it. */
+int moduleErrorHandler (::Display*, XErrorEvent*)
+{
+    moduleHandlerErrors.fetch_add (1, std::memory_order_relaxed);
+    return 0;
+}
+} // namespace
+
+void wek_x11_install_module_error_handler()
+{
+    // The framework loads Xlib at run time: so does this (the reference is never dropped).
+    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        if (auto set = reinterpret_cast<XErrorHandler (*) (XErrorHandler)> (dlsym (library, "XSetErrorHandler")))
+            set (&moduleErrorHandler);
+}
+int wek_x11_module_error_handler_calls() { return moduleHandlerErrors.load (std::memory_order_relaxed); }
 #endif

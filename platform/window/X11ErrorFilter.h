@@ -28,6 +28,12 @@ void releaseErrorFilter();
     hold is released). */
 bool isErrorFilterInstalled();
 
+/** [any thread] Keeps the module in memory until the process ends once the framework's window
+    system has opened its connection in it: from then on a handler of the module (the framework's,
+    left behind by a race with a host thread that swapped handlers meanwhile) may be the process's,
+    and is called after the host closed the module. Holding the filter does the same. */
+void keepModuleOnceWindowSystemExists() noexcept;
+
 /** [any thread] How many errors with this code (0..255) the filter kept from the process's handler
     so far in this module: errors about windows that went away and errors of trapped requests. */
 std::uint64_t errorsKept (int errorCode) noexcept;
@@ -66,4 +72,10 @@ private:
 /** errorsKept, exported from the plug-in's module for a measuring host that loads it (it finds the
     symbol by name); the plug-in itself never calls it. [any thread] */
 extern "C" __attribute__ ((visibility ("default"))) std::uint64_t wek_x11_errors_kept (int errorCode);
+
+/** For a measuring host only (the plug-in never calls it): makes a handler of the module's the
+    process's X error handler, as the framework's set-and-set-back leaves its own when a host thread
+    swapped handlers in between, and how many errors it took so far. */
+extern "C" __attribute__ ((visibility ("default"))) void wek_x11_install_module_error_handler();
+extern "C" __attribute__ ((visibility ("default"))) int wek_x11_module_error_handler_calls();
 #endif

@@ -2,8 +2,9 @@
 // records every error instead of ending the process), with libraries and threads of its own that
 // set handlers the usual ways, around the built bundle's editor. Xlib has one handler for the whole
 // process; the plug-in must never become it, nor be called by a handler that found it.
-//   wek_host_error_handlers later-handler-then-unload | swapping-thread | two-instances
-//   (and "describe", the scan the first scenario runs in a process of its own: it prints the
+//   wek_host_error_handlers later-handler-then-unload | module-handler-then-unload | swapping-thread
+//                           | two-instances
+//   (and "describe", the scan the unloading scenarios run in a process of their own: it prints the
 //   bundle's description)
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load; 4 on bad arguments; a signal when a handler calls into code that is gone.
@@ -79,8 +80,8 @@ std::string describeHandler (XErrorHandler handler)
     return juce::String::toHexString ((juce::pointer_sized_int) handler).toStdString() + " in " + moduleOf (handler);
 }
 
-/** Whether the bundle is loaded. A module closed while a thread held thread-local objects of it
-    is unloaded at a later close of it, once that thread has ended: the look-up closes it too. */
+/** Whether the bundle is in memory. A module closed while a thread held thread-local objects of
+    it is unloaded at a later close of it, once that thread has ended: the look-up closes it too. */
 bool isBundleLoaded()
 {
     const auto module = juce::File (WEK_BUNDLE_PATH).getChildFile ("Contents/x86_64-linux/WEK.so");
@@ -208,15 +209,10 @@ struct OpenEditor
     bool drawing = false;
 };
 
-/** (a) A library installs its handler while the editor is open and passes unknown errors on to
-    the one it found; the editor closes, the host releases the plug-in and its framework closes the
-    module. A request of the host's that fails then reaches the host's handler through the
-    library's, once. The host's framework runs on a thread of its own that ends before the request:
-    the module keeps thread-local objects of the thread that drew its views, and the system unloads
-    a module only once no living thread holds such objects. */
 /** The bundle's description as a scan in another process of this program finds it: a scan makes and
     releases an instance, and a plug-in released while it measures its FFT plans keeps its module
-    loaded for the measuring thread. Exits with status 2 when there is none. */
+    in memory for the measuring thread, which would hide whether anything else keeps it. Exits with
+    status 2 when there is none. */
 juce::PluginDescription describedElsewhere()
 {
     juce::ChildProcess scan;
@@ -230,10 +226,16 @@ juce::PluginDescription describedElsewhere()
     return description;
 }
 
-void laterHandlerThenUnload()
+/** Runs the host's framework on a thread of its own around one instance of the plug-in, prepared
+    and fed by an audio thread, which `use` gets; then the host lets the plug-in's FFT measurement
+    end, releases the plug-in and its framework closes the module (the framework's cache of modules
+    goes with it). The thread ends before anything else happens: the module keeps thread-local
+    objects of the thread that drew its views, and the system unloads a module only once no living
+    thread holds such objects. */
+template <typename Use>
+void runPluginThenCloseTheModule (Use use)
 {
-    HostErrorHandler host;
-    std::thread hostFramework ([] {
+    std::thread hostFramework ([&use] {
         juce::ScopedJuceInitialiser_GUI framework;
         juce::VST3PluginFormat format;
         juce::String error;
@@ -242,31 +244,65 @@ void laterHandlerThenUnload()
             std::exit (2);
         plugin->prepareToPlay (48000.0, 512);
         AudioThread audio (*plugin);
-        {
-            OpenEditor open (*plugin);
-            check (open.drawing, "the editor draws");
-            LaterLibrary library;
-            check (! isThePluginsCode (LaterLibrary::found), "the library found a handler of the plug-in's as the process's: "
-                                                                 + describeHandler (LaterLibrary::found));
-        }
+        use (*plugin);
         audio.stop();
         plugin->releaseResources();
-        // A plug-in released while it measures its FFT plans keeps its module loaded for the
-        // measuring thread: the host lets the measurement end first.
         const auto measuringThreads = reinterpret_cast<int (*)()> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads"));
         check (measuringThreads != nullptr, "the bundle exports its count of measuring threads");
         check (measuringThreads == nullptr || pumpUntil ([&] { return measuringThreads() == 0; }), "the plug-in's FFT measurement ends");
-        // The framework's cache of modules goes with it: the bundle is closed.
     });
     hostFramework.join();
-    const auto unloaded = ! isBundleLoaded();
-    check (unloaded, "the bundle is unloaded (else this run shows nothing)");
-    if (! unloaded)
-        return;
+}
+
+/** (a) A library installs its handler while the editor is open and passes unknown errors on to
+    the one it found; the editor closes, the host releases the plug-in and closes the module (which
+    stays in memory: its framework created a window system). A request of the host's that fails
+    then reaches the host's handler through the library's, once. */
+void laterHandlerThenUnload()
+{
+    HostErrorHandler host;
+    runPluginThenCloseTheModule ([] (juce::AudioPluginInstance& plugin) {
+        OpenEditor open (plugin);
+        check (open.drawing, "the editor draws");
+        LaterLibrary library;
+        check (! isThePluginsCode (LaterLibrary::found), "the library found a handler of the plug-in's as the process's: "
+                                                             + describeHandler (LaterLibrary::found));
+    });
 
     const auto id = failingRequest (host.display);
     check (hostSaw (host, host.display, id) == 1, "the host's handler got its error once, not " + std::to_string (hostSaw (host, host.display, id)));
     check (LaterLibrary::log.count (host.display, id) == 1, "the library's handler got the error once");
+}
+
+/** (b) The plug-in's framework swaps the process's handler once, while it creates its window
+    system as the plug-in loads; a host thread that swaps handlers at that moment can leave the
+    framework's trap handler, code of the module, as the process's. The module stands in for that
+    race by installing a handler of its own, the host releases the plug-in and closes the module,
+    and a request of the host's fails: the module's handler still answers it (the module stayed in
+    memory), where a module gone would crash the host. */
+void moduleHandlerThenUnload()
+{
+    HostErrorHandler host;
+    using Calls = int (*)();
+    Calls calls = nullptr;
+    runPluginThenCloseTheModule ([&calls] (juce::AudioPluginInstance&) {
+        const auto install = reinterpret_cast<void (*)()> (findBundleFunction (WEK_BUNDLE_PATH, "wek_x11_install_module_error_handler"));
+        calls = reinterpret_cast<Calls> (findBundleFunction (WEK_BUNDLE_PATH, "wek_x11_module_error_handler_calls"));
+        if (install == nullptr || calls == nullptr)
+        {
+            std::fprintf (stderr, "the bundle exports no module handler for tests\n");
+            std::exit (2);
+        }
+        install();
+        const auto current = currentHandler (HostErrorHandler::handler());
+        check (isThePluginsCode (current), "the module's handler is the process's: " + describeHandler (current));
+    });
+
+    check (isBundleLoaded(), "the module is gone from memory after the host closed it");
+    const auto id = failingRequest (host.display);
+    check (hostSaw (host, host.display, id) == 0, "the error went past the module's handler to the host's");
+    check (calls() == 1, "the module's handler took the error (" + std::to_string (calls()) + " calls)");
+    XSetErrorHandler (HostErrorHandler::handler());
 }
 
 /** The handler a host thread sets for a moment around a request of its own. */
@@ -280,7 +316,7 @@ struct Temporary
     static inline ErrorLog log;
 };
 
-/** (b) A host thread traps its own requests the usual way (sets a temporary handler, makes a
+/** (c) A host thread traps its own requests the usual way (sets a temporary handler, makes a
     request that fails, sets the one it found back) in a tight loop, while another host thread
     makes failing requests and the editor opens and closes 30 times. After each close the process's
     handler is the host's; every swap finds the host's handler; every error of the first thread
@@ -387,7 +423,7 @@ void swappingThread()
     XCloseDisplay (failDisplay);
 }
 
-/** (c) Two instances; a library installs a handler that chains to the one it found while the
+/** (d) Two instances; a library installs a handler that chains to the one it found while the
     first editor is open, then the second editor opens. Every error of the host's reaches the
     host's handler exactly once: with both editors open, after the first closes, after both. */
 void twoInstances()
@@ -431,7 +467,8 @@ int main (int argc, char** argv)
 {
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: %s later-handler-then-unload | swapping-thread | two-instances\n", argv[0]);
+        std::fprintf (stderr, "usage: %s later-handler-then-unload | module-handler-then-unload | swapping-thread | two-instances\n",
+                      argv[0]);
         return 4;
     }
     alarm (300);
@@ -450,6 +487,8 @@ int main (int argc, char** argv)
     }
     if (scenario == "later-handler-then-unload")
         laterHandlerThenUnload();
+    else if (scenario == "module-handler-then-unload")
+        moduleHandlerThenUnload();
     else if (scenario == "swapping-thread")
         swappingThread();
     else if (scenario == "two-instances")

@@ -121,6 +121,7 @@ TEST_P (HostedEditorErrorHandlers, EveryErrorOfTheHostReachesItsHandlersAndNever
 
 INSTANTIATE_TEST_SUITE_P (HostedEditor, HostedEditorErrorHandlers,
                           ::testing::Values (HandlerScenario { "later-handler-then-unload", "LaterHandlerThenTheModuleUnloaded" },
+                                             HandlerScenario { "module-handler-then-unload", "ModulesOwnHandlerLeftThenTheModuleUnloaded" },
                                              HandlerScenario { "swapping-thread", "HostThreadSwappingATemporaryHandler" },
                                              HandlerScenario { "two-instances", "TwoInstancesAndALaterChainingHandler" }),
                           [] (const auto& info) { return std::string (info.param.name); });

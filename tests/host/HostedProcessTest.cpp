@@ -182,8 +182,11 @@ TEST (HostedFactory, ModuleFactoryAndClassesAsAHostReadsThem)
     PFactoryInfo info;
     ASSERT_EQ (module.factory->getFactoryInfo (&info), kResultOk);
     EXPECT_STREQ (info.vendor, "dorvane");
-    EXPECT_STREQ (info.url, "");
-    EXPECT_STREQ (info.email, "");
+    // The build's settings for the maker, which hosts show beside the plug-in.
+    EXPECT_STREQ (info.url, WEK_MAKER_WEBSITE);
+    EXPECT_STREQ (info.email, WEK_MAKER_EMAIL);
+    EXPECT_GT (std::strlen (info.url), 0u);
+    EXPECT_GT (std::strlen (info.email), 0u);
     EXPECT_EQ (info.flags, 16);
 
     struct Expected { const char* category; juce::uint32 word2; };
