@@ -98,26 +98,32 @@ void openWithoutClick (juce::Component& opener)
         box->onClick ? box->onClick() : box->showEditor();
 }
 
-/** One showing type-in opener of each kind (its class inside its parent's class) that a click in
-    the editor reaches. */
-std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
+/** One showing type-in opener of each kind (its class inside its parent's class) in a window,
+    as a test picks them. */
+std::vector<juce::Component*> findTypeIns (juce::Component& window, const std::function<bool (juce::Component&)>& picks)
 {
     std::map<std::string, juce::Component*> kinds;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
         for (auto* child : parent.getChildren())
         {
-            if (! child->isShowing())
+            if (! child->isShowing() || child->getLocalBounds().isEmpty()) // an empty one clips all it holds
                 continue;
-            if (opensTypeIn (*child) && pointOn (editor, *child))
+            if (picks (*child))
                 kinds.emplace (std::string (typeid (*child).name()) + " in " + typeid (parent).name(), child);
             walk (*child);
         }
     };
-    walk (editor);
+    walk (window);
     std::vector<juce::Component*> found;
     for (const auto& [kind, opener] : kinds)
         found.push_back (opener);
     return found;
+}
+
+/** One showing type-in opener of each kind that a click in the editor reaches. */
+std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
+{
+    return findTypeIns (editor, [&] (juce::Component& c) { return opensTypeIn (c) && pointOn (editor, c).has_value(); });
 }
 
 /** Opens a type-in with a click while the host has the keys, and checks that it took them. */
@@ -224,28 +230,6 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
     }
 }
 
-/** One showing type-in opener of each kind (its class inside its parent's class) in the settings
-    window, wherever its viewports have it scrolled. */
-std::vector<juce::Component*> findSettingsTypeIns (juce::Component& window)
-{
-    std::map<std::string, juce::Component*> kinds;
-    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
-        for (auto* child : parent.getChildren())
-        {
-            if (! child->isShowing() || child->getLocalBounds().isEmpty()) // an empty one clips all it holds
-                continue;
-            if (opensTypeInOfSettings (*child))
-                kinds.emplace (std::string (typeid (*child).name()) + " in " + typeid (parent).name(), child);
-            walk (*child);
-        }
-    };
-    walk (window);
-    std::vector<juce::Component*> found;
-    for (const auto& [kind, opener] : kinds)
-        found.push_back (opener);
-    return found;
-}
-
 /** Opens a type-in of the settings window with a click while the host has the keys, and checks
     that it took them. */
 ::testing::AssertionResult openSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field)
@@ -290,7 +274,8 @@ void typeIntoEverySettingsTypeIn (HostFocus how)
     ASSERT_TRUE (f.user.available) << "the X server has no XTest";
     ASSERT_TRUE (f.clickSettingsButton (true));
     auto& window = *f.editor->getSettingsWindow();
-    const auto openers = findSettingsTypeIns (window);
+    // Wherever its viewports have it scrolled: each is scrolled into view before its click.
+    const auto openers = findTypeIns (window, opensTypeInOfSettings);
     ASSERT_FALSE (openers.empty()) << "the settings window shows no type-in";
     for (auto* opener : openers)
     {
