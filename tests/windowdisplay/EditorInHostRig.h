@@ -190,9 +190,9 @@ inline bool isControl (juce::Component& c)
            || dynamic_cast<juce::TextEditor*> (&c) != nullptr;
 }
 
-/** A point of the editor over the component itself or one of its children, clear of the editor's
-    edges (the resize handles). */
-inline std::optional<juce::Point<int>> pointOn (PluginEditor& editor, juce::Component& c)
+/** A point of the editor (or of another window's top-level component) over the component itself
+    or one of its children, clear of the window's edges (the resize handles). */
+inline std::optional<juce::Point<int>> pointOn (juce::Component& editor, juce::Component& c)
 {
     const auto area = editor.getLocalArea (&c, c.getLocalBounds()).getIntersection (editor.getLocalBounds().reduced (12));
     const auto centre = area.getCentre();
@@ -316,9 +316,11 @@ struct EditorInHostRig
         processor.releaseResources();
     }
 
-    Window editorWindow() const
+    Window editorWindow() const { return editor != nullptr ? windowOf (*editor) : 0; }
+    /** The X window of a top-level component of the plug-in (the editor, the settings window). */
+    static Window windowOf (const juce::Component& window)
     {
-        auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
+        auto* peer = window.getPeer();
         return peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
     }
 
@@ -342,6 +344,8 @@ struct EditorInHostRig
             out << "no window";
         else if (focus == PointerRoot)
             out << "the window under the pointer (PointerRoot)";
+        else if (focus == DefaultRootWindow (user.display))
+            out << "the root window";
         else if (focus == host->window)
             out << "the host's top-level window";
         else if (focus == host->focusWindow && focus != 0)
@@ -352,7 +356,12 @@ struct EditorInHostRig
                                                                && focus == (Window) (juce::pointer_sized_uint) settings->getPeer()->getNativeHandle())
             out << "the settings window";
         else
+        {
             out << "window 0x" << std::hex << focus << std::dec;
+            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                if (auto* peer = juce::ComponentPeer::getPeer (i); (Window) (juce::pointer_sized_uint) peer->getNativeHandle() == focus)
+                    out << ", the window of " << describe (peer->getComponent()).toStdString();
+        }
         out << " (the host keeps its keys on its " << (host->mode == HostFocus::topLevel ? "top-level window" : "focus window") << ")";
         out << "\n  the editor's window " << (editorWindowTakesKeys() ? "takes" : "does not take") << " key events";
         out << "\n  the host got " << host->keys().size() << " keys:";
@@ -369,19 +378,20 @@ struct EditorInHostRig
         return out.str();
     }
 
-    /** Moves the pointer onto a point of the editor (placed from where the server says the editor's
-        window is: a window manager may have moved the host's window) and waits until the framework
-        has seen it over the component there. */
-    ::testing::AssertionResult moveOnto (juce::Point<int> editorPoint)
+    /** Moves the pointer onto a point of the editor, or of another window of the plug-in (placed
+        from where the server says the window is: a window manager may have moved it), and waits
+        until the framework has seen it over the component there. */
+    ::testing::AssertionResult moveOnto (juce::Point<int> editorPoint, juce::Component* inWindow = nullptr)
     {
-        if (editorWindow() == 0)
-            return ::testing::AssertionFailure() << "the editor has no window";
+        auto& window = inWindow != nullptr ? *inWindow : static_cast<juce::Component&> (*editor);
+        if (windowOf (window) == 0)
+            return ::testing::AssertionFailure() << describe (window) << " has no window";
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates (user.display, editorWindow(), DefaultRootWindow (user.display), editorPoint.x, editorPoint.y, &x, &y, &child);
+        XTranslateCoordinates (user.display, windowOf (window), DefaultRootWindow (user.display), editorPoint.x, editorPoint.y, &x, &y, &child);
         XTestFakeMotionEvent (user.display, -1, x, y, CurrentTime);
         XSync (user.display, False);
-        auto* expected = editor->getComponentAt (editorPoint);
+        auto* expected = window.getComponentAt (editorPoint);
         if (! user.settle ([&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == expected; }))
             return ::testing::AssertionFailure() << "the framework did not see the pointer over " << describe (expected) << seen();
         return ::testing::AssertionSuccess();
@@ -417,7 +427,7 @@ struct EditorInHostRig
         load may stamp it more than the framework's long-press time (300 ms) after the press, and a
         value box then sees a long press, not a click, and opens nothing; such a click is made
         again (a few times at most). */
-    ::testing::AssertionResult clickOpensTypeIn (const juce::Component& box, juce::TextEditor*& field)
+    ::testing::AssertionResult clickOpensTypeIn (const juce::Component& box, juce::TextEditor*& field, juce::Component* inWindow = nullptr)
     {
         field = nullptr;
         juce::String heldBefore;
@@ -431,7 +441,7 @@ struct EditorInHostRig
                 heldBefore << " " << presses.heldMs << " ms";
                 continue;
             }
-            field = waitForTypeIn();
+            field = waitForTypeIn (inWindow);
             if (field == nullptr)
                 return ::testing::AssertionFailure() << "the click (a press of " << presses.heldMs << " ms, read as "
                                                      << (presses.heldOrDragged ? "a long press or a drag" : "a click")
@@ -495,16 +505,22 @@ struct EditorInHostRig
         return ::testing::AssertionSuccess();
     }
 
-    /** Waits until a text field of the editor has the keyboard focus and the server gives the
-        editor's window the keys typed (the focus on it, and it takes key events). */
-    juce::TextEditor* waitForTypeIn()
+    /** Waits until a text field of the editor (or of another window of the plug-in) has the
+        keyboard focus and the server gives that window the keys typed (the focus on it, and for
+        the editor's window, it takes key events). */
+    juce::TextEditor* waitForTypeIn (juce::Component* inWindow = nullptr)
     {
         juce::TextEditor* field = nullptr;
-        user.settle ([&] {
+        const auto hasKeys = [&] {
             field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-            return field != nullptr && host->focus() == editorWindow() && editorWindowTakesKeys();
-        });
-        return field != nullptr && host->focus() == editorWindow() && editorWindowTakesKeys() ? field : nullptr;
+            if (field == nullptr)
+                return false;
+            if (inWindow != nullptr)
+                return inWindow->isParentOf (field) && host->focus() == windowOf (*inWindow);
+            return host->focus() == editorWindow() && editorWindowTakesKeys();
+        };
+        user.settle (hasKeys);
+        return hasKeys() ? field : nullptr;
     }
 
     /** Whether a text field has the keyboard focus. */

@@ -7,6 +7,7 @@
 #include "EditorInHostRig.h"
 #include "../views/CorrLvlsTestSupport.h"
 #include "../views/OfflineViewTestSupport.h"
+#include "ui/ControlButton.h"
 
 #include <algorithm>
 #include <map>
@@ -36,7 +37,41 @@ juce::String shownValue (juce::Component& opener)
         return label->getText();
     if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener))
         return box->valueText ? box->valueText() : box->slider.getTextFromValue (box->slider.getValue());
+    if (auto* tile = dynamic_cast<ControlButton*> (&opener))
+        return tile->valueText ? tile->valueText() : tile->getButtonText();
     return {};
+}
+
+/** Whether a click on a component of the settings window opens a type-in: as in the editor, or a
+    button beside a hidden text field of its parent (a value tile whose click opens that field over
+    it). */
+bool opensTypeInOfSettings (juce::Component& c)
+{
+    if (opensTypeIn (c))
+        return true;
+    auto* button = dynamic_cast<juce::Button*> (&c);
+    if (button == nullptr || ! button->isEnabled() || button->getParentComponent() == nullptr)
+        return false;
+    bool clicks = false, childClicks = false;
+    button->getInterceptsMouseClicks (clicks, childClicks);
+    if (! clicks)
+        return false;
+    for (auto* sibling : button->getParentComponent()->getChildren())
+        if (dynamic_cast<juce::TextEditor*> (sibling) != nullptr && ! sibling->isVisible())
+            return true;
+    return false;
+}
+
+/** Scrolls every viewport that holds a component so that it shows, innermost first. */
+void scrollIntoView (juce::Component& c)
+{
+    for (auto* p = c.getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (p); viewport != nullptr && viewport->getViewedComponent() != nullptr)
+        {
+            const auto area = viewport->getViewedComponent()->getLocalArea (&c, c.getLocalBounds());
+            viewport->setViewPosition (area.getX() - juce::jmax (0, (viewport->getViewWidth() - area.getWidth()) / 2),
+                                       area.getY() - juce::jmax (0, (viewport->getViewHeight() - area.getHeight()) / 2));
+        }
 }
 
 /** For a value box, the value "12" typed into it gives (its slider's reading, kept in its range),
@@ -63,26 +98,32 @@ void openWithoutClick (juce::Component& opener)
         box->onClick ? box->onClick() : box->showEditor();
 }
 
-/** One showing type-in opener of each kind (its class inside its parent's class) that a click in
-    the editor reaches. */
-std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
+/** One showing type-in opener of each kind (its class inside its parent's class) in a window,
+    as a test picks them. */
+std::vector<juce::Component*> findTypeIns (juce::Component& window, const std::function<bool (juce::Component&)>& picks)
 {
     std::map<std::string, juce::Component*> kinds;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
         for (auto* child : parent.getChildren())
         {
-            if (! child->isShowing())
+            if (! child->isShowing() || child->getLocalBounds().isEmpty()) // an empty one clips all it holds
                 continue;
-            if (opensTypeIn (*child) && pointOn (editor, *child))
+            if (picks (*child))
                 kinds.emplace (std::string (typeid (*child).name()) + " in " + typeid (parent).name(), child);
             walk (*child);
         }
     };
-    walk (editor);
+    walk (window);
     std::vector<juce::Component*> found;
     for (const auto& [kind, opener] : kinds)
         found.push_back (opener);
     return found;
+}
+
+/** One showing type-in opener of each kind that a click in the editor reaches. */
+std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
+{
+    return findTypeIns (editor, [&] (juce::Component& c) { return opensTypeIn (c) && pointOn (editor, c).has_value(); });
 }
 
 /** Opens a type-in with a click while the host has the keys, and checks that it took them. */
@@ -189,6 +230,101 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
     }
 }
 
+/** Opens a type-in of the settings window with a click while the host has the keys, and checks
+    that it took them. */
+::testing::AssertionResult openSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field)
+{
+    auto& window = *f.editor->getSettingsWindow();
+    if (auto focused = f.hostTakesFocus(); ! focused)
+        return focused;
+    scrollIntoView (opener);
+    const auto point = pointOn (window, opener);
+    if (! point)
+    {
+        juce::String chain;
+        for (auto* c = &opener; c != nullptr && c != &window; c = c->getParentComponent())
+            chain << " < " << typeid (*c).name() << " " << c->getBounds().toString();
+        return ::testing::AssertionFailure() << "no point of the settings window reaches it (at "
+                                             << window.getLocalArea (&opener, opener.getLocalBounds()).toString() << " in a window of "
+                                             << window.getLocalBounds().toString() << ";" << chain << ")";
+    }
+    if (auto moved = f.moveOnto (*point, &window); ! moved)
+        return moved;
+    return f.clickOpensTypeIn (opener, field, &window);
+}
+
+/** The pointer goes back over the editor, and a space typed then reaches the host. */
+::testing::AssertionResult hostGetsSpaceOverEditor (EditorInHostRig& f)
+{
+    const auto background = findBackground (*f.editor);
+    if (background.component == nullptr)
+        return ::testing::AssertionFailure() << "the editor shows no background";
+    if (auto moved = f.moveOnto (background.point); ! moved)
+        return moved;
+    return f.hostGetsSpace();
+}
+
+/** Each type-in of the settings window, opened with a click while the host has the keys: it takes
+    them; "12" and Return apply the value; "12" and Escape leave it; a click on the editor's
+    background reaches it and ends the type-in. After each a space typed with the pointer over
+    the editor reaches the host. */
+void typeIntoEverySettingsTypeIn (HostFocus how)
+{
+    EditorInHostRig f (how);
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    ASSERT_TRUE (f.clickSettingsButton (true));
+    auto& window = *f.editor->getSettingsWindow();
+    // Wherever its viewports have it scrolled: each is scrolled into view before its click.
+    const auto openers = findTypeIns (window, opensTypeInOfSettings);
+    ASSERT_FALSE (openers.empty()) << "the settings window shows no type-in";
+    for (auto* opener : openers)
+    {
+        SCOPED_TRACE (describe (*opener));
+        juce::TextEditor* field = nullptr;
+        {
+            SCOPED_TRACE ("12, Return");
+            const auto target = prepareForTwelve (*opener);
+            // A box that reads "12" in a unit of its own may show it still: moved to an end, it
+            // shows another.
+            if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (opener); box != nullptr && shownValue (*opener) == "12")
+                box->slider.setValue (box->slider.getValue() == box->slider.getMinimum() ? box->slider.getMaximum() : box->slider.getMinimum(),
+                                      juce::sendNotificationSync);
+            const auto before = shownValue (*opener);
+            ASSERT_TRUE (openSettingsTypeIn (f, *opener, field));
+            ASSERT_TRUE (typeTwelve (f, *field));
+            f.user.type ({ XK_Return });
+            ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+            // A value box reads "12" in its own unit (a scroll tile in rows of its strip, say): that
+            // the value moved off the one it was moved to shows it applied.
+            EXPECT_NE (shownValue (*opener), before) << "the typed value was not applied";
+            if (! target)
+                EXPECT_EQ (shownValue (*opener), "12");
+            ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+        }
+        {
+            SCOPED_TRACE ("12, Escape");
+            prepareForTwelve (*opener);
+            const auto before = shownValue (*opener);
+            ASSERT_TRUE (openSettingsTypeIn (f, *opener, field));
+            ASSERT_TRUE (typeTwelve (f, *field));
+            f.user.type ({ XK_Escape });
+            ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+            EXPECT_EQ (shownValue (*opener), before);
+            ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+        }
+        {
+            SCOPED_TRACE ("a click on the editor's background");
+            ASSERT_TRUE (openSettingsTypeIn (f, *opener, field));
+            const auto background = findBackground (*f.editor);
+            ASSERT_NE (background.component, nullptr) << "the editor shows no background";
+            ASSERT_TRUE (f.moveOnto (background.point));
+            ASSERT_TRUE (f.clickOn (*background.component));
+            ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+            ASSERT_TRUE (f.hostGetsSpace());
+        }
+    }
+}
+
 /** An offline session on a two-minute timeline whose every analysis gives a scope result. */
 struct OfflineTimeline
 {
@@ -227,5 +363,15 @@ TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickE
 {
     WEK_REQUIRE_DISPLAY();
     forEachDisplayAndHost (typeIntoEveryTypeInOfEveryPage);
+}
+// Every type-in of the settings window (its value tiles' boxes, the fields its tiles open), on a
+// bare display and under openbox, for both kinds of host: opened with a click while the host has
+// the keys, it takes them; Return applies the typed value, Escape keeps the old one, a click on the
+// editor's background reaches it and ends the type-in, and a space typed with the pointer over the
+// editor afterwards reaches the host.
+TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickOnTheEditor)
+{
+    WEK_REQUIRE_DISPLAY();
+    forEachDisplayAndHost (typeIntoEverySettingsTypeIn);
 }
 } // namespace
