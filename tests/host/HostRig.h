@@ -80,6 +80,19 @@ inline void selectDisplay (juce::AudioProcessor& processor, int display)
     parameter->setValueNotifyingHost ((float) display / 4.0f);
 }
 
+/** Drops from the host's X queue every configuration report of a window inside the host's
+    window (the framework's embedding window and the plug-in's view in it), after taking into the
+    queue every event the server has sent so far.
+
+    The framework's X embedding answers such a report on the plug-in's view by posting a call to
+    itself that it does not cancel when it goes. A report read into the queue by a round trip sits
+    there, unseen by the loop (which wakes only when the connection's socket is readable), until a
+    later event wakes the connection: if that happens while the host closes the editor, the call
+    can be posted after the last one the host waits for and run once the embedding is gone. The
+    reports only make the embedding apply the view's size again, which a closing host does not
+    need. */
+void dropEmbeddedConfigureReports (juce::Component& holder); // HostWindowServer.cpp
+
 /** The host's window around the plug-in's view: a desktop window holding the editor. */
 struct HostWindow
 {
@@ -96,8 +109,10 @@ struct HostWindow
     ~HostWindow()
     {
         // The framework's X embedding in the host posts a call to itself for some of the plug-in
-        // window's events and does not cancel it when it goes: run every call posted so far while
-        // the host's editor (destroyed right after this window) still exists.
+        // window's events and does not cancel it when it goes: drop the reports that would post
+        // one, then run every call posted so far while the host's editor (destroyed right after
+        // this window) still exists.
+        dropEmbeddedConfigureReports (holder);
         auto ran = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([ran] { *ran = true; });
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;

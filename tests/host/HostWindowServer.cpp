@@ -1,3 +1,6 @@
+// The framework's display connection is visible only with this switch, set before its headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "HostRig.h"
 #include "HostWindowServer.h"
 
 #include <dlfcn.h>
@@ -60,6 +63,37 @@ bool clickAt (juce::Component& holder, juce::Point<int> local)
     }
     XCloseDisplay (display);
     return available;
+}
+
+void dropEmbeddedConfigureReports (juce::Component& holder)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* peer = holder.getPeer();
+    if (system == nullptr || system->getDisplay() == nullptr || peer == nullptr)
+        return;
+    auto* display = system->getDisplay();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSync (display, False);
+
+    std::vector<Window> inside, pending { (Window) peer->getNativeHandle() };
+    while (! pending.empty())
+    {
+        const auto parent = pending.back();
+        pending.pop_back();
+        Window root = 0, parentOfParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) == 0)
+            continue;
+        inside.insert (inside.end(), children, children + count);
+        pending.insert (pending.end(), children, children + count);
+        if (children != nullptr)
+            XFree (children);
+    }
+    XEvent report;
+    for (auto window : inside)
+        while (XCheckTypedWindowEvent (display, window, ConfigureNotify, &report))
+        {
+        }
 }
 
 void* findBundleFunction (const juce::String& bundle, const char* name)
