@@ -22,7 +22,12 @@ HostShortcutDocumentWindow::~HostShortcutDocumentWindow()
 int HostShortcutDocumentWindow::getDesktopWindowStyleFlags() const
 {
     auto flags = juce::DocumentWindow::getDesktopWindowStyleFlags();
-    if (ignoreKeyPresses)
+    // Where keys are routed by the window's style, the native window refuses them while none of
+    // its text editors has the focus. Elsewhere the style always refuses them: the routing moves
+    // the server's keyboard focus itself, and a style that changed with the focus would make the
+    // framework re-create the native window the next time it is hidden or shown, dropping the
+    // server's focus (held by the old window) onto the root window, where keys reach nobody.
+    if (ignoreKeyPresses || ! platform::HostKeyFocus::switchesByNewWindow())
         flags |= juce::ComponentPeer::windowIgnoresKeyPresses;
     return flags;
 }

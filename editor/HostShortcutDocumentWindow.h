@@ -25,7 +25,8 @@ public:
 
     /** How many text editors inside the window have the focus now (0 or 1). */
     int getTextEditorFocusCount() const noexcept { return textEditorFocusCount; }
-    /** Whether key presses currently go to the host. */
+    /** Whether key presses currently go to the host (the native window's style says so only where
+        the platform routes keys by the style: see getDesktopWindowStyleFlags). */
     bool ignoresKeyPresses() const noexcept { return ignoreKeyPresses; }
 
     /** The drag that starts from empty background areas of a watched component. */

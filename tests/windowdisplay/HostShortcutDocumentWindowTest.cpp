@@ -82,7 +82,9 @@ TEST (HostShortcutDocumentWindowOnX11, KeysGoToItsTextEditorOnlyWhileItHasTheFoc
         return text.hasKeyboardFocus (false);
     }));
     EXPECT_TRUE (wek::test::pumpUntil ([&] { return ! shown.window.ignoresKeyPresses(); }));
-    EXPECT_EQ (shown.window.getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses, 0);
+    // On X11 the keys are routed by moving the server's focus, never by the window's style: the
+    // style keeps refusing them, so that the native window is never made anew for the routing.
+    EXPECT_NE (shown.window.getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses, 0);
 
     ASSERT_TRUE (wek::test::pumpUntil ([&] {
         if (! other.hasKeyboardFocus (false))
@@ -91,5 +93,33 @@ TEST (HostShortcutDocumentWindowOnX11, KeysGoToItsTextEditorOnlyWhileItHasTheFoc
     }));
     EXPECT_TRUE (wek::test::pumpUntil ([&] { return shown.window.ignoresKeyPresses(); }));
     EXPECT_TRUE (shown.window.isOnDesktop());
+}
+
+// Hidden while one of its text editors has the focus and shown again, the window keeps its native
+// window: one made anew would take the server's keyboard focus down with the old one, leaving it
+// on the root window, where no key reaches anyone.
+TEST (HostShortcutDocumentWindowOnX11, KeepsItsNativeWindowWhenHiddenAndShownAroundATypeIn)
+{
+    WEK_REQUIRE_DISPLAY();
+    ShownWindow shown ({ 100, 100, 300, 200 });
+    juce::TextEditor text;
+    shown.content.addAndMakeVisible (text);
+    text.setBounds (10, 10, 200, 24);
+    const auto* native = shown.window.getPeer() != nullptr ? shown.window.getPeer()->getNativeHandle() : nullptr;
+    ASSERT_NE (native, nullptr);
+    const auto nativeNow = [&] { return shown.window.getPeer() != nullptr ? shown.window.getPeer()->getNativeHandle() : nullptr; };
+
+    ASSERT_TRUE (wek::test::pumpUntil ([&] {
+        if (! text.hasKeyboardFocus (false))
+            text.grabKeyboardFocus();
+        return text.hasKeyboardFocus (false);
+    }));
+    ASSERT_TRUE (wek::test::pumpUntil ([&] { return ! shown.window.ignoresKeyPresses(); }));
+    shown.window.setVisible (false);
+    EXPECT_TRUE (wek::test::pumpUntil ([&] { return ! shown.window.isShowing(); }));
+    EXPECT_EQ (nativeNow(), native) << "hiding the window made its native window anew";
+    shown.window.setVisible (true);
+    EXPECT_TRUE (wek::test::pumpUntil ([&] { return shown.window.isShowing(); }));
+    EXPECT_EQ (nativeNow(), native) << "showing the window made its native window anew";
 }
 } // namespace

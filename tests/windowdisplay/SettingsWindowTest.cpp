@@ -292,8 +292,7 @@ struct FocusRig
     /** The window's record says it keeps the keys, and a typed digit lands in the focused field. */
     ::testing::AssertionResult keysStayIn (juce::TextEditor& field)
     {
-        if (! (pumpUntil ([this] { return ! rig.window->ignoresKeyPresses(); })
-               && (rig.window->getDesktopWindowStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) == 0))
+        if (! pumpUntil ([this] { return ! rig.window->ignoresKeyPresses(); }))
             return ::testing::AssertionFailure() << "the window leaves the keys to the host";
         return wek::test::fieldGetsTypedDigit (user, host, field, 7);
     }
@@ -306,9 +305,8 @@ struct FocusRig
 };
 
 // Where typed keys land on X11, typed through the server while the host's window has the focus,
-// and the window's own record of it (the focus count and the key-refusing style it asks for, which
-// a platform that routes keys by the window's style reads when it makes the native window; this
-// test runs on X11 only, so for such a platform it shows the record, not the routing).
+// and the window's own record of it (the focus count and whether the keys go to the host; on X11
+// the native window's style refuses keys throughout, the server's focus being moved instead).
 TEST (SettingsWindowOnX11, KeysGoToTheHostExceptWhileATextEditorInsideHasTheFocus)
 {
     WEK_REQUIRE_DISPLAY();
