@@ -1,6 +1,7 @@
 #include "settings/SettingsPage.h"
 
 #include "editor/AboutPanel.h"
+#include "platform/window/HostKeyFocus.h"
 #include "ui/Palette.h"
 
 #include <cmath>
@@ -15,7 +16,11 @@ void SettingsPage::Viewport::visibleAreaChanged (const juce::Rectangle<int>&)
 
 SettingsPage::SettingsPage (juce::Component& componentToShow) : shown (componentToShow)
 {
-    setWantsKeyboardFocus (true);
+    // The page takes Escape (back) where its window holds the keys itself. Where only the window's
+    // text fields take them, the page takes no focus: a click on one of its boxes would give the
+    // page the focus the box's type-in is about to take, and the routing would hand the keys back
+    // to the host under the type-in.
+    setWantsKeyboardFocus (wek::platform::HostKeyFocus::takesFocusItself());
 
     back.setSquareStyle (true);
     back.showsToggleState = true;

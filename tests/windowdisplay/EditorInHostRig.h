@@ -361,6 +361,30 @@ struct EditorInHostRig
             for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
                 if (auto* peer = juce::ComponentPeer::getPeer (i); (Window) (juce::pointer_sized_uint) peer->getNativeHandle() == focus)
                     out << ", the window of " << describe (peer->getComponent()).toStdString();
+            // A window manager's frame around one of the windows, or a window of its own.
+            const auto encloses = [&] (Window inner) {
+                for (Window w = inner; w != 0 && w != DefaultRootWindow (user.display);)
+                {
+                    if (w == focus)
+                        return true;
+                    Window root = 0, parent = 0, *children = nullptr;
+                    unsigned int count = 0;
+                    if (XQueryTree (user.display, w, &root, &parent, &children, &count) == 0)
+                        return false;
+                    if (children != nullptr)
+                        XFree (children);
+                    w = parent;
+                }
+                return false;
+            };
+            if (auto* settings = editor->getSettingsWindow(); settings != nullptr && settings->getPeer() != nullptr
+                                                              && encloses ((Window) (juce::pointer_sized_uint) settings->getPeer()->getNativeHandle()))
+                out << ", around the settings window";
+            else if (encloses (host->window))
+                out << ", around the host's window";
+            else if (XWindowAttributes attributes {}; XGetWindowAttributes (user.display, focus, &attributes) != 0)
+                out << (attributes.override_redirect ? ", override-redirect" : "") << (attributes.map_state == IsViewable ? ", viewable" : ", not viewable")
+                    << ", " << attributes.width << " x " << attributes.height;
         }
         out << " (the host keeps its keys on its " << (host->mode == HostFocus::topLevel ? "top-level window" : "focus window") << ")";
         out << "\n  the editor's window " << (editorWindowTakesKeys() ? "takes" : "does not take") << " key events";
@@ -549,6 +573,13 @@ struct EditorInHostRig
 };
 /** Runs a check on a bare display and under openbox, for a host that keeps its keys in a focus
     window and for one that focuses its top-level window; stops at the first fatal failure. */
+/** Whether the display a check of forEachDisplayAndHost runs on has a window manager. */
+inline bool& underWindowManager()
+{
+    static bool running = false;
+    return running;
+}
+
 inline void forEachDisplayAndHost (const std::function<void (HostFocus)>& check)
 {
     const struct
@@ -560,6 +591,7 @@ inline void forEachDisplayAndHost (const std::function<void (HostFocus)>& check)
     {
         SCOPED_TRACE (display.name);
         std::optional<XWindowManager> manager;
+        underWindowManager() = display.windowManager;
         if (display.windowManager)
         {
             manager.emplace();

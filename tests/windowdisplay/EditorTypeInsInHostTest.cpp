@@ -89,13 +89,15 @@ std::optional<double> prepareForTwelve (juce::Component& opener)
 }
 
 /** Opens a type-in the way its owner does without a click (a label's or a value box's own call,
-    or the box's click action). */
+    the box's click action, or a button's click as a keyboard or a host would trigger it). */
 void openWithoutClick (juce::Component& opener)
 {
     if (auto* label = dynamic_cast<juce::Label*> (&opener))
         label->showEditor();
     else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener))
         box->onClick ? box->onClick() : box->showEditor();
+    else if (auto* button = dynamic_cast<juce::Button*> (&opener))
+        button->triggerClick();
 }
 
 /** One showing type-in opener of each kind (its class inside its parent's class) in a window,
@@ -244,9 +246,13 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
         juce::String chain;
         for (auto* c = &opener; c != nullptr && c != &window; c = c->getParentComponent())
             chain << " < " << typeid (*c).name() << " " << c->getBounds().toString();
+        const auto centre = window.getLocalArea (&opener, opener.getLocalBounds()).getCentre();
+        auto* hit = window.getComponentAt (centre);
         return ::testing::AssertionFailure() << "no point of the settings window reaches it (at "
                                              << window.getLocalArea (&opener, opener.getLocalBounds()).toString() << " in a window of "
-                                             << window.getLocalBounds().toString() << ";" << chain << ")";
+                                             << window.getLocalBounds().toString() << ";" << chain << "; its centre hits "
+                                             << (hit != nullptr ? juce::String (typeid (*hit).name()) + " \"" + hit->getName() + "\"" : juce::String ("nothing"))
+                                             << ")";
     }
     if (auto moved = f.moveOnto (*point, &window); ! moved)
         return moved;
@@ -264,63 +270,141 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
     return f.hostGetsSpace();
 }
 
-/** Each type-in of the settings window, opened with a click while the host has the keys: it takes
-    them; "12" and Return apply the value; "12" and Escape leave it; a click on the editor's
-    background reaches it and ends the type-in. After each a space typed with the pointer over
-    the editor reaches the host. */
+/** The rows for one type-in of the settings window, opened with a click while the host has the
+    keys: it takes them; "12" and Return apply the value; "12" and Escape leave it; a click on the
+    editor's background reaches it and ends the type-in; a click on the settings button ends it and
+    hides the window, and once a second click shows the window (and its page is opened again, as
+    closing the window closes the page) its type-ins take the keys again (on the bare display).
+    Opened by its owner without a click while the host has the keys, it takes them too. After each
+    a space typed with the pointer over the editor reaches the host. */
+void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const std::function<void()>& openPage = {})
+{
+    auto& window = *f.editor->getSettingsWindow();
+    SCOPED_TRACE (describe (opener));
+    juce::TextEditor* field = nullptr;
+    {
+        // The host takes the keys while the pointer rests over the type-in, and its owner opens it
+        // with no click in the window.
+        SCOPED_TRACE ("opened without a click, 12, Escape");
+        scrollIntoView (opener);
+        const auto point = pointOn (window, opener);
+        ASSERT_TRUE (point.has_value()) << "no point of the settings window reaches it";
+        ASSERT_TRUE (f.moveOnto (*point, &window));
+        ASSERT_TRUE (f.hostTakesFocus());
+        openWithoutClick (opener);
+        field = f.waitForTypeIn (&window);
+        ASSERT_NE (field, nullptr) << "the type-in does not have the keys" << f.seen();
+        ASSERT_TRUE (typeTwelve (f, *field));
+        f.user.type ({ XK_Escape });
+        ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+    }
+    {
+        SCOPED_TRACE ("12, Return");
+        const auto target = prepareForTwelve (opener);
+        // A box that reads "12" in a unit of its own may show it still: moved to an end, it
+        // shows another.
+        if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener); box != nullptr && shownValue (opener) == "12")
+            box->slider.setValue (box->slider.getValue() == box->slider.getMinimum() ? box->slider.getMaximum() : box->slider.getMinimum(),
+                                  juce::sendNotificationSync);
+        const auto before = shownValue (opener);
+        ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
+        ASSERT_TRUE (typeTwelve (f, *field));
+        f.user.type ({ XK_Return });
+        ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+        // A value box reads "12" in its own unit (a scroll tile in rows of its strip, say): that
+        // the value moved off the one it was moved to shows it applied.
+        EXPECT_NE (shownValue (opener), before) << "the typed value was not applied";
+        if (! target)
+            EXPECT_EQ (shownValue (opener), "12");
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+    }
+    {
+        SCOPED_TRACE ("12, Escape");
+        prepareForTwelve (opener);
+        const auto before = shownValue (opener);
+        ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
+        ASSERT_TRUE (typeTwelve (f, *field));
+        f.user.type ({ XK_Escape });
+        ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+        EXPECT_EQ (shownValue (opener), before);
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+    }
+    {
+        SCOPED_TRACE ("a click on the editor's background");
+        ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
+        const auto background = findBackground (*f.editor);
+        ASSERT_NE (background.component, nullptr) << "the editor shows no background";
+        ASSERT_TRUE (f.moveOnto (background.point));
+        ASSERT_TRUE (f.clickOn (*background.component));
+        ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+        ASSERT_TRUE (f.hostGetsSpace());
+    }
+    // The settings button hides the window (its open type-in ends) and shows it again: the keys
+    // typed over the editor still reach the host, and the window's type-ins take them again.
+    // Checked on the bare display only: under openbox the window manager's own answers to the
+    // hide and the show may still leave the focus on its 1 x 1 focus window afterwards.
+    if (! underWindowManager())
+    {
+        SCOPED_TRACE ("a click on the settings button, then another");
+        ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
+        ASSERT_TRUE (f.clickSettingsButton (false));
+        EXPECT_FALSE (EditorInHostRig::typeInOpen()) << f.seen();
+        ASSERT_TRUE (f.hostGetsSpace());
+        ASSERT_TRUE (f.clickSettingsButton (true));
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+        if (openPage)
+        {
+            // Closing the window closed its page as well: it opens again over the panel.
+            openPage();
+            ASSERT_TRUE (f.user.settle ([&] { return opener.isShowing(); })) << "the page does not open again" << f.seen();
+        }
+        ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
+        ASSERT_TRUE (typeTwelve (f, *field));
+        f.user.type ({ XK_Escape });
+        ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+    }
+}
+
+/** Every type-in of the settings window: the panel's and the dock's (wherever its viewports have
+    them scrolled: each is scrolled into view before its click), then those of each page the
+    panel's tiles open over it (slots, snapshots, about), each page open in turn. */
 void typeIntoEverySettingsTypeIn (HostFocus how)
 {
     EditorInHostRig f (how);
     ASSERT_TRUE (f.user.available) << "the X server has no XTest";
     ASSERT_TRUE (f.clickSettingsButton (true));
     auto& window = *f.editor->getSettingsWindow();
-    // Wherever its viewports have it scrolled: each is scrolled into view before its click.
     const auto openers = findTypeIns (window, opensTypeInOfSettings);
     ASSERT_FALSE (openers.empty()) << "the settings window shows no type-in";
     for (auto* opener : openers)
     {
-        SCOPED_TRACE (describe (*opener));
-        juce::TextEditor* field = nullptr;
+        typeIntoSettingsTypeIn (f, *opener);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+
+    auto& panel = f.editor->getSettingsPanel();
+    auto& content = window.getContent();
+    const std::pair<const char*, std::function<void()>> pages[] = {
+        { "slots", [&] { panel.onShowSlots(); } },
+        { "snapshots", [&] { panel.onShowSnapshots(); } },
+        { "about", [&] { content.showAboutPage(); } },
+    };
+    for (const auto& [name, open] : pages)
+    {
+        SCOPED_TRACE (name);
+        open();
+        ASSERT_TRUE (f.user.settle ([&] { return content.getCurrentPage() != nullptr && content.getCurrentPage()->isShowing(); }))
+            << "the page does not open" << f.seen();
+        auto& page = *content.getCurrentPage();
+        for (auto* opener : findTypeIns (page, opensTypeInOfSettings))
         {
-            SCOPED_TRACE ("12, Return");
-            const auto target = prepareForTwelve (*opener);
-            // A box that reads "12" in a unit of its own may show it still: moved to an end, it
-            // shows another.
-            if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (opener); box != nullptr && shownValue (*opener) == "12")
-                box->slider.setValue (box->slider.getValue() == box->slider.getMinimum() ? box->slider.getMaximum() : box->slider.getMinimum(),
-                                      juce::sendNotificationSync);
-            const auto before = shownValue (*opener);
-            ASSERT_TRUE (openSettingsTypeIn (f, *opener, field));
-            ASSERT_TRUE (typeTwelve (f, *field));
-            f.user.type ({ XK_Return });
-            ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
-            // A value box reads "12" in its own unit (a scroll tile in rows of its strip, say): that
-            // the value moved off the one it was moved to shows it applied.
-            EXPECT_NE (shownValue (*opener), before) << "the typed value was not applied";
-            if (! target)
-                EXPECT_EQ (shownValue (*opener), "12");
-            ASSERT_TRUE (hostGetsSpaceOverEditor (f));
-        }
-        {
-            SCOPED_TRACE ("12, Escape");
-            prepareForTwelve (*opener);
-            const auto before = shownValue (*opener);
-            ASSERT_TRUE (openSettingsTypeIn (f, *opener, field));
-            ASSERT_TRUE (typeTwelve (f, *field));
-            f.user.type ({ XK_Escape });
-            ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
-            EXPECT_EQ (shownValue (*opener), before);
-            ASSERT_TRUE (hostGetsSpaceOverEditor (f));
-        }
-        {
-            SCOPED_TRACE ("a click on the editor's background");
-            ASSERT_TRUE (openSettingsTypeIn (f, *opener, field));
-            const auto background = findBackground (*f.editor);
-            ASSERT_NE (background.component, nullptr) << "the editor shows no background";
-            ASSERT_TRUE (f.moveOnto (background.point));
-            ASSERT_TRUE (f.clickOn (*background.component));
-            ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
-            ASSERT_TRUE (f.hostGetsSpace());
+            typeIntoSettingsTypeIn (f, *opener, open);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_EQ (content.getCurrentPage(), &page) << "the page closed";
         }
     }
 }
@@ -364,11 +448,14 @@ TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickE
     WEK_REQUIRE_DISPLAY();
     forEachDisplayAndHost (typeIntoEveryTypeInOfEveryPage);
 }
-// Every type-in of the settings window (its value tiles' boxes, the fields its tiles open), on a
-// bare display and under openbox, for both kinds of host: opened with a click while the host has
-// the keys, it takes them; Return applies the typed value, Escape keeps the old one, a click on the
-// editor's background reaches it and ends the type-in, and a space typed with the pointer over the
-// editor afterwards reaches the host.
+// Every type-in of the settings window (its value tiles' boxes, the fields its tiles open, those of
+// the pages its tiles open over it), on a bare display and under openbox, for both kinds of host:
+// opened with a click while the host has the keys, it takes them; Return applies the typed value,
+// Escape keeps the old one, a click on the editor's background reaches it and ends the type-in, a
+// click on the settings button ends it and hides the window (shown again by a second click, its
+// type-ins take the keys again; on the bare display); opened by its owner without a click, it
+// takes the keys as well;
+// and a space typed with the pointer over the editor afterwards reaches the host.
 TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickOnTheEditor)
 {
     WEK_REQUIRE_DISPLAY();
