@@ -153,7 +153,13 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
             return;
         syncKeyEvents();
         rememberFocus();
-        showWatchEndMs = juce::Time::getMillisecondCounterHiRes() + showWatchMs;
+        watchFocusFor (showWatchMs);
+    }
+
+    /** Hands the focus back (handBack) every showWatchIntervalMs for the given time from now. */
+    void watchFocusFor (int ms)
+    {
+        showWatchEndMs = juce::jmax (showWatchEndMs, juce::Time::getMillisecondCounterHiRes() + ms);
         startTimer (showWatchIntervalMs);
     }
 
@@ -317,6 +323,12 @@ private:
         syncKeyEvents();
         handBackDue = true;
         triggerAsyncUpdate();
+        // A type-in that just closed (on a press elsewhere, say) may leave the framework focusing
+        // its window a moment later, as the press or its release is handled: the keys are handed
+        // back for a short while, as after a show.
+        const bool typing = textEditorHasFocus();
+        if (std::exchange (wasTyping, typing) && ! typing)
+            watchFocusFor (showWatchMs);
     }
     void handleAsyncUpdate() override
     {
@@ -346,6 +358,7 @@ private:
     PointerEntry entry { *this };
     ViewableCheck viewableCheck { *this };
     double showWatchEndMs = 0.0;
+    bool wasTyping = false;
     bool watchingPointer = false;
     bool handBackDue = false, leftSomewhere = false;
     /** The native window whose key events were last set, and whether it takes them. */
