@@ -24,6 +24,9 @@ enum : std::uint8_t
 class Scanner
 {
 public:
+    /** The most properties a node may have: far more than any tree of ours holds. */
+    static constexpr std::int64_t maximumProperties = 64;
+
     Scanner (const void* data, std::size_t size) : bytes (static_cast<const std::uint8_t*> (data)), remaining (size) {}
 
     bool tree (int depthLeft) noexcept
@@ -33,12 +36,26 @@ public:
             return false;
 
         std::int64_t properties = 0;
-        if (! compressedInt (properties) || properties < 0 || (std::uint64_t) properties > remaining)
+        if (! compressedInt (properties) || properties < 0 || (std::uint64_t) properties > remaining
+            || properties > maximumProperties)
             return false;
+        // The framework's writer never gives a node one name twice; its reader would set the value
+        // again, comparing it with the one before (for two empty binary values, a comparison of
+        // null blocks).
+        const std::uint8_t* names[maximumProperties] {};
+        std::size_t nameLengths[maximumProperties] {};
         for (std::int64_t i = 0; i < properties; ++i)
         {
+            const auto* name = bytes;
             std::size_t nameLength = 0;
-            if (! string (nameLength) || nameLength == 0 || ! value())
+            if (! string (nameLength) || nameLength == 0)
+                return false;
+            for (std::int64_t j = 0; j < i; ++j)
+                if (nameLengths[j] == nameLength && std::memcmp (names[j], name, nameLength) == 0)
+                    return false;
+            names[i] = name;
+            nameLengths[i] = nameLength;
+            if (! value())
                 return false;
         }
 

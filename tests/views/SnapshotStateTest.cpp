@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "views/BinaryValueTreeCheck.h"
 #include "views/SnapshotRow.h"
 #include "views/SnapshotStore.h"
 #include "views/SpecView.h"
@@ -188,6 +189,56 @@ juce::var hugeBinaryValue()
     return out.getMemoryBlock();
 }
 
+/** Raw bytes of a slot that names its (empty) "data" value twice, which the framework's writer
+    never does and its reader would compare as two null blocks. */
+juce::var dataNamedTwice()
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("WEK_SNAPSHOTS");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (1);
+    out.writeString ("SNAPSHOT");
+    out.writeCompressedInt (2);
+    for (int i = 0; i < 2; ++i)
+    {
+        out.writeString ("data");
+        out.writeCompressedInt (1);
+        out.writeByte (8);
+    }
+    out.writeCompressedInt (0);
+    return out.getMemoryBlock();
+}
+
+// The check that runs before the framework reads a tree from outside: a node that names a value
+// twice (never written by the framework) is refused, one with distinct names of the same values
+// passes, and so does a node at the most properties a node may have, but not one more.
+TEST (BinaryValueTreeCheck, ANodeThatNamesAValueTwiceOrHasTooManyIsRefused)
+{
+    const auto node = [] (const juce::StringArray& names) {
+        juce::MemoryOutputStream out;
+        out.writeString ("T");
+        out.writeCompressedInt (names.size());
+        for (const auto& name : names)
+        {
+            out.writeString (name);
+            out.writeCompressedInt (1); // an empty binary value
+            out.writeByte (8);
+        }
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    };
+    const auto wellFormed = [] (const juce::MemoryBlock& b) { return wek::views::isWellFormedBinaryValueTree (b.getData(), b.getSize(), 0); };
+    EXPECT_TRUE (wellFormed (node ({ "data", "gain" })));
+    EXPECT_FALSE (wellFormed (node ({ "data", "data" })));
+    EXPECT_FALSE (wellFormed (node ({ "data", "gain", "data" })));
+    juce::StringArray many;
+    for (int i = 0; i < 64; ++i)
+        many.add ("p" + juce::String (i));
+    EXPECT_TRUE (wellFormed (node (many)));
+    many.add ("p64");
+    EXPECT_FALSE (wellFormed (node (many)));
+}
+
 TEST (SnapshotState, MalformedPropertiesAreRejectedWholeAndCheckedAgainLater)
 {
     using Edit = std::function<void (juce::ValueTree&)>;
@@ -199,6 +250,7 @@ TEST (SnapshotState, MalformedPropertiesAreRejectedWholeAndCheckedAgainLater)
         { "empty bytes", [] { return juce::var (juce::MemoryBlock()); } },
         { "child count beyond the bytes", hugeChildCount },
         { "binary value beyond the bytes", hugeBinaryValue },
+        { "a value named twice", dataNamedTwice },
     };
     const std::vector<std::pair<const char*, Edit>> edits {
         { "wrong root type", [] (juce::ValueTree& r) { r = r.createCopy(); auto c = juce::ValueTree ("SNAPSHOTS"); c.appendChild (r.getChild (0).createCopy(), nullptr); r = c; } },
