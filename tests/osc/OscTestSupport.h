@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 /** Loopback-only OSC plumbing for the tests: every socket here is bound to a 127.x address. */
@@ -29,9 +30,30 @@ inline bool pumpUntil (const std::function<bool()>& condition, int limitMs = 500
     return true;
 }
 
-/** A UDP port on the loopback interface that was free a moment ago. */
+/** A UDP port on the loopback interface that was free a moment ago, for a socket the test binds
+    later. It is taken below the system's ephemeral range: a port the kernel hands to a socket bound
+    to port 0 (by any test running beside this one) is never one of these, so only another test
+    drawing the same random port in the same instant could take it first. */
 inline int freeLoopbackPort()
 {
+    int ephemeralLow = 32768;
+    {
+        const auto range = juce::StringArray::fromTokens (
+            juce::File ("/proc/sys/net/ipv4/ip_local_port_range").loadFileAsString(), true);
+        if (range.size() >= 1 && range[0].getIntValue() > 2048)
+            ephemeralLow = range[0].getIntValue();
+    }
+    const int low = juce::jmax (1024, ephemeralLow / 2);
+    std::random_device seed;
+    std::mt19937 random (seed());
+    std::uniform_int_distribution<int> pick (low, ephemeralLow - 1);
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        const int candidate = pick (random);
+        juce::DatagramSocket socket (false);
+        if (socket.bindToPort (candidate, "127.0.0.1"))
+            return candidate;
+    }
     juce::DatagramSocket socket (false);
     socket.bindToPort (0, "127.0.0.1");
     return socket.getBoundPort();
