@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 /** Loopback-only OSC plumbing for the tests: every socket here is bound to a 127.x address. */
@@ -44,6 +45,8 @@ inline int freeLoopbackPort()
             ephemeralLow = range[0].getIntValue();
     }
     const int low = juce::jmax (1024, ephemeralLow / 2);
+    // Two ports asked for in a row (an input and an output) are never the same one.
+    static std::set<int> handedOut;
     std::random_device seed;
     std::mt19937 random (seed());
     std::uniform_int_distribution<int> pick (low, ephemeralLow - 1);
@@ -51,8 +54,11 @@ inline int freeLoopbackPort()
     {
         const int candidate = pick (random);
         juce::DatagramSocket socket (false);
-        if (socket.bindToPort (candidate, "127.0.0.1"))
+        if (handedOut.count (candidate) == 0 && socket.bindToPort (candidate, "127.0.0.1"))
+        {
+            handedOut.insert (candidate);
             return candidate;
+        }
     }
     juce::DatagramSocket socket (false);
     socket.bindToPort (0, "127.0.0.1");
