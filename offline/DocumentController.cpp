@@ -5,14 +5,31 @@
 #include "offline/PlaybackRegionAnalysis.h"
 #include "offline/PlaybackRenderer.h"
 
+#include <mutex>
+
 namespace wek::offline
 {
 namespace
 {
-RegionAnalysis& installedAnalysis()
+/** The analysis installed in place of the real one. Workers of other processors may be running an
+    analysis while it is swapped, so each takes its own reference under the lock and calls that. */
+struct InstalledAnalysis
 {
-    static RegionAnalysis analysis;
-    return analysis;
+    std::mutex lock;
+    std::shared_ptr<const RegionAnalysis> analysis;
+};
+
+InstalledAnalysis& installedAnalysis()
+{
+    static InstalledAnalysis installed;
+    return installed;
+}
+
+std::shared_ptr<const RegionAnalysis> currentInstalledAnalysis()
+{
+    auto& installed = installedAnalysis();
+    const std::scoped_lock scope (installed.lock);
+    return installed.analysis;
 }
 
 bool writeUint32 (juce::OutputStream& output, std::uint32_t value)
@@ -54,12 +71,20 @@ std::shared_ptr<AnalysisResult> DocumentController::analyse (juce::ARADocumentCo
                                                              const std::function<void (float)>& progress,
                                                              const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>& readers)
 {
-    if (const auto& analysis = installedAnalysis())
-        return analysis (controller, regions, request, generation, cancelled, progress, readers);
+    if (const auto analysis = currentInstalledAnalysis())
+        return (*analysis) (controller, regions, request, generation, cancelled, progress, readers);
     return analysePlaybackRegions (controller, regions, request, generation, cancelled, progress, readers);
 }
 
-void DocumentController::setRegionAnalysis (RegionAnalysis analysis) { installedAnalysis() = std::move (analysis); }
+void DocumentController::setRegionAnalysis (RegionAnalysis analysis)
+{
+    std::shared_ptr<const RegionAnalysis> next;
+    if (analysis)
+        next = std::make_shared<const RegionAnalysis> (std::move (analysis));
+    auto& installed = installedAnalysis();
+    const std::scoped_lock scope (installed.lock);
+    installed.analysis.swap (next);
+} // the one replaced goes here, outside the lock, unless a running analysis still holds it
 
 Worker::AnalysisFunction DocumentController::makeRendererAnalysis (ProcessingLock& lock, std::function<ARA::PlugIn::DocumentController*()> araController,
                                                                    std::function<std::vector<juce::ARAPlaybackRegion*>()> collectRegions,

@@ -91,8 +91,9 @@ public:
                                                     std::uint64_t generation, const std::function<bool()>& cancelled,
                                                     const std::function<void (float)>& progress,
                                                     const std::function<std::unique_ptr<juce::AudioFormatReader> (juce::ARAAudioSource*)>& readers);
-    /** [before any analysis runs] Installs an analysis that analyse calls in place of the real one;
-        an empty function restores the real one. */
+    /** [any thread] Installs an analysis that analyse calls in place of the real one; an empty
+        function restores the real one. An analysis already running finishes with the one it began
+        with, which stays alive until then. */
     static void setRegionAnalysis (RegionAnalysis analysis);
 
     /** The analysis function of a renderer's worker: waits for the read side (trying every

@@ -51,6 +51,12 @@ inline void feedStereoSine (PluginProcessor& processor, double seconds, double f
 /** Stands in for the offline analysis: answers every run with what the test chooses. */
 struct OfflineSession
 {
+    /** Puts the real analysis back last, once the processor's workers (which call the one
+        installed here, with this session's answer) have been joined. */
+    struct Uninstall
+    {
+        ~Uninstall() { wek::offline::DocumentController::setRegionAnalysis ({}); }
+    } uninstall;
     std::function<std::shared_ptr<wek::offline::AnalysisResult> (std::uint64_t)> answer;
     std::atomic<int> runs { 0 };
     wek::ara::TestHost host { createARAFactory() };
@@ -72,6 +78,5 @@ struct OfflineSession
         setPlainParameter (processor, "module", module);
         processor.setOfflineMode (true);
     }
-    ~OfflineSession() { wek::offline::DocumentController::setRegionAnalysis ({}); }
 };
 } // namespace wek::test
