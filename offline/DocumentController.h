@@ -3,6 +3,7 @@
 #include "offline/AnalysisRequest.h"
 #include "offline/AnalysisResult.h"
 #include "offline/ProcessingLock.h"
+#include "offline/SourceReader.h"
 #include "offline/Worker.h"
 #include "platform/ara/AraLayer.h"
 
@@ -32,10 +33,10 @@ class DocumentController : public juce::ARADocumentControllerSpecialisation, pri
 {
 public:
     /** Reads one audio source through the host; reads from several threads are serialised. */
-    class ClipReader : public juce::ARAAudioSourceReader
+    class ClipReader : public SourceReader
     {
     public:
-        explicit ClipReader (juce::ARAAudioSource* source) : juce::ARAAudioSourceReader (source) {}
+        explicit ClipReader (juce::ARAAudioSource* source) : SourceReader (source) {}
         bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
                           int numSamples) override;
         // The controller replaces readers itself after access comes back.

@@ -3,6 +3,7 @@
 #include "offline/HostTakeAnalysis.h"
 #include "offline/OfflineSourcePass.h"
 #include "offline/SourceChoices.h"
+#include "offline/SourceReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,7 @@ std::shared_ptr<AnalysisResult> analysePlaybackRegions (juce::ARADocumentControl
                 }
                 else
                 {
-                    reader = std::make_unique<juce::ARAAudioSourceReader> (span.source);
+                    reader = std::make_unique<SourceReader> (span.source);
                 }
 
                 SourceOutcome outcome;

@@ -1,5 +1,7 @@
 #include "offline/PlaybackRenderPlan.h"
 
+#include "offline/SourceReader.h"
+
 #include <cmath>
 #include <functional>
 
@@ -7,12 +9,12 @@ namespace wek::offline
 {
 PlaybackRenderPlan::Reader::Reader (juce::ARAAudioSource* source, PlaybackReaderThread* thread, int samplesToBuffer, int timeoutMs,
                                     juce::int64 primeAt)
-    : direct (std::make_unique<juce::ARAAudioSourceReader> (source)), readTimeoutMs (timeoutMs), sourceRate (source->getSampleRate()),
+    : direct (std::make_unique<SourceReader> (source)), readTimeoutMs (timeoutMs), sourceRate (source->getSampleRate()),
       sourceChannels ((int) source->getChannelCount()), sourceLength ((juce::int64) source->getSampleCount())
 {
     if (thread != nullptr)
     {
-        buffering = std::make_unique<PlaybackBufferingReader> (std::make_unique<juce::ARAAudioSourceReader> (source), thread->getThread(),
+        buffering = std::make_unique<PlaybackBufferingReader> (std::make_unique<SourceReader> (source), thread->getThread(),
                                                                samplesToBuffer);
         buffering->prime (primeAt);
     }

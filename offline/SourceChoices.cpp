@@ -1,6 +1,7 @@
 #include "offline/SourceChoices.h"
 
 #include "offline/ContentFingerprint.h"
+#include "offline/SourceReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +178,7 @@ std::unique_ptr<juce::AudioFormatReader> createHostTakeReader (juce::ARADocument
                                                                const SourceChoice& choice)
 {
     if (auto* source = findHostTakeAudioSource (documentController, choice))
-        return std::make_unique<juce::ARAAudioSourceReader> (source);
+        return std::make_unique<SourceReader> (source);
 
     if (! juce::File::isAbsolutePath (choice.filePath))
         return nullptr;
