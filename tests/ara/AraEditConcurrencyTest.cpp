@@ -2,12 +2,15 @@
 #include "offline/DocumentController.h"
 #include "offline/EditorRenderer.h"
 #include "offline/EditorView.h"
+#include "offline/SourceReader.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using wek::ara::TestHost;
 using wek::offline::AnalysisRequest;
@@ -117,4 +120,47 @@ TEST (AraEditConcurrency, AnEditStopsTheRunningAnalysisWhichResumesAfterIt)
             << "the interrupted request itself finished";
         EXPECT_TRUE (waitFor ([&] { return lock.getNumReaders() == 0; }));
     }
+}
+
+// Readers of one audio source open, read and close on several threads at once, as the renderers'
+// analyses do: every reader reads the source's samples, and the source's listener list, which
+// every reader joins and leaves, stays whole (under ThreadSanitizer, a reader joining or leaving
+// it beside another would be reported).
+TEST (SourceReaderConcurrency, ReadersOfOneSourceOpenAndCloseOnManyThreadsAtOnce)
+{
+    TestHost host { createARAFactory() };
+    auto* source = host.addAudioSource (wek::test::sourceSpec ("src", 4800, 0.25, 48000.0, 1));
+    juce::AudioBuffer<float> expected (1, 64);
+    {
+        wek::offline::SourceReader reader (source);
+        ASSERT_TRUE (reader.read (&expected, 0, 64, 0, true, true));
+    }
+    ASSERT_GT (expected.getMagnitude (0, 64), 0.0f);
+
+    std::atomic<int> mismatches { 0 }, opened { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            juce::AudioBuffer<float> read (1, 64);
+            for (int i = 0; i < 100; ++i)
+            {
+                wek::offline::SourceReader reader (source);
+                ++opened;
+                read.clear();
+                if (! reader.read (&read, 0, 64, 0, true, true)
+                    || ! std::equal (read.getReadPointer (0), read.getReadPointer (0) + 64, expected.getReadPointer (0)))
+                    ++mismatches;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (opened.load(), 400);
+    EXPECT_EQ (mismatches.load(), 0);
+
+    // A change of the source's samples reaches the one reader still open, and none of the closed
+    // ones (one left in the list would be called after its end).
+    wek::offline::SourceReader last (source);
+    host.replaceSamples (source, expected);
+    EXPECT_FALSE (last.isValid()) << "the reader still listening was not told";
 }
