@@ -274,7 +274,7 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
     keys: it takes them; "12" and Return apply the value; "12" and Escape leave it; a click on the
     editor's background reaches it and ends the type-in; a click on the settings button ends it and
     hides the window, and once a second click shows the window (and its page is opened again, as
-    closing the window closes the page) its type-ins take the keys again (on the bare display).
+    closing the window closes the page) its type-ins take the keys again.
     Opened by its owner without a click while the host has the keys, it takes them too. After each
     a space typed with the pointer over the editor reaches the host. */
 void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const std::function<void()>& openPage = {})
@@ -341,10 +341,9 @@ void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const 
         ASSERT_TRUE (f.hostGetsSpace());
     }
     // The settings button hides the window (its open type-in ends) and shows it again: the keys
-    // typed over the editor still reach the host, and the window's type-ins take them again.
-    // Checked on the bare display only: under openbox the window manager's own answers to the
-    // hide and the show may still leave the focus on its 1 x 1 focus window afterwards.
-    if (! underWindowManager())
+    // typed over the editor still reach the host, and the window's type-ins take them again. Under
+    // openbox the focus passes through places between clients on the way (the window under the
+    // pointer, openbox's 1 x 1 check window), which must not be taken for the host's.
     {
         SCOPED_TRACE ("a click on the settings button, then another");
         ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
@@ -453,8 +452,7 @@ TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickE
 // opened with a click while the host has the keys, it takes them; Return applies the typed value,
 // Escape keeps the old one, a click on the editor's background reaches it and ends the type-in, a
 // click on the settings button ends it and hides the window (shown again by a second click, its
-// type-ins take the keys again; on the bare display); opened by its owner without a click, it
-// takes the keys as well;
+// type-ins take the keys again); opened by its owner without a click, it takes the keys as well;
 // and a space typed with the pointer over the editor afterwards reaches the host.
 TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickOnTheEditor)
 {
