@@ -113,6 +113,7 @@ void NumericValueBox::setDiscreteAction (const juce::String& caption, std::funct
     setRangeVisible (false);
     setStepCount (2);
     setSlotIndicatorVisible (false);
+    discreteAction = true;
     valueText = [] { return juce::String ("OFF"); };
     onStep = [this, action] (int) {
         slider.setValue (0.0, juce::dontSendNotification);

@@ -76,6 +76,8 @@ public:
     juce::String getCaptionText() const { return captionProvider ? captionProvider() : juce::String(); }
     /** Whether the box is stepped (two or more discrete positions). */
     bool isStepped() const { return stepCount >= 2; }
+    /** Whether the box is a one-shot switch tile (setDiscreteAction): a click runs its action. */
+    bool runsAction() const noexcept { return discreteAction; }
     /** The open type-in editor, or null. */
     juce::Component* getEditor() const { return editor.get(); }
     /** The open type-in editor when it is the box's own ValueEditor, or null. */
@@ -157,6 +159,8 @@ public:
     double wheelLastValue = 0.0;
     bool rangeVisible = true;
     bool interactionEnabled = true;
+    /** Set by setDiscreteAction. */
+    bool discreteAction = false;
     bool pressed = false;
     bool marqueeRepaintPending = false;
     /** A right-button (pop-up menu) press on a square tile: its still release inside toggles the

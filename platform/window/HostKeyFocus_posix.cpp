@@ -42,7 +42,7 @@ bool isOnOwnWindow (const x11::KeyFocus& focus)
 }
 
 /** Remembers where the keys go back to: the focus now, unless it is on one of the plug-in's
-    windows. */
+    windows or between two clients' windows. */
 void rememberFocus()
 {
     const auto focus = x11::getInputFocus();
@@ -50,6 +50,13 @@ void rememberFocus()
         return;
     lastSeenFocus() = focus;
     if (isOnOwnWindow (*focus))
+        return;
+    // A window manager passes the focus through such a place on its way to a client: when a
+    // window it focused goes (the settings window hidden), the server first reverts the focus to
+    // the window under the pointer, and openbox parks it on its check window before it picks a
+    // client. Seen then (the pointer moving over the editor, the settings window shown again),
+    // it would be where the keys were handed back to, and they would reach nobody.
+    if (x11::isBetweenClients (*focus))
         return;
     // A window manager focuses a host's top-level window (on a click in it, when a window
     // above goes), while the host keeps its keys in a window of its own inside: that one stays

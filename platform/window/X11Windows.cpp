@@ -79,6 +79,46 @@ std::optional<KeyFocus> getInputFocus()
     return KeyFocus { KeyFocus::Kind::window, (WindowId) focus };
 }
 
+namespace
+{
+/** The window a property of a window names, or 0. */
+::Window windowProperty (::Display* d, ::Window window, Atom property)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (x->xGetWindowProperty (d, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr && type == XA_WINDOW && format == 32 && count == 1)
+        named = *reinterpret_cast<::Window*> (data);
+    if (data != nullptr)
+        x->xFree (data);
+    return named;
+}
+} // namespace
+
+bool isBetweenClients (const KeyFocus& focus)
+{
+    if (focus.kind == KeyFocus::Kind::none)
+        return true;
+    auto* d = display();
+    if (d == nullptr)
+        return false;
+    ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
+    auto* x = juce::X11Symbols::getInstance();
+    const auto check = x->xInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    // A running window manager's check window names itself; the root's property may outlive one
+    // that quit.
+    const auto checkWindow = windowProperty (d, x->xDefaultRootWindow (d), check);
+    if (checkWindow == 0 || windowProperty (d, checkWindow, check) != checkWindow || trap.hasFailed())
+        return false;
+    return focus.kind == KeyFocus::Kind::pointerRoot || focus.window == (WindowId) checkWindow;
+}
+
 bool isWithin (WindowId window, WindowId top)
 {
     auto* d = display();

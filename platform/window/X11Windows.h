@@ -52,6 +52,14 @@ struct KeyFocus
 /** The server's keyboard focus now; nothing without a display connection. */
 std::optional<KeyFocus> getInputFocus();
 
+/** Whether a focus is one the server or a window manager leaves between two clients' windows,
+    rather than one a client chose: on no window; on a running window manager's check window (the
+    window the root window's _NET_SUPPORTING_WM_CHECK names, where openbox parks the focus while it
+    focuses no client); or, while a window manager runs, on the window under the pointer (where the
+    server puts the focus when a window that a window manager focused goes away). Two round trips
+    at most. */
+bool isBetweenClients (const KeyFocus&);
+
 /** Whether a window is the given top window or lies inside it. */
 bool isWithin (WindowId window, WindowId top);
 

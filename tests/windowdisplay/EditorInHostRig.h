@@ -450,7 +450,7 @@ struct EditorInHostRig
         server stamps the release when it handles it: a server starved of time by the machine's
         load may stamp it more than the framework's long-press time (300 ms) after the press, and a
         value box then sees a long press, not a click, and opens nothing; such a click is made
-        again (a few times at most). */
+        again (a few times at most), unless it opened the type-in all the same (a button's does). */
     ::testing::AssertionResult clickOpensTypeIn (const juce::Component& box, juce::TextEditor*& field, juce::Component* inWindow = nullptr)
     {
         field = nullptr;
@@ -460,7 +460,7 @@ struct EditorInHostRig
             Presses presses;
             if (auto clicked = clickOn (box, presses); ! clicked)
                 return clicked;
-            if (presses.heldOrDragged && attempt < 5)
+            if (presses.heldOrDragged && attempt < 5 && ! typeInOpen())
             {
                 heldBefore << " " << presses.heldMs << " ms";
                 continue;

@@ -8,6 +8,7 @@
 #include "AnalyzerPages.h"
 #include "EditorInHostRig.h"
 
+#include <X11/Xatom.h>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -241,5 +242,62 @@ TEST (EditorKeysInHost, TheEditorWatchesThePointerOnlyWhileItMayBeOverItsViewabl
     XTestFakeMotionEvent (f.user.display, -1, hostArea.getRight() + 20, hostArea.getBottom() + 20, CurrentTime);
     XSync (f.user.display, False);
     EXPECT_TRUE (f.user.settle ([] { return HostKeyFocus::pointerWatchCount() == 0; })) << "the pointer left" << f.seen();
+}
+
+/** The window a running window manager names as its check window on the root window, or 0. */
+Window windowManagerCheckWindow (Display* display)
+{
+    const auto property = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty (display, DefaultRootWindow (display), property, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr && type == XA_WINDOW && count == 1)
+        check = *reinterpret_cast<Window*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return check;
+}
+
+// Under a window manager the keyboard focus passes through places between clients, such as
+// openbox's 1 x 1 check window, where openbox parks it while it focuses no client (on its way from
+// a window that went, the settings window hidden, to the next). The settings window shown while
+// the focus is there (as when the host shows the editor again, the settings window with it) does
+// not take it for where the host keeps its keys: once openbox has focused the new window, the keys
+// go back to the host. (The window under the pointer, the other such place, holds the focus only
+// until openbox answers, so a test cannot keep it there.)
+TEST (EditorKeysInHost, AFocusBetweenClientsIsNotTakenForTheHosts)
+{
+    WEK_REQUIRE_DISPLAY();
+    XWindowManager manager;
+    ASSERT_TRUE (manager.started()) << "openbox did not take over the display (scripts/deps.sh --tests installs it)";
+    for (const auto how : { HostFocus::focusWindow, HostFocus::topLevel })
+    {
+        SCOPED_TRACE (how == HostFocus::topLevel ? "the host focuses its top-level window" : "the host keeps its keys in a focus window");
+        EditorInHostRig f (how);
+        ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+        const auto check = windowManagerCheckWindow (f.user.display);
+        ASSERT_NE (check, 0u) << "openbox names no check window";
+        const auto background = findBackground (*f.editor);
+        ASSERT_NE (background.component, nullptr);
+        // Twice: the second show finds the window made already.
+        for (int show = 1; show <= 2; ++show)
+        {
+            SCOPED_TRACE ("show " + std::to_string (show));
+            ASSERT_TRUE (f.hostTakesFocus());
+            ASSERT_TRUE (f.moveOnto (background.point + juce::Point<int> { show, show }));
+            XSetInputFocus (f.user.display, check, RevertToPointerRoot, CurrentTime);
+            XSync (f.user.display, False);
+            f.editor->showAnalyzerSettings (true);
+            ASSERT_TRUE (f.user.settle ([&] { return f.editor->getSettingsWindow() != nullptr && f.editor->getSettingsWindow()->isShowing(); }))
+                << "the settings window does not show" << f.seen();
+            ASSERT_TRUE (f.hostGetsSpace());
+            f.editor->showAnalyzerSettings (false);
+            ASSERT_TRUE (f.user.settle ([&] { return ! f.editor->getSettingsWindow()->isShowing(); })) << "the settings window stays" << f.seen();
+        }
+    }
 }
 } // namespace

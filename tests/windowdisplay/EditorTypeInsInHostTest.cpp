@@ -5,9 +5,11 @@
 // each page of the editor, realtime and offline, so one added later is covered too.
 #include "AnalyzerPages.h"
 #include "EditorInHostRig.h"
+#include "../settings/SettingsWindowRig.h"
 #include "../views/CorrLvlsTestSupport.h"
 #include "../views/OfflineViewTestSupport.h"
 #include "ui/ControlButton.h"
+#include "views/SnapshotsWindowContent.h"
 
 #include <algorithm>
 #include <map>
@@ -89,13 +91,19 @@ std::optional<double> prepareForTwelve (juce::Component& opener)
 }
 
 /** Opens a type-in the way its owner does without a click (a label's or a value box's own call,
-    the box's click action, or a button's click as a keyboard or a host would trigger it). */
+    a stepped box's step or the box's click action, or a button's click as a keyboard or a host
+    would trigger it). */
 void openWithoutClick (juce::Component& opener)
 {
     if (auto* label = dynamic_cast<juce::Label*> (&opener))
         label->showEditor();
     else if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener))
-        box->onClick ? box->onClick() : box->showEditor();
+    {
+        if (box->isStepped() && box->onStep)
+            box->onStep (1);
+        else
+            box->onClick ? box->onClick() : box->showEditor();
+    }
     else if (auto* button = dynamic_cast<juce::Button*> (&opener))
         button->triggerClick();
 }
@@ -270,17 +278,27 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
     return f.hostGetsSpace();
 }
 
+/** A type-in of the settings window as the rows drive it: what a click opens it from, and what
+    shows its value (the opener itself, or the label whose editor an action tile opens). */
+struct SettingsTypeIn
+{
+    juce::Component& opener;
+    juce::Component& value;
+};
+
 /** The rows for one type-in of the settings window, opened with a click while the host has the
     keys: it takes them; "12" and Return apply the value; "12" and Escape leave it; a click on the
     editor's background reaches it and ends the type-in; a click on the settings button ends it and
     hides the window, and once a second click shows the window (and its page is opened again, as
-    closing the window closes the page) its type-ins take the keys again (on the bare display).
+    closing the window closes the page) its type-ins take the keys again.
     Opened by its owner without a click while the host has the keys, it takes them too. After each
     a space typed with the pointer over the editor reaches the host. */
-void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const std::function<void()>& openPage = {})
+void typeIntoSettingsTypeIn (EditorInHostRig& f, SettingsTypeIn typeIn, const std::function<void()>& openPage = {})
 {
     auto& window = *f.editor->getSettingsWindow();
-    SCOPED_TRACE (describe (opener));
+    auto& opener = typeIn.opener;
+    auto& value = typeIn.value;
+    SCOPED_TRACE (describe (opener) + (&value != &opener ? " opening " + describe (value) : juce::String()));
     juce::TextEditor* field = nullptr;
     {
         // The host takes the keys while the pointer rests over the type-in, and its owner opens it
@@ -301,33 +319,33 @@ void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const 
     }
     {
         SCOPED_TRACE ("12, Return");
-        const auto target = prepareForTwelve (opener);
+        const auto target = prepareForTwelve (value);
         // A box that reads "12" in a unit of its own may show it still: moved to an end, it
         // shows another.
-        if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&opener); box != nullptr && shownValue (opener) == "12")
+        if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (&value); box != nullptr && shownValue (value) == "12")
             box->slider.setValue (box->slider.getValue() == box->slider.getMinimum() ? box->slider.getMaximum() : box->slider.getMinimum(),
                                   juce::sendNotificationSync);
-        const auto before = shownValue (opener);
+        const auto before = shownValue (value);
         ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
         ASSERT_TRUE (typeTwelve (f, *field));
         f.user.type ({ XK_Return });
         ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
         // A value box reads "12" in its own unit (a scroll tile in rows of its strip, say): that
         // the value moved off the one it was moved to shows it applied.
-        EXPECT_NE (shownValue (opener), before) << "the typed value was not applied";
+        EXPECT_NE (shownValue (value), before) << "the typed value was not applied";
         if (! target)
-            EXPECT_EQ (shownValue (opener), "12");
+            EXPECT_EQ (shownValue (value), "12");
         ASSERT_TRUE (hostGetsSpaceOverEditor (f));
     }
     {
         SCOPED_TRACE ("12, Escape");
-        prepareForTwelve (opener);
-        const auto before = shownValue (opener);
+        prepareForTwelve (value);
+        const auto before = shownValue (value);
         ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
         ASSERT_TRUE (typeTwelve (f, *field));
         f.user.type ({ XK_Escape });
         ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
-        EXPECT_EQ (shownValue (opener), before);
+        EXPECT_EQ (shownValue (value), before);
         ASSERT_TRUE (hostGetsSpaceOverEditor (f));
     }
     {
@@ -341,10 +359,9 @@ void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const 
         ASSERT_TRUE (f.hostGetsSpace());
     }
     // The settings button hides the window (its open type-in ends) and shows it again: the keys
-    // typed over the editor still reach the host, and the window's type-ins take them again.
-    // Checked on the bare display only: under openbox the window manager's own answers to the
-    // hide and the show may still leave the focus on its 1 x 1 focus window afterwards.
-    if (! underWindowManager())
+    // typed over the editor still reach the host, and the window's type-ins take them again. Under
+    // openbox the focus passes through places between clients on the way (the window under the
+    // pointer, openbox's 1 x 1 check window), which must not be taken for the host's.
     {
         SCOPED_TRACE ("a click on the settings button, then another");
         ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
@@ -367,23 +384,94 @@ void typeIntoSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, const 
     }
 }
 
+/** The label of a part of the plug-in's windows whose editor is open, if any. */
+juce::Label* labelEditing (juce::Component& part)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&part); label != nullptr && label->isBeingEdited())
+        return label;
+    for (auto* child : part.getChildren())
+        if (auto* label = labelEditing (*child))
+            return label;
+    return nullptr;
+}
+
+/** The type-ins that action tiles of a part of the settings window open (a tile that renames the
+    selected item opens its name's editor, say): each showing action tile runs its action once, and
+    one that leaves a label's editor open is kept with that label (the editor is closed again). No
+    window may come up meanwhile. */
+std::vector<SettingsTypeIn> findActionTypeIns (juce::Component& part)
+{
+    std::vector<juce::Component::SafePointer<wek::ui::NumericValueBox>> tiles;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isShowing() || child->getLocalBounds().isEmpty())
+                continue;
+            if (auto* box = dynamic_cast<wek::ui::NumericValueBox*> (child); box != nullptr && box->runsAction())
+                tiles.emplace_back (box);
+            walk (*child);
+        }
+    };
+    walk (part);
+    std::vector<SettingsTypeIn> found;
+    for (auto& tile : tiles)
+    {
+        if (tile == nullptr || ! tile->isEnabled() || ! tile->interactionEnabled)
+            continue;
+        const auto windows = juce::ComponentPeer::getNumPeers();
+        openWithoutClick (*tile);
+        EXPECT_EQ (juce::ComponentPeer::getNumPeers(), windows) << describe (tile.getComponent()) << " opened a window";
+        if (auto* label = labelEditing (part))
+        {
+            found.push_back ({ *tile, *label });
+            label->hideEditor (true);
+        }
+    }
+    return found;
+}
+
 /** Every type-in of the settings window: the panel's and the dock's (wherever its viewports have
     them scrolled: each is scrolled into view before its click), then those of each page the
-    panel's tiles open over it (slots, snapshots, about), each page open in turn. */
+    panel's tiles open over it (slots, snapshots, about), each page open in turn; and in each, the
+    type-ins its action tiles open. */
 void typeIntoEverySettingsTypeIn (HostFocus how)
 {
     EditorInHostRig f (how);
     ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    // The snapshots page's file dialogs are stand-ins (running its action tiles opens none), and
+    // its store holds two snapshots, so that the tiles that act on the selected one are enabled.
+    auto& snapshots = *f.editor->getSnapshotsContent();
+    snapshots.dialogs = std::make_unique<SilentSnapshotDialogs>();
+    for (int i = 0; i < 2 && snapshots.specView.snapshotStore.snapshots.size() < 2; ++i)
+        snapshots.addSnapshotRow();
+    ASSERT_GE (snapshots.specView.snapshotStore.snapshots.size(), 2u);
+
     ASSERT_TRUE (f.clickSettingsButton (true));
     auto& window = *f.editor->getSettingsWindow();
     const auto openers = findTypeIns (window, opensTypeInOfSettings);
     ASSERT_FALSE (openers.empty()) << "the settings window shows no type-in";
+    int actionTypeIns = 0;
+    const auto typeIntoActionTypeIns = [&] (juce::Component& part, const std::function<void()>& openPage) {
+        for (const auto& typeIn : findActionTypeIns (part))
+        {
+            ++actionTypeIns;
+            typeIntoSettingsTypeIn (f, typeIn, openPage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            // A snapshot's name typed in is the one its slot keeps.
+            if (auto* tile = typeIn.value.findParentComponentOfClass<wek::spec::SnapshotNameTile>())
+                EXPECT_EQ (snapshots.specView.snapshotStore.snapshots.at ((size_t) tile->slot).name, "12") << "the typed name was not stored";
+        }
+    };
     for (auto* opener : openers)
     {
-        typeIntoSettingsTypeIn (f, *opener);
+        typeIntoSettingsTypeIn (f, { *opener, *opener });
         if (::testing::Test::HasFatalFailure())
             return;
     }
+    typeIntoActionTypeIns (window, {});
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     auto& panel = f.editor->getSettingsPanel();
     auto& content = window.getContent();
@@ -401,12 +489,17 @@ void typeIntoEverySettingsTypeIn (HostFocus how)
         auto& page = *content.getCurrentPage();
         for (auto* opener : findTypeIns (page, opensTypeInOfSettings))
         {
-            typeIntoSettingsTypeIn (f, *opener, open);
+            typeIntoSettingsTypeIn (f, { *opener, *opener }, open);
             if (::testing::Test::HasFatalFailure())
                 return;
             ASSERT_EQ (content.getCurrentPage(), &page) << "the page closed";
         }
+        typeIntoActionTypeIns (page, open);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_EQ (content.getCurrentPage(), &page) << "the page closed";
     }
+    EXPECT_GT (actionTypeIns, 0) << "no action tile of the settings window opened a type-in";
 }
 
 /** An offline session on a two-minute timeline whose every analysis gives a scope result. */
@@ -453,9 +546,9 @@ TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickE
 // opened with a click while the host has the keys, it takes them; Return applies the typed value,
 // Escape keeps the old one, a click on the editor's background reaches it and ends the type-in, a
 // click on the settings button ends it and hides the window (shown again by a second click, its
-// type-ins take the keys again; on the bare display); opened by its owner without a click, it
-// takes the keys as well;
-// and a space typed with the pointer over the editor afterwards reaches the host.
+// type-ins take the keys again); opened by its owner without a click, it takes the keys as well;
+// and a space typed with the pointer over the editor afterwards reaches the host. The type-ins
+// that action tiles open (the snapshot's RENAME) are rows of the table as well.
 TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickOnTheEditor)
 {
     WEK_REQUIRE_DISPLAY();
