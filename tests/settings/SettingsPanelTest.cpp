@@ -577,16 +577,22 @@ TEST (SettingsPanel, DisplayWriteBackIsOneGesture)
     EXPECT_EQ (display.begins, 1);
 }
 
-// Host automation that keeps the crossovers in order is left exactly as the host wrote it; one
-// that breaks the order is corrected in one gesture of its own once the host's write is over.
-TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
+/** Three active crossovers, at 100, 200 and 500 Hz, once the message loop has run. */
+void setThreeCrossovers (PanelRig& rig)
 {
-    PanelRig rig;
     rig.setPlain ("scop/cross-count", 3.0f);
     rig.setPlain ("scop/cross-1", 100.0f);
     rig.setPlain ("scop/cross-2", 200.0f);
     rig.setPlain ("scop/cross-3", 500.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// Host automation that keeps the crossovers in order is left exactly as the host wrote it; one
+// that breaks the order is corrected in one gesture of its own once the host's write is over.
+TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
+{
+    PanelRig rig;
+    setThreeCrossovers (rig);
     wek::test::GestureCounter second (wek::test::parameter (rig.processor, "scop/cross-2"));
 
     rig.setPlain ("scop/cross-2", 300.0f);
@@ -610,11 +616,7 @@ TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
 TEST (SettingsPanel, ACrossoverTheHostMovesAgainWhileItIsOrderedEndsOrdered)
 {
     PanelRig rig;
-    rig.setPlain ("scop/cross-count", 3.0f);
-    rig.setPlain ("scop/cross-1", 100.0f);
-    rig.setPlain ("scop/cross-2", 200.0f);
-    rig.setPlain ("scop/cross-3", 500.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    setThreeCrossovers (rig);
 
     auto& second = wek::test::parameter (rig.processor, "scop/cross-2");
     const auto hostValue = second.convertTo0to1 (90.0f), orderedValue = second.convertTo0to1 (101.0f);
