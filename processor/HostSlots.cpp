@@ -30,8 +30,8 @@ struct FlagScope
 };
 } // namespace
 
-HostSlots::HostSlots (juce::AudioProcessorValueTreeState& state, std::function<void()> callback)
-    : parameters (state), changeCallback (std::move (callback))
+HostSlots::HostSlots (juce::AudioProcessorValueTreeState& state, std::function<void()> callback, SettledValue settled)
+    : parameters (state), changeCallback (std::move (callback)), settledValue (std::move (settled))
 {
     for (int i = 0; i < numSlots; ++i)
     {
@@ -318,6 +318,7 @@ void HostSlots::sync()
     }
 
     syncing.store (true);
+    bool unsettled = false;
     for (size_t i = 0; i < (size_t) numSlots; ++i)
     {
         auto* slot = slotParameters[i];
@@ -345,7 +346,11 @@ void HostSlots::sync()
                 target->setValueNotifyingHost (wanted);
         }
 
-        const auto shown = target != nullptr ? target->getValue() : 0.0f;
+        // A target value another thread is handing over may yet be refused: the slot follows
+        // once it is settled.
+        const auto settled = target != nullptr ? settledValue (*target) : std::optional<float> (0.0f);
+        unsettled = unsettled || ! settled.has_value();
+        const auto shown = settled.value_or (slot->getValue());
         if (std::abs (slot->getValue() - shown) > valueTolerance)
             slot->setValueNotifyingHost (shown);
 
@@ -363,4 +368,6 @@ void HostSlots::sync()
     }
     syncing.store (false);
     lock.exit();
+    if (unsettled)
+        changeCallback();
 }

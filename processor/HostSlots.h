@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 /** The 64 host-automation slots: automatable parameters "host_slot_NN" that mirror any other
     parameter named by the state property "wek.host_slot.NN.target". Host automation of a slot moves
@@ -20,8 +21,13 @@ public:
     /** Normalised values closer than this count as equal. */
     static constexpr float valueTolerance = 1.0e-7f;
 
-    /** [message thread] Binds the slot parameters of the state and reads the targets. */
-    HostSlots (juce::AudioProcessorValueTreeState& parameters, std::function<void()> changeCallback);
+    /** Reads a parameter's value for mirroring; nothing while the value may still be refused. */
+    using SettledValue = std::function<std::optional<float> (const juce::AudioProcessorParameter&)>;
+
+    /** [message thread] Binds the slot parameters of the state and reads the targets. A target
+        whose value settledValue does not give is mirrored by a later sync. */
+    HostSlots (juce::AudioProcessorValueTreeState& parameters, std::function<void()> changeCallback,
+               SettledValue settledValue);
     /** [message thread] Ends every gesture held open, with the listener calls it causes ignored. */
     ~HostSlots();
 
@@ -84,6 +90,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<void()> changeCallback;
+    SettledValue settledValue;
     juce::CriticalSection lock;
     std::atomic<bool> syncing { false };
     std::atomic<bool> refreshing { false };

@@ -34,10 +34,12 @@ PluginProcessor::PluginProcessor()
     openGestures = std::vector<std::atomic<int>> ((size_t) getParameters().size());
     toldValues = std::vector<std::atomic<float>> ((size_t) getParameters().size());
     staleEchoes = std::vector<std::atomic<float>> ((size_t) getParameters().size());
+    arrivingValues = std::vector<std::atomic<float>> ((size_t) getParameters().size());
     for (size_t i = 0; i < toldValues.size(); ++i)
     {
         toldValues[i].store (std::numeric_limits<float>::quiet_NaN());
         staleEchoes[i].store (std::numeric_limits<float>::quiet_NaN());
+        arrivingValues[i].store (std::numeric_limits<float>::quiet_NaN());
     }
 
     monitorParameterIndex = parameterIndexOf (parameters, "unit/main/monitor");
@@ -50,7 +52,8 @@ PluginProcessor::PluginProcessor()
     corrModeParameterIndex = parameterIndexOf (parameters, "corr/mode");
     moduleParameterIndex = parameterIndexOf (parameters, "module");
 
-    auto slots = std::make_unique<HostSlots> (parameters, [this] { requestAsyncUpdate(); });
+    auto slots = std::make_unique<HostSlots> (parameters, [this] { requestAsyncUpdate(); },
+                                              [this] (const juce::AudioProcessorParameter& parameter) { return settledValue (parameter); });
     slots->refresh();
     hostSlots = std::move (slots);
 

@@ -355,8 +355,14 @@ private:
     /** [message thread] The deferred announcements of announceHeldValue. */
     void announcePendingHeldValues();
     /** [message thread] Tells the host and the listeners the value the parameter holds, leaving
-        the value itself alone. */
-    static void tellHeldValue (juce::AudioProcessorParameter& parameter);
+        the value itself alone; while settledValue has none, it tells it from the next message tick. */
+    void tellHeldValue (juce::AudioProcessorParameter& parameter);
+    /** [any thread] The parameter's value, or nothing while it may be a value another thread is
+        handing over right now. A value is stored before its notification runs, and one this
+        processor refuses (a stale echo, a non-finite value) stays stored until the notification
+        puts the held value back: passed on meanwhile (told to the host, mirrored into a slot), it
+        would outlive its refusal. */
+    std::optional<float> settledValue (const juce::AudioProcessorParameter& parameter) const noexcept;
 
     HeldValueAnnouncer heldValueAnnouncer { *this };
     /** Per parameter index: its held value is still to be told to the host. */
@@ -383,6 +389,9 @@ private:
     /** Per parameter index: the value told before the last restore that must not come back, NaN
         when none. */
     std::vector<std::atomic<float>> staleEchoes;
+    /** Per parameter index: the value whose notification runs on a thread other than the message
+        thread, NaN when none. */
+    std::vector<std::atomic<float>> arrivingValues;
     /** When the last restore ended (juce::Time::getMillisecondCounter). */
     std::atomic<std::uint32_t> lastRestoreMs { 0 };
     /** Per parameter index: begins minus ends of its change gestures. */

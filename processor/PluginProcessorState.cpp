@@ -133,9 +133,41 @@ void PluginProcessor::announceHeldValue (int parameterIndex)
 
 void PluginProcessor::tellHeldValue (juce::AudioProcessorParameter& parameter)
 {
+    const auto value = settledValue (parameter);
+    if (! value.has_value())
+    {
+        const auto index = parameter.getParameterIndex();
+        if (juce::isPositiveAndBelow (index, (int) heldValueAnnouncements.size()))
+        {
+            heldValueAnnouncements[(size_t) index].store (true);
+            heldValueAnnouncementPending.store (true);
+            deferredUpdateRequested.store (true);
+        }
+        return;
+    }
+
     // Only the listeners hear it: setting the value read a moment ago would take back a value the
     // host's audio thread set in between.
-    parameter.sendValueChangedMessageToListeners (parameter.getValue());
+    parameter.sendValueChangedMessageToListeners (*value);
+}
+
+std::optional<float> PluginProcessor::settledValue (const juce::AudioProcessorParameter& parameter) const noexcept
+{
+    const auto value = parameter.getValue();
+    const auto index = parameter.getParameterIndex();
+    if (! std::isfinite (value))
+        return std::nullopt;
+    if (! juce::isPositiveAndBelow (index, (int) arrivingValues.size()))
+        return value;
+
+    // A value stored by another thread is marked from before it is stored (a stale echo is armed
+    // at the restore) or from the start of its notification until its end, which has put the held
+    // value back if it refused it; read again after the marks, a value that was put back meanwhile
+    // shows as a change.
+    const auto i = (size_t) index;
+    if (value == arrivingValues[i].load() || value == staleEchoes[i].load() || parameter.getValue() != value)
+        return std::nullopt;
+    return value;
 }
 
 void PluginProcessor::announcePendingHeldValues()
@@ -194,6 +226,25 @@ bool PluginProcessor::isStaleDisplayEcho (int choice) const noexcept
 
 void PluginProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
+    // Marks the value as arriving while its notification runs off the message thread (see
+    // settledValue); the mark is set before the stale-echo guard is consumed.
+    struct ArrivingMark
+    {
+        ArrivingMark (std::vector<std::atomic<float>>& marks, int index, float value) noexcept
+            : mark (juce::isPositiveAndBelow (index, (int) marks.size()) && ! wek::isMessageThread() ? &marks[(size_t) index] : nullptr)
+        {
+            if (mark != nullptr)
+                mark->store (value);
+        }
+        ~ArrivingMark()
+        {
+            if (mark != nullptr)
+                mark->store (std::numeric_limits<float>::quiet_NaN());
+        }
+        std::atomic<float>* mark;
+    };
+    const ArrivingMark arriving (arrivingValues, parameterIndex, newValue);
+
     // Puts the last value the parameter state stored back, without telling anyone, before the
     // parameter state's adapter reads the parameter; the host hears the held value from
     // heldValueAnnouncer.

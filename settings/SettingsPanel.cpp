@@ -5,6 +5,8 @@
 #include "ui/Palette.h"
 #include "ui/UiEnvironment.h"
 
+#include <utility>
+
 namespace wek::settings
 {
 namespace
@@ -434,13 +436,37 @@ bool SettingsPanel::isAlwaysOnTopRequested() const
 
 void SettingsPanel::constrainFrequency (unsigned int index)
 {
-    if (crossoverGuard)
+    if (index >= 5)
         return;
-    const auto count = crossoverCount();
-    if ((int) index >= count || index >= 5)
+
+    // A crossover can change again between the write that orders it and that write's
+    // notification (the host's own copy of the value it moved arrives with an audio block), and
+    // the tile then hears the new value inside this call: it is ordered after the current one,
+    // not dropped, or it would stay out of order with the tile already showing it.
+    crossoversToOrder |= 1u << index;
+    if (crossoverGuard)
         return;
 
     const juce::ScopedValueSetter<bool> guard (crossoverGuard, true);
+    // Ordering a crossover writes it, and that write is heard here once more: a second pass finds
+    // it in order. Later passes only follow changes from outside, which end.
+    constexpr int maxPasses = 8;
+    for (int pass = 0; pass < maxPasses && crossoversToOrder != 0; ++pass)
+    {
+        const auto pending = std::exchange (crossoversToOrder, 0u);
+        for (unsigned int i = 0; i < 5; ++i)
+            if ((pending & (1u << i)) != 0)
+                orderCrossover (i);
+    }
+    crossoversToOrder = 0;
+}
+
+void SettingsPanel::orderCrossover (unsigned int index)
+{
+    const auto count = crossoverCount();
+    if ((int) index >= count)
+        return;
+
     // The parameters, not the tiles' sliders: a tile's slider learns its parameter's value only
     // through the attachment, which a host that builds the editor off its message thread delivers
     // later, so a slider can still read 0 while its parameter holds the crossover.

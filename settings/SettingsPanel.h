@@ -280,6 +280,10 @@ private:
     wek::AnalyzerPage currentPage = wek::AnalyzerPage::spectrum;
     juce::String contextTitle { "FREQ" };
     bool crossoverGuard = false;
+    /** Bit k: crossover k is still to be ordered (it changed while the panel was ordering). */
+    unsigned int crossoversToOrder = 0;
+    /** [message thread] constrainFrequency's work for one crossover, with the guard set. */
+    void orderCrossover (unsigned int index);
     /** Set while a level group's visibility is written back on; its button reports that write as
         a click of its own, which must not run the action again. */
     bool levelsVisibilityGuard = false;

@@ -577,16 +577,22 @@ TEST (SettingsPanel, DisplayWriteBackIsOneGesture)
     EXPECT_EQ (display.begins, 1);
 }
 
-// Host automation that keeps the crossovers in order is left exactly as the host wrote it; one
-// that breaks the order is corrected in one gesture of its own once the host's write is over.
-TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
+/** Three active crossovers, at 100, 200 and 500 Hz, once the message loop has run. */
+void setThreeCrossovers (PanelRig& rig)
 {
-    PanelRig rig;
     rig.setPlain ("scop/cross-count", 3.0f);
     rig.setPlain ("scop/cross-1", 100.0f);
     rig.setPlain ("scop/cross-2", 200.0f);
     rig.setPlain ("scop/cross-3", 500.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// Host automation that keeps the crossovers in order is left exactly as the host wrote it; one
+// that breaks the order is corrected in one gesture of its own once the host's write is over.
+TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
+{
+    PanelRig rig;
+    setThreeCrossovers (rig);
     wek::test::GestureCounter second (wek::test::parameter (rig.processor, "scop/cross-2"));
 
     rig.setPlain ("scop/cross-2", 300.0f);
@@ -601,6 +607,68 @@ TEST (SettingsPanel, CrossoverAutomationIsCorrectedOnlyWhenOutOfOrder)
     EXPECT_EQ (second.begins, 1);
     EXPECT_EQ (second.ends, 1);
     EXPECT_EQ (second.valuesInside, 1);
+}
+
+// The host delivers a crossover it moved twice, through its edit controller and again with the
+// next audio block. When the second copy lands between the panel's write that orders the crossover
+// and that write's notification, the tile hears the host's value while the panel is still ordering:
+// the panel orders it once more, and the last value the host hears is the ordered one.
+TEST (SettingsPanel, ACrossoverTheHostMovesAgainWhileItIsOrderedEndsOrdered)
+{
+    PanelRig rig;
+    setThreeCrossovers (rig);
+
+    auto& second = wek::test::parameter (rig.processor, "scop/cross-2");
+    const auto hostValue = second.convertTo0to1 (90.0f), orderedValue = second.convertTo0to1 (101.0f);
+
+    /** Added after the panel's tiles, so it hears a change first: the first time the ordered
+        value is written, the host's copy lands before anyone else hears of the write. */
+    struct SecondCopy : juce::AudioProcessorParameter::Listener
+    {
+        SecondCopy (juce::RangedAudioParameter& p, float value, float ordered) : parameter (p), hostValue (value), orderedValue (ordered)
+        {
+            parameter.addListener (this);
+        }
+        ~SecondCopy() override { parameter.removeListener (this); }
+        void parameterValueChanged (int, float value) override
+        {
+            if (! landed && value == orderedValue)
+            {
+                landed = true;
+                parameter.setValue (hostValue);
+            }
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::RangedAudioParameter& parameter;
+        const float hostValue, orderedValue;
+        bool landed = false;
+    } secondCopy { second, hostValue, orderedValue };
+
+    /** The host's side: the last value it heard of the crossover. */
+    struct Host : juce::AudioProcessorListener
+    {
+        Host (juce::AudioProcessor& p, int i) : processor (p), index (i) { processor.addListener (this); }
+        ~Host() override { processor.removeListener (this); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float value) override
+        {
+            if (i == index)
+                heard = value;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        const int index;
+        float heard = -1.0f;
+    } host { rig.processor, second.getParameterIndex() };
+
+    hostWrite (rig.processor, "scop/cross-2", hostValue);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    ASSERT_TRUE (secondCopy.landed);
+    EXPECT_EQ (rig.plain ("scop/cross-2"), 101.0f);
+    EXPECT_EQ (rig.panel.scopSection.crossovers[1]->getSlider().getValue(), 101.0);
+    EXPECT_EQ (host.heard, orderedValue);
 }
 
 // Buttons pin under their parameter when they have one, so the button and the value tile of the

@@ -381,6 +381,53 @@ TEST (Listener, AValueToldBeforeARestoreThatTheHostHandsBackAfterItIsRefused)
     }
 }
 
+// A host thread handing a value back stores it before the notification that refuses it puts the
+// restored value back. The message thread, running in between, passes on only values the plug-in
+// holds: a slot does not follow its target to the refused value, and the value told to the host
+// as held is the restored one.
+TEST (Listener, ARefusedValueIsNotPassedOnBeforeItIsPutBack)
+{
+    PluginProcessor p;
+    p.hostSlots->assign (0, "scop/time");
+    p.handleUpdateNowIfNeeded();
+    auto& time = parameter (p, "scop/time");
+    auto& slot = parameter (p, "host_slot_01");
+    const auto saved = save (p);
+    const auto restored = time.getValue();
+    setPlain (p, "scop/time", 500.0f);
+    p.handleUpdateNowIfNeeded();
+    const auto told = time.getValue();
+    ASSERT_NE (told, restored);
+    restore (p, saved);
+    ASSERT_EQ (slot.getValue(), restored);
+
+    RecordingHost host;
+    p.addListener (&host);
+    std::thread store ([&] { time.setValue (told); });
+    store.join();
+    p.hostSlots->sync();
+    PluginProcessorTestAccess::tellHeldValue (p, time);
+    // The host does not hear back the value it hands over itself.
+    p.removeListener (&host);
+    std::thread notify ([&] { time.sendValueChangedMessageToListeners (told); });
+    notify.join();
+    p.addListener (&host);
+    for (int tick = 0; tick < 3; ++tick)
+        p.handleUpdateNowIfNeeded();
+    p.removeListener (&host);
+
+    EXPECT_EQ (time.getValue(), restored);
+    EXPECT_EQ (slot.getValue(), restored);
+    for (const auto* heard : { &time, &slot })
+    {
+        const auto index = heard->getParameterIndex();
+        for (const auto& event : host.events)
+            EXPECT_FALSE (event.kind == RecordingHost::Event::value && event.index == index && event.newValue == told)
+                << heard->getName (64) << ": the host heard the refused value";
+    }
+    EXPECT_EQ (host.lastValue (time.getParameterIndex()), restored) << "the host last hears the value the parameter holds";
+}
+
 TEST (Listener, AValueToldBeforeARestoreIsTakenWhenTheHostHandsItBackLongAfter)
 {
     PluginProcessor p;

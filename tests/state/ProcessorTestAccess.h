@@ -14,6 +14,7 @@ struct PluginProcessorTestAccess
     static void gestureChanged (PluginProcessor& p, int index, bool starting) { p.parameterGestureChanged (index, starting); }
     static bool deferredUpdateRequested (PluginProcessor& p) { return p.deferredUpdateRequested.load(); }
     static ReaperHostBridge& ownTrackBridge (PluginProcessor& p) { return p.ownTrackBridge; }
+    static void tellHeldValue (PluginProcessor& p, juce::AudioProcessorParameter& parameter) { p.tellHeldValue (parameter); }
 };
 
 namespace wek::test

@@ -1,6 +1,7 @@
 #include "engines/FftwPlans.h"
 #include "support/AudioThreadGuard.h"
 #include "support/JuceTestEnvironment.h"
+#include "support/SlowTestReport.h"
 
 int main (int argc, char** argv)
 {
@@ -10,5 +11,8 @@ int main (int argc, char** argv)
     // Tests compare repeated analyses bit for bit: every run keeps the same (estimated) plans.
     wek::fft::FftwPlans::setMeasuringInBackground (false);
     ::testing::AddGlobalTestEnvironment (new wek::test::JuceTestEnvironment());
+    // A run that a test runner's timeout ends names the test that hung (display suites print only
+    // failures); no single test comes near five minutes, even on a busy machine.
+    ::testing::UnitTest::GetInstance()->listeners().Append (new wek::test::SlowTestReport (std::chrono::minutes (5)));
     return RUN_ALL_TESTS();
 }

@@ -15,7 +15,7 @@ class ParameterRig : public juce::AudioProcessor, private juce::AudioProcessorPa
 public:
     ParameterRig()
         : state (*this, nullptr, "WEK_PARAMETERS", createLayout()),
-          slots (state, [] {})
+          slots (state, [] {}, [] (const juce::AudioProcessorParameter& parameter) { return std::optional<float> (parameter.getValue()); })
     {
         for (auto* parameter : getParameters())
             parameter->addListener (this);
