@@ -87,6 +87,7 @@ PluginProcessor::~PluginProcessor()
         parameter->removeListener (this);
     cancelPendingUpdate();
     removeListener (&heldValueAnnouncer);
+    engineRelease.open();
 }
 
 //==============================================================================
