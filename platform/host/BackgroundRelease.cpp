@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <thread>
 
 namespace wek::platform
@@ -12,6 +13,8 @@ namespace
 {
 /** The batch open on this thread, or null. A plain pointer: nothing for the thread's exit to run. */
 thread_local BackgroundReleaseBatch* openBatch = nullptr;
+
+std::atomic<int> threadsStarted { 0 };
 
 struct HeldBatch final : BackgroundHeld
 {
@@ -31,6 +34,7 @@ void startReleaseThread (std::unique_ptr<BackgroundHeld> held) noexcept
             juce::Thread::setCurrentThreadName (backgroundReleaseThreadName);
             objects.reset();
         }).detach();
+        ++threadsStarted;
     }
     catch (...)
     {
@@ -57,6 +61,8 @@ void destroyInBackground (std::unique_ptr<BackgroundHeld> held) noexcept
     }
     startReleaseThread (std::move (held));
 }
+
+int backgroundReleaseThreadsStarted() noexcept { return threadsStarted.load(); }
 
 void BackgroundReleaseBatch::open() noexcept
 {

@@ -44,6 +44,9 @@ private:
     bool opened = false;
 };
 
+/** [any thread] Number of threads destroyInBackground has started in the module so far. */
+int backgroundReleaseThreadsStarted() noexcept;
+
 /** Name of the thread that destroys what releaseInBackground hands over (at most 15 characters,
     the longest name Linux keeps). */
 inline constexpr const char* backgroundReleaseThreadName = "WEK release";
