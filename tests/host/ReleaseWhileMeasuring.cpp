@@ -18,6 +18,8 @@
 #include "HostRig.h"
 #include "HostWindowServer.h"
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -92,6 +94,28 @@ struct Bundle
 
 int failures = 0;
 
+/** Whether the library is loaded in the process now (looked up without loading it). */
+bool isLoaded (const char* library)
+{
+    auto* handle = ::dlopen (library, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        ::dlclose (handle);
+    return handle != nullptr;
+}
+
+/** Whether an X server answers here: the plug-in's framework then opens its window system. */
+bool hasDisplay()
+{
+    auto* display = ::XOpenDisplay (nullptr);
+    if (display != nullptr)
+        ::XCloseDisplay (display);
+    return display != nullptr;
+}
+
+/** One of the X libraries the plug-in's framework loads with its window system that this host
+    does not link. */
+constexpr const char* frameworkXLibrary = "libXcursor.so.1";
+
 void check (bool condition, const char* what)
 {
     if (condition)
@@ -125,6 +149,7 @@ double releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 int releaseAtLargest()
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    const bool frameworkLoadsXLibrary = hasDisplay() && ! isLoaded (frameworkXLibrary);
     Bundle bundle;
     const auto releaseMs = releaseWhileTheLargestSizeIsMeasured (bundle);
 
@@ -133,6 +158,12 @@ int releaseAtLargest()
     second->prepareToPlay (48000.0, 512);
     check (pumpUntil ([&] { return bundle.measuringThreads() == 0; }), "the second instance's measurement ends");
     const auto referenceMs = timeMs ([&] { second.reset(); });
+    // With a window system the module stays in the process, and so do the X libraries its framework
+    // loaded: the last release does not close them, nor the next first instance load them again.
+    if (frameworkLoadsXLibrary)
+        check (isLoaded (frameworkXLibrary), "the framework's X libraries stay loaded after the last release");
+    else
+        std::printf ("no display, or the host loaded the framework's X libraries itself: their staying is not checked\n");
     std::printf ("instance made while the left size is measured: %.2f ms; release without measuring: %.2f ms\n", createMs, referenceMs);
 
     // Measuring the largest size alone takes a tenth of a second and more: a release that waited
