@@ -60,10 +60,9 @@ public:
     {
         if (destructions == nullptr)
             return;
-        {
-            const std::lock_guard<std::mutex> lock (destructions->mutex);
-            destructions->threads.push_back (std::this_thread::get_id());
-        }
+        // Notified under the lock: the waiting test may destroy the record as soon as it sees the part.
+        const std::lock_guard<std::mutex> lock (destructions->mutex);
+        destructions->threads.push_back (std::this_thread::get_id());
         destructions->condition.notify_all();
     }
 
