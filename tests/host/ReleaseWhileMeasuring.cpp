@@ -9,7 +9,9 @@
 //   wek_host_release unload-while-left    releases it there and shuts the framework down, which
 //                                         closes the module while the measurement still runs
 //   wek_host_release after <ms>           creates and prepares an instance, releases it after the
-//                                         wait and prints one line of times in ms (a measuring run)
+//                                         wait and prints one line of times in ms (a measuring run):
+//                                         the release's wall-clock time, its CPU time and how long
+//                                         it waited for a core; the rest it was blocked
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load or lacks the exports it reads; 3 when the run could not release at the
 // largest size (a new process may); 4 on bad arguments; a signal when a thread of
@@ -52,6 +54,21 @@ double threadCpuMs()
     timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
+}
+
+/** Time this thread has waited for a core while runnable so far, in ms (the system's scheduler
+    statistics; 0 where it keeps none). The wall-clock time of a call less its CPU time and this is
+    what the call waited for: a sleep, a lock, another thread, the X server. */
+double threadRunQueueMs()
+{
+    unsigned long long onCpuNs = 0, waitingNs = 0;
+    auto* file = std::fopen ("/proc/thread-self/schedstat", "r");
+    if (file == nullptr)
+        return 0.0;
+    if (std::fscanf (file, "%llu %llu", &onCpuNs, &waitingNs) != 2)
+        waitingNs = 0;
+    std::fclose (file);
+    return 1.0e-6 * (double) waitingNs;
 }
 
 /** The bundle as the framework scanned it (the scan loads the module and keeps it in the
@@ -228,10 +245,12 @@ int main (int argc, char** argv)
         const auto threadsBefore = bundle->measuringThreads();
         const auto sizeBefore = bundle->sizeBeingMeasured();
         const auto cpuBefore = threadCpuMs();
+        const auto queuedBefore = threadRunQueueMs();
         const auto releaseMs = timeMs ([&] { plugin.reset(); });
         const auto releaseCpuMs = threadCpuMs() - cpuBefore;
-        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f (cpu %.2f) measuring threads %d size %d\n", waitMs, scanMs,
-                     createMs, prepareMs, releaseMs, releaseCpuMs, threadsBefore, sizeBefore);
+        const auto releaseQueuedMs = threadRunQueueMs() - queuedBefore;
+        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f (cpu %.2f, waiting for a core %.2f) measuring threads %d size %d\n",
+                     waitMs, scanMs, createMs, prepareMs, releaseMs, releaseCpuMs, releaseQueuedMs, threadsBefore, sizeBefore);
         return 0;
     }
 
