@@ -326,6 +326,8 @@ private:
     };
 
     std::atomic<bool> deferredUpdateRequested { false };
+    /** releaseResources cleared the engines and no block or preparation came since. */
+    std::atomic<bool> enginesClearedByRelease { false };
     /** Message ticks since the bridges last polled; message thread only. */
     int ticksSinceReaperPoll = 0;
     /** In the VST3 plug-in: the framework's own message thread sleeps until its next event. */
