@@ -87,6 +87,7 @@ PluginProcessor::~PluginProcessor()
         parameter->removeListener (this);
     cancelPendingUpdate();
     removeListener (&heldValueAnnouncer);
+    engineRelease.open();
 }
 
 //==============================================================================
@@ -189,12 +190,17 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     lastOfflineModeActive = isOfflineModeActive();
     wasPlaying = false;
     playingState.store (-1);
+    enginesClearedByRelease.store (false);
 }
 
 void PluginProcessor::releaseResources()
 {
     releaseResourcesForARA();
-    restartRealtimeEngines();
+    // The framework's VST3 wrapper calls this twice when a host releases the plug-in (deactivation,
+    // then termination): engines cleared by the first call that have seen neither a block nor a
+    // preparation since are not cleared again.
+    if (! enginesClearedByRelease.exchange (true))
+        restartRealtimeEngines();
 }
 
 void PluginProcessor::restartRealtimeEngines() noexcept
@@ -212,6 +218,7 @@ void PluginProcessor::restartRealtimeEngines() noexcept
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+    enginesClearedByRelease.store (false, std::memory_order_relaxed);
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();

@@ -1,0 +1,96 @@
+#include "platform/host/BackgroundRelease.h"
+
+#include "platform/host/ModulePin.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <thread>
+
+namespace wek::platform
+{
+namespace
+{
+/** The batch open on this thread, or null. A plain pointer: nothing for the thread's exit to run. */
+thread_local BackgroundReleaseBatch* openBatch = nullptr;
+
+std::atomic<int> threadsStarted { 0 };
+
+struct HeldBatch final : BackgroundHeld
+{
+    std::vector<std::unique_ptr<BackgroundHeld>> parts;
+};
+
+void startReleaseThread (std::unique_ptr<BackgroundHeld> held) noexcept
+{
+    if (held == nullptr || ! pinModuleInProcess())
+        return; // destroyed here
+
+    try
+    {
+        // The thread owns the objects from here: its function, once it returns, destroys them.
+        // Detached, it never holds up the caller nor a process that exits meanwhile.
+        std::thread ([objects = std::move (held)]() mutable {
+            juce::Thread::setCurrentThreadName (backgroundReleaseThreadName);
+            objects.reset();
+        }).detach();
+        ++threadsStarted;
+    }
+    catch (...)
+    {
+        // No thread (or no memory for it): the objects went with the failed start, on this thread.
+    }
+}
+} // namespace
+
+void destroyInBackground (std::unique_ptr<BackgroundHeld> held) noexcept
+{
+    if (held == nullptr)
+        return;
+    if (auto* batch = openBatch)
+    {
+        try
+        {
+            batch->gathered.push_back (std::move (held));
+        }
+        catch (...)
+        {
+            // No memory to gather it: destroyed here.
+        }
+        return;
+    }
+    startReleaseThread (std::move (held));
+}
+
+int backgroundReleaseThreadsStarted() noexcept { return threadsStarted.load(); }
+
+void BackgroundReleaseBatch::open() noexcept
+{
+    if (opened)
+        return;
+    opened = true;
+    outer = openBatch;
+    openBatch = this;
+}
+
+BackgroundReleaseBatch::~BackgroundReleaseBatch()
+{
+    if (! opened)
+        return;
+    openBatch = outer;
+    if (gathered.empty())
+        return;
+
+    std::unique_ptr<HeldBatch> batch;
+    try
+    {
+        batch = std::make_unique<HeldBatch>();
+    }
+    catch (...)
+    {
+        return; // the parts are destroyed here, with the batch
+    }
+    batch->parts.swap (gathered);
+    destroyInBackground (std::move (batch)); // to the outer batch if one is open
+}
+} // namespace wek::platform
