@@ -1,5 +1,7 @@
 #include "offline/Worker.h"
 
+#include "platform/host/ThreadPriority.h"
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -213,6 +215,7 @@ std::size_t Worker::getCachedBytes() const
 void Worker::run()
 {
     juce::Thread::setCurrentThreadName (threadName);
+    platform::useWorkerPriorityOnThisThread();
     while (waitForWork())
     {
         std::optional<AnalysisRequest> next;

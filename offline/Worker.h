@@ -63,8 +63,9 @@ public:
     /** Progress after a failure. */
     static constexpr int progressFailed = -1;
 
-    /** [message thread] Stores the name and the function and starts the thread (when no thread can
-        be started, requests are accepted and never run). clock (for tests) replaces the
+    /** [message thread] Stores the name and the function and starts the thread, which runs at a
+        worker's priority (platform::useWorkerPriorityOnThisThread; when no thread can be started,
+        requests are accepted and never run). clock (for tests) replaces the
         high-resolution millisecond counter. */
     Worker (const juce::String& threadName, AnalysisFunction analysisFunction, Clock clock = {});
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+ #include <pthread.h>
+ #include <sched.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -399,6 +404,39 @@ TEST (WorkerConcurrency, DestructionStopsARunningAnalysis)
     worker.reset(); // returns once the analysis saw its cancellation test
     EXPECT_TRUE (analysis.cancellationSeen());
 }
+
+#if defined(__linux__)
+// A host may make the plug-in on a thread of its own scheduling (idle, batch, realtime): the
+// worker's thread, which would inherit it, runs its analyses under the normal policy whatever its
+// creator used.
+TEST (WorkerConcurrency, TheAnalysisRunsUnderTheNormalPolicyWhateverTheCreatorsThreadUsed)
+{
+    for (const auto creatorPolicy : { SCHED_IDLE, SCHED_BATCH })
+    {
+        SCOPED_TRACE (creatorPolicy);
+        std::atomic<int> analysisPolicy { -1 };
+        std::thread creator ([&]
+        {
+            const sched_param unprivileged {};
+            ASSERT_EQ (pthread_setschedparam (pthread_self(), creatorPolicy, &unprivileged), 0);
+            Worker worker ("WEK Test Analysis",
+                           [&] (const AnalysisRequest&, const Worker::CancellationTest&, const Worker::ProgressSink&)
+                               -> std::shared_ptr<AnalysisResult>
+                           {
+                               int policy = -1;
+                               sched_param parameters {};
+                               pthread_getschedparam (pthread_self(), &policy, &parameters);
+                               analysisPolicy.store (policy);
+                               return nullptr;
+                           });
+            worker.request (withColumns (100), false);
+            EXPECT_TRUE (eventually ([&] { return analysisPolicy.load() != -1; }));
+        });
+        creator.join();
+        EXPECT_EQ (analysisPolicy.load(), SCHED_OTHER);
+    }
+}
+#endif
 
 // Owners stop their worker before they free what the analysis reads; the worker object itself
 // stays until later and must then ignore everything.
