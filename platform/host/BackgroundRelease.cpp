@@ -23,8 +23,14 @@ struct HeldBatch final : BackgroundHeld
 
 void startReleaseThread (std::unique_ptr<BackgroundHeld> held) noexcept
 {
+    // The thread runs the module's code (this function's lambda, the objects' destructors) after
+    // the caller has returned, when the host may already have unloaded the module: the module is
+    // pinned first, so that it stays loaded until the process ends, from the first release of a
+    // processor on (as it does once the framework's window system or a left measurement exists).
+    // Nothing of the module runs after an unload because there is none. Where it cannot be pinned,
+    // the objects are destroyed here.
     if (held == nullptr || ! pinModuleInProcess())
-        return; // destroyed here
+        return;
 
     try
     {

@@ -15,9 +15,10 @@ struct BackgroundHeld
 };
 
 /** [any thread but the audio thread] Destroys `held` on a short-lived thread of the module and
-    returns at once, or adds it to the batch open on this thread (BackgroundReleaseBatch); destroys
-    it here when the module cannot be pinned in the process (a host that unloads the module would
-    take the thread's code from under it) or no thread can be started. Never throws. */
+    returns at once, or adds it to the batch open on this thread (BackgroundReleaseBatch). Starting
+    the thread pins the module in the process (it stays loaded until the process ends: a host that
+    unloaded it would take the thread's code from under it); where it cannot be pinned or no thread
+    can be started, `held` is destroyed here. Never throws. */
 void destroyInBackground (std::unique_ptr<BackgroundHeld> held) noexcept;
 
 /** Gathers what releaseInBackground is handed on its thread between open() and the batch's end,
