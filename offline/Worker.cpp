@@ -47,6 +47,12 @@ void Worker::stop()
         thread.join();
 }
 
+void Worker::requestStop() noexcept
+{
+    exitFlag.store (true);
+    wake();
+}
+
 void Worker::wake()
 {
     {

@@ -75,9 +75,16 @@ public:
 
     /** [owner's thread] Stops the thread: later requests are ignored, a running analysis is asked
         to stop and waited for (an idle thread wakes at once and is joined: stopping costs no
-        polling interval, which a host releasing the plug-in on its message thread would wait). Owners call it before they free anything the analysis function
-        reads; the destructor calls it too. */
+        polling interval, which a host releasing the plug-in on its message thread would wait).
+        Owners call it before they free anything the analysis function reads; the destructor calls
+        it too. */
     void stop();
+
+    /** [owner's thread] Asks the thread to end and returns at once: a running analysis sees its
+        cancellation test, an idle thread ends. stop() or the destructor still waits for it; an
+        owner with other work to do first lets the thread end meanwhile, and the wait then finds
+        it gone instead of waiting for the thread's turn on a core. */
+    void requestStop() noexcept;
 
     /** [any thread] Offers a request. Unforced, a request with the settings of the current one is
         ignored unless the last run failed more than 1000 ms ago; a cached result with the same

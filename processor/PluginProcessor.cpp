@@ -76,6 +76,11 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    // The members that own threads join them on their way out. Asked first, the threads end while
+    // the rest is taken down, and each join finds its thread gone instead of waiting, on the host's
+    // thread, for that thread's next turn on a core.
+    hostFileWorker.requestStop();
+    scopeStore.requestThreadStop();
    #if JUCE_LINUX || JUCE_BSD
     wek::platform::x11::keepModuleOnceWindowSystemExists(); // in case something created it since
    #endif

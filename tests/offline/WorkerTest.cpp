@@ -461,6 +461,23 @@ TEST (WorkerConcurrency, StopWaitsForTheRunningAnalysisAndIgnoresLaterRequests)
     EXPECT_EQ (worker.getCurrentRequest().columns, 100u);
 }
 
+// An owner taken down asks its worker to stop before it does the rest of its work and waits for
+// the thread only at the end.
+TEST (WorkerConcurrency, ARequestedStopCancelsTheRunningAnalysisWithoutWaitingForIt)
+{
+    ScriptedAnalysis analysis;
+    analysis.hold (true);
+    auto worker = std::make_unique<Worker> ("WEK Test Analysis", analysis.function());
+    worker->request (withColumns (100), false);
+    ASSERT_TRUE (eventually ([&] { return analysis.isRunning(); }));
+
+    worker->requestStop();
+    EXPECT_TRUE (eventually ([&] { return ! analysis.isRunning() && analysis.cancellationSeen(); }))
+        << "the running analysis sees its cancellation test without stop or the destructor";
+    worker.reset();
+    EXPECT_EQ (analysis.calls(), 1u);
+}
+
 TEST (WorkerConcurrency, RequestsFromTwoThreadsEndWithTheNewestResult)
 {
     std::atomic<int> runs { 0 };
