@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace wek::platform
@@ -15,6 +16,10 @@ namespace
 thread_local BackgroundReleaseBatch* openBatch = nullptr;
 
 std::atomic<int> threadsStarted { 0 };
+
+/** How long the thread waits before it destroys what it was handed: longer than a host's release
+    of the last instance takes on a busy machine. */
+constexpr std::chrono::milliseconds releaseDelay { 300 };
 
 struct HeldBatch final : BackgroundHeld
 {
@@ -35,9 +40,14 @@ void startReleaseThread (std::unique_ptr<BackgroundHeld> held) noexcept
     try
     {
         // The thread owns the objects from here: its function, once it returns, destroys them.
-        // Detached, it never holds up the caller nor a process that exits meanwhile.
+        // Detached, it never holds up the caller nor a process that exits meanwhile. It waits a
+        // moment first: a host's release goes on after the processor has gone (the framework stops
+        // its threads and closes its window system), and giving tens of MB back meanwhile would
+        // compete with it for a core and for the allocator's lock (measured: the release's median
+        // on the host's thread doubled, its CPU time more than doubled).
         std::thread ([objects = std::move (held)]() mutable {
             juce::Thread::setCurrentThreadName (backgroundReleaseThreadName);
+            std::this_thread::sleep_for (releaseDelay);
             objects.reset();
         }).detach();
         ++threadsStarted;

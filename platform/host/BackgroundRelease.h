@@ -14,11 +14,12 @@ struct BackgroundHeld
     virtual ~BackgroundHeld() = default;
 };
 
-/** [any thread but the audio thread] Destroys `held` on a short-lived thread of the module and
-    returns at once, or adds it to the batch open on this thread (BackgroundReleaseBatch). Starting
-    the thread pins the module in the process (it stays loaded until the process ends: a host that
-    unloaded it would take the thread's code from under it); where it cannot be pinned or no thread
-    can be started, `held` is destroyed here. Never throws. */
+/** [any thread but the audio thread] Destroys `held` on a short-lived thread of the module a
+    moment later (a few tenths of a second, so as not to compete with the rest of the caller's
+    teardown) and returns at once, or adds it to the batch open on this thread
+    (BackgroundReleaseBatch). Starting the thread pins the module in the process (it stays loaded
+    until the process ends: a host that unloaded it would take the thread's code from under it);
+    where it cannot be pinned or no thread can be started, `held` is destroyed here. Never throws. */
 void destroyInBackground (std::unique_ptr<BackgroundHeld> held) noexcept;
 
 /** Gathers what releaseInBackground is handed on its thread between open() and the batch's end,
