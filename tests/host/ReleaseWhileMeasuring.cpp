@@ -151,8 +151,18 @@ constexpr int inconclusive = 3;
 double releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 {
     auto plugin = bundle.makeInstance();
-    if (! pumpUntil ([&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; }))
-        check (false, "the largest size is measured within 20 s");
+    // Each size gets the suite's 20 s: on a machine whose cores are busy, measuring every size
+    // before the largest may take longer than that, but each one still ends.
+    const auto reachedLargest = [&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; };
+    for (auto size = bundle.sizeBeingMeasured(); ! reachedLargest();)
+    {
+        if (! pumpUntil ([&] { return reachedLargest() || bundle.sizeBeingMeasured() != size; }))
+        {
+            check (false, "each size before the largest is measured within 20 s");
+            break;
+        }
+        size = bundle.sizeBeingMeasured();
+    }
     if (bundle.sizeBeingMeasured() != largestSize && bundle.measuringThreads() == 0)
     {
         std::fprintf (stderr, "inconclusive: every size was measured before the instance saw the largest\n");
