@@ -2,9 +2,11 @@
 
 #include "engines/PublishedBins.h"
 #include "engines/VectorClones.h"
+#include "platform/host/BackgroundRelease.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wek::corr
 {
@@ -94,7 +96,15 @@ CorrProcessor::CorrProcessor()
     reset();
 }
 
-CorrProcessor::~CorrProcessor() = default;
+CorrProcessor::~CorrProcessor()
+{
+    // The moving window's history (frames times bins) and the offline sums are MB that the audio
+    // thread has written: given back on a thread of their own.
+    platform::releaseInBackground (std::move (measureHistory), std::move (weightHistory), std::move (offlinePhaseSums),
+                                   std::move (offlineFrequencySums), std::move (offlineSignedSums), std::move (offlinePhaseCounts),
+                                   std::move (offlineFrequencyCounts), std::move (offlineSignedCounts), std::move (offlineMinimum),
+                                   std::move (movingMeasureSums), std::move (movingWeightSums));
+}
 
 void CorrProcessor::prepare (double sampleRate) noexcept
 {

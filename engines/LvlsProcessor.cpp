@@ -1,7 +1,10 @@
 #include "engines/LvlsProcessor.h"
 
+#include "platform/host/BackgroundRelease.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wek::lvls
 {
@@ -81,7 +84,14 @@ LvlsProcessor::LvlsProcessor()
     resetRecord();
 }
 
-LvlsProcessor::~LvlsProcessor() = default;
+LvlsProcessor::~LvlsProcessor()
+{
+    // A prepared meter's rings hold seconds of samples (MB at high rates) that the audio thread has
+    // written: given back on a thread of their own.
+    if (! loudnessRing.empty())
+        platform::releaseInBackground (std::move (squareRings), std::move (loudnessRing), std::move (positiveEnergyRing),
+                                       std::move (negativeEnergyRing));
+}
 
 void LvlsProcessor::prepare (double newSampleRate, int maximumBlockSize)
 {

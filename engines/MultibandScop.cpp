@@ -1,9 +1,12 @@
 #include "engines/MultibandScop.h"
 
+#include "platform/host/BackgroundRelease.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace wek
 {
@@ -29,7 +32,11 @@ MultibandScop::MultibandScop() : rings (std::make_unique<Rings>())
     restart();
 }
 
-MultibandScop::~MultibandScop() = default;
+MultibandScop::~MultibandScop()
+{
+    // The rings are tens of MB that the audio thread has written: given back on a thread of their own.
+    platform::releaseInBackground (std::move (rings));
+}
 
 std::uint64_t MultibandScop::crossoverCountFor (std::optional<float> value, std::uint64_t current) noexcept
 {

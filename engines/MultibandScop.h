@@ -101,6 +101,10 @@ public:
         between chunks it makes the store meet a kernel change away from a 64-sample boundary. */
     scop::SlopeCompensator& getCompensator() noexcept { return compensator; }
 
+    /** [message thread, the audio thread stopped] Asks the compensator's designer thread to end
+        without waiting for it: the destructor then joins a thread that has had time to go. */
+    void requestThreadStop() noexcept { compensator.requestDesignerStop(); }
+
     /** [any thread] "scop/cross-count" to a crossover count: rounded half away from zero, at most 5,
         below 1 gives 0; a NaN keeps `current`, a missing value gives 5. */
     static std::uint64_t crossoverCountFor (std::optional<float> value, std::uint64_t current) noexcept;

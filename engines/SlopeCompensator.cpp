@@ -289,6 +289,17 @@ void SlopeCompensator::stopDesigner()
     stopRequested.store (false);
 }
 
+void SlopeCompensator::requestDesignerStop() noexcept
+{
+    if (! designer.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (designerMutex);
+        stopRequested.store (true);
+    }
+    designerWake.notify_all();
+}
+
 void SlopeCompensator::freeKernels() noexcept
 {
     kernelSlots.clear();

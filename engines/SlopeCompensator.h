@@ -107,6 +107,10 @@ public:
     template <typename T>
     static void transform (std::complex<T>* data, std::uint64_t count, bool inverse) noexcept;
 
+    /** [message thread, the audio thread stopped] Asks the designer thread to end and returns at
+        once; the destructor or the next prepare then joins it (a prepare starts a new one). */
+    void requestDesignerStop() noexcept;
+
     SlopeCompensator (const SlopeCompensator&) = delete;
     SlopeCompensator& operator= (const SlopeCompensator&) = delete;
 

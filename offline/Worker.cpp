@@ -1,15 +1,25 @@
 #include "offline/Worker.h"
 
+#include "platform/host/ThreadPriority.h"
+
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 namespace wek::offline
 {
-Worker::Worker (const juce::String& threadName, AnalysisFunction analysisFunction, Clock clockToUse)
-    : juce::Thread (threadName), analyse (std::move (analysisFunction)), clock (std::move (clockToUse))
+Worker::Worker (const juce::String& name, AnalysisFunction analysisFunction, Clock clockToUse)
+    : analyse (std::move (analysisFunction)), clock (std::move (clockToUse)), threadName (name)
 {
-    startThread (juce::Thread::Priority::high);
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: requests are kept and never run, as the class says.
+    }
 }
 
 Worker::~Worker()
@@ -31,9 +41,33 @@ void Worker::stop()
         stopping = true;
     }
 
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
+    exitFlag.store (true);
+    wake();
+    if (thread.joinable())
+        thread.join();
+}
+
+void Worker::requestStop() noexcept
+{
+    exitFlag.store (true);
+    wake();
+}
+
+void Worker::wake()
+{
+    {
+        const std::lock_guard<std::mutex> wakeGuard (wakeLock);
+        wakePending = true;
+    }
+    wakeCondition.notify_one();
+}
+
+bool Worker::waitForWork()
+{
+    std::unique_lock<std::mutex> wakeGuard (wakeLock);
+    wakeCondition.wait (wakeGuard, [this] { return wakePending || exitRequested(); });
+    wakePending = false;
+    return ! exitRequested();
 }
 
 double Worker::now() const
@@ -48,7 +82,7 @@ void Worker::queueLocked (AnalysisRequest accepted, bool isRetry)
     pendingRequest = std::move (accepted);
     retrying = isRetry;
     progress = 0;
-    notify();
+    wake();
 }
 
 void Worker::trimCacheLocked (std::vector<CacheEntry>& evicted)
@@ -186,12 +220,10 @@ std::size_t Worker::getCachedBytes() const
 
 void Worker::run()
 {
-    while (! threadShouldExit())
+    juce::Thread::setCurrentThreadName (threadName);
+    platform::useWorkerPriorityOnThisThread();
+    while (waitForWork())
     {
-        wait (-1);
-        if (threadShouldExit())
-            return;
-
         std::optional<AnalysisRequest> next;
         {
             const juce::ScopedLock sl (lock);
@@ -203,7 +235,7 @@ void Worker::run()
         const auto generation = next->generation;
         const CancellationTest shouldCancel = [this, generation]
         {
-            return threadShouldExit() || generationCounter.load() != generation;
+            return exitRequested() || generationCounter.load() != generation;
         };
         const ProgressSink reportProgress = [this, generation] (float fraction)
         {
@@ -231,7 +263,7 @@ void Worker::run()
         std::vector<CacheEntry> evicted;
         std::shared_ptr<const AnalysisResult> replaced;
         const juce::ScopedLock sl (lock);
-        if (threadShouldExit() || generationCounter.load() != generation)
+        if (exitRequested() || generationCounter.load() != generation)
             continue; // stopped, cancelled or superseded: dropped without a trace
 
         if (result != nullptr)

@@ -6,10 +6,13 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace wek::offline
@@ -25,7 +28,7 @@ namespace wek::offline
     for 1000 ms.
 
     The worker's lock is held only for bookkeeping, never while the analysis runs. */
-class Worker : private juce::Thread
+class Worker
 {
 public:
     /** Cancellation test handed to the analysis: true when the run should stop. */
@@ -60,18 +63,28 @@ public:
     /** Progress after a failure. */
     static constexpr int progressFailed = -1;
 
-    /** [message thread] Stores the name and the function and starts the thread at high priority.
-        clock (for tests) replaces the high-resolution millisecond counter. */
+    /** [message thread] Stores the name and the function and starts the thread, which runs at a
+        worker's priority (platform::useWorkerPriorityOnThisThread; when no thread can be started,
+        requests are accepted and never run). clock (for tests) replaces the
+        high-resolution millisecond counter. */
     Worker (const juce::String& threadName, AnalysisFunction analysisFunction, Clock clock = {});
 
     /** [message thread] Stops the thread, waiting for a running analysis to notice its cancellation
         test, then frees the requests, the cache and the result. */
-    ~Worker() override;
+    ~Worker();
 
     /** [owner's thread] Stops the thread: later requests are ignored, a running analysis is asked
-        to stop and waited for. Owners call it before they free anything the analysis function
-        reads; the destructor calls it too. */
+        to stop and waited for (an idle thread wakes at once and is joined: stopping costs no
+        polling interval, which a host releasing the plug-in on its message thread would wait).
+        Owners call it before they free anything the analysis function reads; the destructor calls
+        it too. */
     void stop();
+
+    /** [owner's thread] Asks the thread to end and returns at once: a running analysis sees its
+        cancellation test, an idle thread ends. stop() or the destructor still waits for it; an
+        owner with other work to do first lets the thread end meanwhile, and the wait then finds
+        it gone instead of waiting for the thread's turn on a core. */
+    void requestStop() noexcept;
 
     /** [any thread] Offers a request. Unforced, a request with the settings of the current one is
         ignored unless the last run failed more than 1000 ms ago; a cached result with the same
@@ -110,10 +123,17 @@ public:
     std::size_t getCachedBytes() const;
 
     /** [any thread] The thread name given at construction. */
-    using juce::Thread::getThreadName;
+    const juce::String& getThreadName() const noexcept { return threadName; }
 
 private:
-    void run() override;
+    void run();
+    /** [any thread] Wakes the thread: its next wait returns at once (one wake-up covers any number
+        of calls before it). */
+    void wake();
+    /** [the worker's thread] Waits until woken; false once the thread is asked to stop. */
+    bool waitForWork();
+    /** [any thread] The thread is asked to stop. */
+    bool exitRequested() const noexcept { return exitFlag.load(); }
     void queueLocked (AnalysisRequest accepted, bool isRetry);
     void trimCacheLocked (std::vector<CacheEntry>& evicted);
     double now() const;
@@ -131,6 +151,15 @@ private:
     std::atomic<int> progress { progressIdle };
     std::atomic<bool> retrying { false };
     bool stopping = false;
+
+    const juce::String threadName;
+    std::mutex wakeLock;
+    std::condition_variable wakeCondition;
+    /** Guarded by wakeLock: a wake-up the thread has not yet taken. */
+    bool wakePending = false;
+    std::atomic<bool> exitFlag { false };
+    /** Started last, after everything it reads exists. */
+    std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Worker)
 };

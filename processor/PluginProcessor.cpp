@@ -79,6 +79,11 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    // The members that own threads join them on their way out. Asked first, the threads end while
+    // the rest is taken down, and each join finds its thread gone instead of waiting, on the host's
+    // thread, for that thread's next turn on a core.
+    hostFileWorker.requestStop();
+    scopeStore.requestThreadStop();
    #if JUCE_LINUX || JUCE_BSD
     wek::platform::x11::keepModuleOnceWindowSystemExists(); // in case something created it since
    #endif
@@ -90,6 +95,7 @@ PluginProcessor::~PluginProcessor()
         parameter->removeListener (this);
     cancelPendingUpdate();
     removeListener (&heldValueAnnouncer);
+    engineRelease.open();
 }
 
 //==============================================================================
@@ -192,12 +198,17 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     lastOfflineModeActive = isOfflineModeActive();
     wasPlaying = false;
     playingState.store (-1);
+    enginesClearedByRelease.store (false);
 }
 
 void PluginProcessor::releaseResources()
 {
     releaseResourcesForARA();
-    restartRealtimeEngines();
+    // The framework's VST3 wrapper calls this twice when a host releases the plug-in (deactivation,
+    // then termination): engines cleared by the first call that have seen neither a block nor a
+    // preparation since are not cleared again.
+    if (! enginesClearedByRelease.exchange (true))
+        restartRealtimeEngines();
 }
 
 void PluginProcessor::restartRealtimeEngines() noexcept
@@ -215,6 +226,7 @@ void PluginProcessor::restartRealtimeEngines() noexcept
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+    enginesClearedByRelease.store (false, std::memory_order_relaxed);
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();

@@ -11,6 +11,7 @@
 #include "remote/OscSettings.h"
 #include "remote/ReaperHostBridge.h"
 #include "platform/ara/AraLayer.h"
+#include "platform/host/BackgroundRelease.h"
 #include "platform/host/IdleMessageWait.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -232,6 +233,9 @@ public:
     std::atomic<std::uint64_t> stateChangeCounter { 0 };
     juce::CriticalSection stateLock;
 
+    /** Opened by the destructor: the memory the engines below give back on their way out goes to
+        one thread of its own when they are gone, not back to the system on the host's thread. */
+    wek::platform::BackgroundReleaseBatch engineRelease;
     wek::spec::SpecProcessor specProcessor;
     wek::corr::CorrProcessor corrProcessor;
     wek::lvls::LvlsProcessor peakRmsMeter;
@@ -322,6 +326,8 @@ private:
     };
 
     std::atomic<bool> deferredUpdateRequested { false };
+    /** releaseResources cleared the engines and no block or preparation came since. */
+    std::atomic<bool> enginesClearedByRelease { false };
     /** Message ticks since the bridges last polled; message thread only. */
     int ticksSinceReaperPoll = 0;
     /** In the VST3 plug-in: the framework's own message thread sleeps until its next event. */

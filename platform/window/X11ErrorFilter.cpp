@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bitset>
 #include <dlfcn.h>
+#include <initializer_list>
 
 /*  Where the filter sits, and why there.
 
@@ -296,8 +297,19 @@ bool isErrorFilterInstalled() { return installed; }
 
 void keepModuleOnceWindowSystemExists() noexcept
 {
-    if (frameworkDisplay (false) != nullptr)
-        wek::platform::pinModuleInProcess();
+    if (frameworkDisplay (false) == nullptr || ! wek::platform::pinModuleInProcess())
+        return;
+
+    // The framework loads these libraries with its window system and closes them when the last
+    // instance shuts it down; closing and loading them again costs the host's message thread
+    // milliseconds at each last release and first creation. The module stays anyway: a reference of
+    // its own keeps the libraries the framework loaded (RTLD_NOLOAD loads nothing new) until the
+    // process ends.
+    static std::atomic<bool> librariesKept { false };
+    if (librariesKept.exchange (true))
+        return;
+    for (const auto* library : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
+        ::dlopen (library, RTLD_NOW | RTLD_NOLOAD);
 }
 
 std::uint64_t errorsKept (int errorCode) noexcept

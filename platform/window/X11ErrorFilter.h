@@ -31,7 +31,9 @@ bool isErrorFilterInstalled();
 /** [any thread] Keeps the module in memory until the process ends once the framework's window
     system has opened its connection in it: from then on a handler of the module (the framework's,
     left behind by a race with a host thread that swapped handlers meanwhile) may be the process's,
-    and is called after the host closed the module. Holding the filter does the same. */
+    and is called after the host closed the module. Holding the filter does the same. The X
+    libraries the framework loaded stay loaded with it (a last release then does not close them,
+    nor a first creation load them again). */
 void keepModuleOnceWindowSystemExists() noexcept;
 
 /** [any thread] How many errors with this code (0..255) the filter kept from the process's handler

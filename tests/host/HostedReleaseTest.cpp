@@ -2,14 +2,18 @@
 // releases the instance while the plug-in still measures its FFT plans in the background. The
 // release must not wait for that measurement, and the thread left measuring must neither run code
 // the host has unloaded nor stop the process from exiting. Each scenario runs in a host of its own
-// (wek_host_release): a process measures its plans once.
+// (wek_host_release): a process measures its plans once. A host with a window system keeps the
+// module and the framework's X libraries loaded after the last release: that scenario runs under a
+// display of its own where xvfb-run is installed.
 
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -17,6 +21,8 @@ struct Scenario
 {
     const char* argument;
     const char* name;
+    /** Runs under a display (the session's, or one of its own from xvfb-run). */
+    bool withDisplay = false;
 };
 
 /** The scenario by name, in failure messages and in the listed test names. */
@@ -24,7 +30,8 @@ struct Scenario
 
 constexpr Scenario scenarios[] {
     // Released while the largest size is measured, timed against a release without measuring.
-    { "release-at-largest", "ReleaseTakesAboutWhatOneWithoutMeasuringTakes" },
+    // Under a display, the framework's X libraries also stay after the last release.
+    { "release-at-largest", "ReleaseTakesAboutWhatOneWithoutMeasuringTakes", true },
     // The host calls exit while the left thread measures.
     { "exit-while-left", "ExitWhileTheLeftThreadMeasuresEndsTheProcessCleanly" },
     // The host's framework closes the module while the left thread measures.
@@ -40,9 +47,14 @@ TEST_P (HostedRelease, WhileTheLargestSizeIsMeasured)
 {
     // A run ends with status 3 when the largest size was measured before its instance could see it
     // (between the framework's scan and the instance, on a busy machine): a new process tries again.
+    std::vector<std::string> command { WEK_RELEASE_HOST_PATH, GetParam().argument };
+   #ifdef WEK_XVFB_RUN_PATH
+    if (GetParam().withDisplay && std::getenv ("DISPLAY") == nullptr)
+        command.insert (command.begin(), { WEK_XVFB_RUN_PATH, "-a" });
+   #endif
     std::string ended;
     for (int attempt = 0; attempt < 5 && (attempt == 0 || ended == "status 3"); ++attempt)
-        ended = wek::test::runChildProcess ({ WEK_RELEASE_HOST_PATH, GetParam().argument });
+        ended = wek::test::runChildProcess (command);
     EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)";
 }
 

@@ -9,7 +9,9 @@
 //   wek_host_release unload-while-left    releases it there and shuts the framework down, which
 //                                         closes the module while the measurement still runs
 //   wek_host_release after <ms>           creates and prepares an instance, releases it after the
-//                                         wait and prints one line of times in ms (a measuring run)
+//                                         wait and prints one line of times in ms (a measuring run):
+//                                         the release's wall-clock time, its CPU time and how long
+//                                         it waited for a core; the rest it was blocked
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load or lacks the exports it reads; 3 when the run could not release at the
 // largest size (a new process may); 4 on bad arguments; a signal when a thread of
@@ -18,6 +20,8 @@
 #include "HostRig.h"
 #include "HostWindowServer.h"
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,6 +54,21 @@ double threadCpuMs()
     timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
+}
+
+/** Time this thread has waited for a core while runnable so far, in ms (the system's scheduler
+    statistics; 0 where it keeps none). The wall-clock time of a call less its CPU time and this is
+    what the call waited for: a sleep, a lock, another thread, the X server. */
+double threadRunQueueMs()
+{
+    unsigned long long onCpuNs = 0, waitingNs = 0;
+    auto* file = std::fopen ("/proc/thread-self/schedstat", "r");
+    if (file == nullptr)
+        return 0.0;
+    if (std::fscanf (file, "%llu %llu", &onCpuNs, &waitingNs) != 2)
+        waitingNs = 0;
+    std::fclose (file);
+    return 1.0e-6 * (double) waitingNs;
 }
 
 /** The bundle as the framework scanned it (the scan loads the module and keeps it in the
@@ -92,6 +111,28 @@ struct Bundle
 
 int failures = 0;
 
+/** Whether the library is loaded in the process now (looked up without loading it). */
+bool isLoaded (const char* library)
+{
+    auto* handle = ::dlopen (library, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        ::dlclose (handle);
+    return handle != nullptr;
+}
+
+/** Whether an X server answers here: the plug-in's framework then opens its window system. */
+bool hasDisplay()
+{
+    auto* display = ::XOpenDisplay (nullptr);
+    if (display != nullptr)
+        ::XCloseDisplay (display);
+    return display != nullptr;
+}
+
+/** One of the X libraries the plug-in's framework loads with its window system that this host
+    does not link. */
+constexpr const char* frameworkXLibrary = "libXcursor.so.1";
+
 void check (bool condition, const char* what)
 {
     if (condition)
@@ -110,8 +151,18 @@ constexpr int inconclusive = 3;
 double releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 {
     auto plugin = bundle.makeInstance();
-    if (! pumpUntil ([&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; }))
-        check (false, "the largest size is measured within 20 s");
+    // Each size gets the suite's 20 s: on a machine whose cores are busy, measuring every size
+    // before the largest may take longer than that, but each one still ends.
+    const auto reachedLargest = [&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; };
+    for (auto size = bundle.sizeBeingMeasured(); ! reachedLargest();)
+    {
+        if (! pumpUntil ([&] { return reachedLargest() || bundle.sizeBeingMeasured() != size; }))
+        {
+            check (false, "each size before the largest is measured within 20 s");
+            break;
+        }
+        size = bundle.sizeBeingMeasured();
+    }
     if (bundle.sizeBeingMeasured() != largestSize && bundle.measuringThreads() == 0)
     {
         std::fprintf (stderr, "inconclusive: every size was measured before the instance saw the largest\n");
@@ -125,6 +176,7 @@ double releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 int releaseAtLargest()
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    const bool frameworkLoadsXLibrary = hasDisplay() && ! isLoaded (frameworkXLibrary);
     Bundle bundle;
     const auto releaseMs = releaseWhileTheLargestSizeIsMeasured (bundle);
 
@@ -133,6 +185,12 @@ int releaseAtLargest()
     second->prepareToPlay (48000.0, 512);
     check (pumpUntil ([&] { return bundle.measuringThreads() == 0; }), "the second instance's measurement ends");
     const auto referenceMs = timeMs ([&] { second.reset(); });
+    // With a window system the module stays in the process, and so do the X libraries its framework
+    // loaded: the last release does not close them, nor the next first instance load them again.
+    if (frameworkLoadsXLibrary)
+        check (isLoaded (frameworkXLibrary), "the framework's X libraries stay loaded after the last release");
+    else
+        std::printf ("no display, or the host loaded the framework's X libraries itself: their staying is not checked\n");
     std::printf ("instance made while the left size is measured: %.2f ms; release without measuring: %.2f ms\n", createMs, referenceMs);
 
     // Measuring the largest size alone takes a tenth of a second and more: a release that waited
@@ -197,10 +255,12 @@ int main (int argc, char** argv)
         const auto threadsBefore = bundle->measuringThreads();
         const auto sizeBefore = bundle->sizeBeingMeasured();
         const auto cpuBefore = threadCpuMs();
+        const auto queuedBefore = threadRunQueueMs();
         const auto releaseMs = timeMs ([&] { plugin.reset(); });
         const auto releaseCpuMs = threadCpuMs() - cpuBefore;
-        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f (cpu %.2f) measuring threads %d size %d\n", waitMs, scanMs,
-                     createMs, prepareMs, releaseMs, releaseCpuMs, threadsBefore, sizeBefore);
+        const auto releaseQueuedMs = threadRunQueueMs() - queuedBefore;
+        std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f (cpu %.2f, waiting for a core %.2f) measuring threads %d size %d\n",
+                     waitMs, scanMs, createMs, prepareMs, releaseMs, releaseCpuMs, releaseQueuedMs, threadsBefore, sizeBefore);
         return 0;
     }
 

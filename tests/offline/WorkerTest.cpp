@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+ #include <pthread.h>
+ #include <sched.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -400,6 +405,39 @@ TEST (WorkerConcurrency, DestructionStopsARunningAnalysis)
     EXPECT_TRUE (analysis.cancellationSeen());
 }
 
+#if defined(__linux__)
+// A host may make the plug-in on a thread of its own scheduling (idle, batch, realtime): the
+// worker's thread, which would inherit it, runs its analyses under the normal policy whatever its
+// creator used.
+TEST (WorkerConcurrency, TheAnalysisRunsUnderTheNormalPolicyWhateverTheCreatorsThreadUsed)
+{
+    for (const auto creatorPolicy : { SCHED_IDLE, SCHED_BATCH })
+    {
+        SCOPED_TRACE (creatorPolicy);
+        std::atomic<int> analysisPolicy { -1 };
+        std::thread creator ([&]
+        {
+            const sched_param unprivileged {};
+            ASSERT_EQ (pthread_setschedparam (pthread_self(), creatorPolicy, &unprivileged), 0);
+            Worker worker ("WEK Test Analysis",
+                           [&] (const AnalysisRequest&, const Worker::CancellationTest&, const Worker::ProgressSink&)
+                               -> std::shared_ptr<AnalysisResult>
+                           {
+                               int policy = -1;
+                               sched_param parameters {};
+                               pthread_getschedparam (pthread_self(), &policy, &parameters);
+                               analysisPolicy.store (policy);
+                               return nullptr;
+                           });
+            worker.request (withColumns (100), false);
+            EXPECT_TRUE (eventually ([&] { return analysisPolicy.load() != -1; }));
+        });
+        creator.join();
+        EXPECT_EQ (analysisPolicy.load(), SCHED_OTHER);
+    }
+}
+#endif
+
 // Owners stop their worker before they free what the analysis reads; the worker object itself
 // stays until later and must then ignore everything.
 TEST (WorkerConcurrency, StopWaitsForTheRunningAnalysisAndIgnoresLaterRequests)
@@ -421,6 +459,23 @@ TEST (WorkerConcurrency, StopWaitsForTheRunningAnalysisAndIgnoresLaterRequests)
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_EQ (analysis.calls(), 1u);
     EXPECT_EQ (worker.getCurrentRequest().columns, 100u);
+}
+
+// An owner taken down asks its worker to stop before it does the rest of its work and waits for
+// the thread only at the end.
+TEST (WorkerConcurrency, ARequestedStopCancelsTheRunningAnalysisWithoutWaitingForIt)
+{
+    ScriptedAnalysis analysis;
+    analysis.hold (true);
+    auto worker = std::make_unique<Worker> ("WEK Test Analysis", analysis.function());
+    worker->request (withColumns (100), false);
+    ASSERT_TRUE (eventually ([&] { return analysis.isRunning(); }));
+
+    worker->requestStop();
+    EXPECT_TRUE (eventually ([&] { return ! analysis.isRunning() && analysis.cancellationSeen(); }))
+        << "the running analysis sees its cancellation test without stop or the destructor";
+    worker.reset();
+    EXPECT_EQ (analysis.calls(), 1u);
 }
 
 TEST (WorkerConcurrency, RequestsFromTwoThreadsEndWithTheNewestResult)

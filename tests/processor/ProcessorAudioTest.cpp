@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -170,6 +171,51 @@ TEST (ProcessorAudio, AnOfflineModeFlipRestartsTheEnginesOnceEachWay)
     EXPECT_EQ (scope.getScopeGeneration(), generation + 2);
     EXPECT_EQ (scope.getWritePosition(), 512u);
     p.releaseResources();
+}
+
+TEST (ProcessorAudio, ReleaseClearsTheEnginesOnceUntilABlockOrAPreparationComes)
+{
+    // The framework's VST3 wrapper releases twice when a host removes the plug-in (deactivation,
+    // then termination); the second finds nothing to clear. The scope store counts its restarts.
+    enum class Step { block, prepare, release };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::uint64_t restarts; // by the steps after the first block (a preparation restarts too)
+    };
+    const Case cases[] {
+        { "one release", { Step::release }, 1 },
+        { "two releases in a row", { Step::release, Step::release }, 1 },
+        { "a block between two releases", { Step::release, Step::block, Step::release }, 2 },
+        { "a preparation between two releases", { Step::release, Step::prepare, Step::release }, 3 },
+        { "a preparation and two releases, twice", { Step::release, Step::release, Step::prepare, Step::release, Step::release }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PluginProcessor p;
+        setPage (p, 3);
+        p.prepareToPlay (48000.0, 256);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 256);
+        fill (block, 0);
+        p.processBlock (block, midi);
+        const auto generation = p.scopeStore.getScopeGeneration();
+
+        for (const auto step : c.steps)
+        {
+            if (step == Step::block)
+                p.processBlock (block, midi);
+            else if (step == Step::prepare)
+                p.prepareToPlay (48000.0, 256);
+            else
+                p.releaseResources();
+        }
+        EXPECT_EQ (p.scopeStore.getScopeGeneration() - generation, c.restarts);
+        EXPECT_EQ (p.scopeStore.getWritePosition(), 0u) << "released last: the engines are clear";
+    }
 }
 
 TEST (ProcessorAudio, ClipCounterCountsEachClippingBlockOnce)
