@@ -1,5 +1,7 @@
 #include "views/BinaryValueTreeCheck.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -29,7 +31,7 @@ public:
 
     Scanner (const void* data, std::size_t size) : bytes (static_cast<const std::uint8_t*> (data)), remaining (size) {}
 
-    bool tree (int depthLeft) noexcept
+    bool tree (int depthLeft)
     {
         std::size_t typeLength = 0;
         if (! string (typeLength) || typeLength == 0)
@@ -41,20 +43,19 @@ public:
             return false;
         // The framework's writer never gives a node one name twice; its reader would set the value
         // again, comparing it with the one before (for two empty binary values, a comparison of
-        // null blocks).
-        const std::uint8_t* names[maximumProperties] {};
-        std::size_t nameLengths[maximumProperties] {};
+        // null blocks). Names are compared as the reader decodes them: two different runs of
+        // bytes that are not UTF-8 can decode to one name.
+        juce::StringArray names;
         for (std::int64_t i = 0; i < properties; ++i)
         {
             const auto* name = bytes;
             std::size_t nameLength = 0;
             if (! string (nameLength) || nameLength == 0)
                 return false;
-            for (std::int64_t j = 0; j < i; ++j)
-                if (nameLengths[j] == nameLength && std::memcmp (names[j], name, nameLength) == 0)
-                    return false;
-            names[i] = name;
-            nameLengths[i] = nameLength;
+            const auto decoded = juce::String::fromUTF8 (reinterpret_cast<const char*> (name), (int) nameLength);
+            if (names.contains (decoded))
+                return false;
+            names.add (decoded);
             if (! value())
                 return false;
         }
@@ -138,7 +139,7 @@ private:
 };
 } // namespace
 
-bool isWellFormedBinaryValueTree (const void* data, std::size_t size, int maxDepth) noexcept
+bool isWellFormedBinaryValueTree (const void* data, std::size_t size, int maxDepth)
 {
     if (data == nullptr || size == 0)
         return false;

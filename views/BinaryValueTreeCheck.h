@@ -13,6 +13,6 @@ namespace wek::views
     juce::ValueTree::readFromData trusts the counts it reads (it reserves room for a child count
     and allocates a binary value's stated size before reading it), so bytes from outside are
     checked with this first; a tree that passes is read without allocating more than a small
-    multiple of its size. Reads nothing outside the bytes and allocates nothing. */
-bool isWellFormedBinaryValueTree (const void* data, std::size_t size, int maxDepth) noexcept;
+    multiple of its size. Reads nothing outside the bytes; allocates only the names it compares. */
+bool isWellFormedBinaryValueTree (const void* data, std::size_t size, int maxDepth);
 } // namespace wek::views

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <functional>
 
@@ -237,6 +239,27 @@ TEST (BinaryValueTreeCheck, ANodeThatNamesAValueTwiceOrHasTooManyIsRefused)
     EXPECT_TRUE (wellFormed (node (many)));
     many.add ("p64");
     EXPECT_FALSE (wellFormed (node (many)));
+
+    // Two runs of bytes that are not UTF-8 but that the framework's reader decodes to one name.
+    const auto rawNode = [] (std::initializer_list<const char*> names) {
+        juce::MemoryOutputStream out;
+        out.writeString ("T");
+        out.writeCompressedInt ((int) names.size());
+        for (const auto* name : names)
+        {
+            out.write (name, std::strlen (name) + 1);
+            out.writeCompressedInt (1);
+            out.writeByte (8);
+        }
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    };
+    const auto decodedOnce = rawNode ({ "rq\x1e\x99" "d", "rq\x9e\x99" "d" });
+    const auto tree = juce::ValueTree::readFromData (rawNode ({ "rq\x1e\x99" "d" }).getData(), rawNode ({ "rq\x1e\x99" "d" }).getSize());
+    const auto other = juce::ValueTree::readFromData (rawNode ({ "rq\x9e\x99" "d" }).getData(), rawNode ({ "rq\x9e\x99" "d" }).getSize());
+    ASSERT_EQ (tree.getPropertyName (0), other.getPropertyName (0)) << "the two names decode to one";
+    EXPECT_FALSE (wellFormed (decodedOnce));
+    EXPECT_TRUE (wellFormed (rawNode ({ "rq\x1e\x99" "d", "rq" })));
 }
 
 TEST (SnapshotState, MalformedPropertiesAreRejectedWholeAndCheckedAgainLater)
