@@ -429,10 +429,12 @@ struct EditorInHostRig
         Presses presses;
         return clickOn (target, presses);
     }
-    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses)
+    /** As clickOn, the server releasing the button holdMs after the press (or later, when it is
+        slow to come to it). */
+    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses, unsigned long holdMs = 100)
     {
         XTestFakeButtonEvent (user.display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (user.display, 1, False, 100);
+        XTestFakeButtonEvent (user.display, 1, False, holdMs);
         XSync (user.display, False);
         const auto done = user.settle ([&] { return presses.downs >= 1 && presses.ups >= 1; });
         lastClick = juce::String (presses.downs) + " presses (on " + presses.describePressed() + "), " + juce::String (presses.ups)
@@ -443,6 +445,19 @@ struct EditorInHostRig
                                                  << presses.describePressed() << ") and " << presses.ups << " releases" << seen();
         if (! presses.reached (target))
             return ::testing::AssertionFailure() << "the press went to " << presses.describePressed() << ", not " << describe (target) << seen();
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Presses where the pointer is (over a component of the editor or of another window of the
+        plug-in) and releases the button past the framework's long-press time (300 ms), and waits
+        until the framework has handled both and read them as a long press. */
+    ::testing::AssertionResult longPressOn (const juce::Component& target)
+    {
+        Presses presses;
+        if (auto pressed = clickOn (target, presses, 400); ! pressed)
+            return pressed;
+        if (! presses.heldOrDragged)
+            return ::testing::AssertionFailure() << "the framework read a press of " << presses.heldMs << " ms as a click" << seen();
         return ::testing::AssertionSuccess();
     }
 
