@@ -461,11 +461,13 @@ struct EditorInHostRig
         return ::testing::AssertionSuccess();
     }
 
-    /** Clicks a value box (the pointer over it) and waits until its type-in has the keys. The
-        server stamps the release when it handles it: a server starved of time by the machine's
+    /** Clicks a type-in's opener (the pointer over it) and waits until its type-in has the keys.
+        The server stamps the release when it handles it: a server starved of time by the machine's
         load may stamp it more than the framework's long-press time (300 ms) after the press, and a
-        value box then sees a long press, not a click, and opens nothing; such a click is made
-        again (a few times at most), unless it opened the type-in all the same (a button's does). */
+        value box or an editable label then sees a long press, not a click, and opens nothing; such
+        a click is made again (a few times at most), unless it opened the type-in all the same (a
+        button's does). The click after it must then open the type-in with the keys, as it must
+        after a long press made on purpose (longPressOn). */
     ::testing::AssertionResult clickOpensTypeIn (const juce::Component& box, juce::TextEditor*& field, juce::Component* inWindow = nullptr)
     {
         field = nullptr;
