@@ -26,8 +26,9 @@ namespace wek::platform
     window that a window manager focused around the window inside it where the host keeps its
     keys), and gives the focus back to it once no button is held and no text field has the focus:
     after a release, after a text field closed (Return, Escape), when the window is destroyed
-    holding the focus. A top-level window of the plug-in then takes no keyboard focus itself (see
-    `takesFocusItself`).
+    holding the focus. A type-in held open in a window that has the focus keeps the keys even when
+    the framework focused another component there meanwhile. A top-level window of the plug-in
+    then takes no keyboard focus itself (see `takesFocusItself`).
     The server also delivers a key to the window under the pointer whenever that lies inside the
     focus window (a host focusing its own top-level window, the editor's window inside it): the
     editor's window therefore takes key events only while a text field of it has the focus, and

@@ -29,17 +29,20 @@ std::optional<x11::KeyFocus>& lastSeenFocus()
     return focus;
 }
 
-/** Whether a focus is on one of the plug-in's windows (any window the framework made here). */
-bool isOnOwnWindow (const x11::KeyFocus& focus)
+/** The one of the plug-in's windows (any window the framework made here) a focus is on, if any. */
+juce::ComponentPeer* ownWindowAt (const x11::KeyFocus& focus)
 {
     if (focus.kind != x11::KeyFocus::Kind::window)
-        return false;
+        return nullptr;
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             if (x11::isWithin (focus.window, (x11::WindowId) peer->getNativeHandle()))
-                return true;
-    return false;
+                return peer;
+    return nullptr;
 }
+
+/** Whether a focus is on one of the plug-in's windows. */
+bool isOnOwnWindow (const x11::KeyFocus& focus) { return ownWindowAt (focus) != nullptr; }
 
 /** Remembers where the keys go back to: the focus now, unless it is on one of the plug-in's
     windows or between two clients' windows. */
@@ -77,8 +80,8 @@ bool textEditorHasFocus()
 }
 
 /** The text field being typed in in a window: the focused one, or the one of a type-in held modal
-    there while another window has the server's focus (the framework then names no focused
-    component). */
+    there (while another window has the server's focus, the framework names no focused component;
+    it may also have focused another component of the window). */
 juce::TextEditor* openTypeIn (juce::Component& window)
 {
     if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
@@ -171,14 +174,27 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
     }
 
     /** Gives the focus back when one of the plug-in's windows holds it for no text field and no
-        button is held. */
+        button is held. A type-in held open in the window that has the server's focus takes the
+        keys instead: the framework, seeing a window's focus come in, focuses the component that
+        had the focus when the window last lost it (an editable label, which takes it on a press),
+        even when a type-in opened since has it (after a click whose press and release it handled
+        before that focus event). */
     void handBack()
     {
         syncKeyEvents();
         if (! hostFocus() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || textEditorHasFocus())
             return;
-        if (const auto focus = x11::getInputFocus(); focus && isOnOwnWindow (*focus))
-            x11::setInputFocus (*hostFocus());
+        const auto focus = x11::getInputFocus();
+        auto* focused = focus ? ownWindowAt (*focus) : nullptr;
+        if (focused == nullptr)
+            return;
+        if (auto* field = openTypeIn (focused->getComponent()))
+        {
+            field->grabKeyboardFocus();
+            syncKeyEvents();
+            return;
+        }
+        x11::setInputFocus (*hostFocus());
     }
 
 private:

@@ -429,10 +429,12 @@ struct EditorInHostRig
         Presses presses;
         return clickOn (target, presses);
     }
-    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses)
+    /** As clickOn, the server releasing the button holdMs after the press (or later, when it is
+        slow to come to it). */
+    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses, unsigned long holdMs = 100)
     {
         XTestFakeButtonEvent (user.display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (user.display, 1, False, 100);
+        XTestFakeButtonEvent (user.display, 1, False, holdMs);
         XSync (user.display, False);
         const auto done = user.settle ([&] { return presses.downs >= 1 && presses.ups >= 1; });
         lastClick = juce::String (presses.downs) + " presses (on " + presses.describePressed() + "), " + juce::String (presses.ups)
@@ -446,11 +448,26 @@ struct EditorInHostRig
         return ::testing::AssertionSuccess();
     }
 
-    /** Clicks a value box (the pointer over it) and waits until its type-in has the keys. The
-        server stamps the release when it handles it: a server starved of time by the machine's
+    /** Presses where the pointer is (over a component of the editor or of another window of the
+        plug-in) and releases the button past the framework's long-press time (300 ms), and waits
+        until the framework has handled both and read them as a long press. */
+    ::testing::AssertionResult longPressOn (const juce::Component& target)
+    {
+        Presses presses;
+        if (auto pressed = clickOn (target, presses, 400); ! pressed)
+            return pressed;
+        if (! presses.heldOrDragged)
+            return ::testing::AssertionFailure() << "the framework read a press of " << presses.heldMs << " ms as a click" << seen();
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Clicks a type-in's opener (the pointer over it) and waits until its type-in has the keys.
+        The server stamps the release when it handles it: a server starved of time by the machine's
         load may stamp it more than the framework's long-press time (300 ms) after the press, and a
-        value box then sees a long press, not a click, and opens nothing; such a click is made
-        again (a few times at most), unless it opened the type-in all the same (a button's does). */
+        value box or an editable label then sees a long press, not a click, and opens nothing; such
+        a click is made again (a few times at most), unless it opened the type-in all the same (a
+        button's does). The click after it must then open the type-in with the keys, as it must
+        after a long press made on purpose (longPressOn). */
     ::testing::AssertionResult clickOpensTypeIn (const juce::Component& box, juce::TextEditor*& field, juce::Component* inWindow = nullptr)
     {
         field = nullptr;

@@ -136,8 +136,36 @@ std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
     return findTypeIns (editor, [&] (juce::Component& c) { return opensTypeIn (c) && pointOn (editor, c).has_value(); });
 }
 
+/** How a row opens a type-in: with a click, or with a click after a press on its opener that was
+    held past the framework's long-press time (a user holding the button a little long). */
+enum class Opening
+{
+    click,
+    clickAfterLongPress
+};
+
+/** With the pointer over an opener, makes the press that comes before the opening click, if any:
+    a held press opens nothing on most openers (the press may leave the opener focused, as an
+    editable label takes the focus on a press); a type-in it opens all the same (a tile's field)
+    must have the keys, and Escape closes it. */
+::testing::AssertionResult pressBeforeClick (EditorInHostRig& f, juce::Component& opener, Opening how, juce::Component* inWindow = nullptr)
+{
+    if (how == Opening::click)
+        return ::testing::AssertionSuccess();
+    if (auto held = f.longPressOn (opener); ! held)
+        return held;
+    if (! EditorInHostRig::typeInOpen())
+        return ::testing::AssertionSuccess();
+    if (f.waitForTypeIn (inWindow) == nullptr)
+        return ::testing::AssertionFailure() << "the type-in the long press opened does not have the keys" << f.seen();
+    f.user.type ({ XK_Escape });
+    if (! f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); }))
+        return ::testing::AssertionFailure() << "the type-in the long press opened stays open" << f.seen();
+    return ::testing::AssertionSuccess();
+}
+
 /** Opens a type-in with a click while the host has the keys, and checks that it took them. */
-::testing::AssertionResult openTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field)
+::testing::AssertionResult openTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field, Opening how = Opening::click)
 {
     if (auto focused = f.hostTakesFocus(); ! focused)
         return focused;
@@ -146,6 +174,8 @@ std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
         return ::testing::AssertionFailure() << "no point of the editor reaches it";
     if (auto moved = f.moveOnto (*point); ! moved)
         return moved;
+    if (auto pressed = pressBeforeClick (f, opener, how); ! pressed)
+        return pressed;
     return f.clickOpensTypeIn (opener, field);
 }
 
@@ -165,9 +195,10 @@ std::vector<juce::Component*> findTypeIns (PluginEditor& editor)
 }
 
 /** Each type-in of each page, opened with a click while the host has the keys: "12" and Escape
-    leave the value; "12" and Return apply it; a click on the settings button ends it and opens the
-    settings window. Opened by its owner while the host has the keys, it takes them too. After each
-    a space typed over the editor reaches the host. */
+    leave the value, also when a press held past the long-press time came before the click; "12"
+    and Return apply it; a click on the settings button ends it and opens the settings window.
+    Opened by its owner while the host has the keys, it takes them too. After each a space typed
+    over the editor reaches the host. */
 void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
 {
     auto& editor = *f.editor;
@@ -195,10 +226,14 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
                 ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
                 ASSERT_TRUE (f.hostGetsSpace());
             }
+            // A press held a little long before the click leaves the opener focused (an editable
+            // label takes the focus on a press), and the framework gives it the focus again when
+            // it sees its window's focus come in, after the click has opened the type-in.
+            for (const auto how : { Opening::click, Opening::clickAfterLongPress })
             {
-                SCOPED_TRACE ("12, Escape");
+                SCOPED_TRACE (how == Opening::click ? "12, Escape" : "a long press, then a click, 12, Escape");
                 const auto before = shownValue (*opener);
-                ASSERT_TRUE (openTypeIn (f, *opener, field));
+                ASSERT_TRUE (openTypeIn (f, *opener, field, how));
                 ASSERT_TRUE (typeTwelve (f, *field));
                 f.user.type ({ XK_Escape });
                 ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
@@ -242,7 +277,8 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
 
 /** Opens a type-in of the settings window with a click while the host has the keys, and checks
     that it took them. */
-::testing::AssertionResult openSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field)
+::testing::AssertionResult openSettingsTypeIn (EditorInHostRig& f, juce::Component& opener, juce::TextEditor*& field,
+                                               Opening how = Opening::click)
 {
     auto& window = *f.editor->getSettingsWindow();
     if (auto focused = f.hostTakesFocus(); ! focused)
@@ -264,6 +300,8 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
     }
     if (auto moved = f.moveOnto (*point, &window); ! moved)
         return moved;
+    if (auto pressed = pressBeforeClick (f, opener, how, &window); ! pressed)
+        return pressed;
     return f.clickOpensTypeIn (opener, field, &window);
 }
 
@@ -287,10 +325,11 @@ struct SettingsTypeIn
 };
 
 /** The rows for one type-in of the settings window, opened with a click while the host has the
-    keys: it takes them; "12" and Return apply the value; "12" and Escape leave it; a click on the
-    editor's background reaches it and ends the type-in; a click on the settings button ends it and
-    hides the window, and once a second click shows the window (and its page is opened again, as
-    closing the window closes the page) its type-ins take the keys again.
+    keys: it takes them; "12" and Return apply the value; "12" and Escape leave it (also when a
+    press held past the long-press time came before the click); a click on the editor's background
+    reaches it and ends the type-in; a click on the settings button ends it and hides the window,
+    and once a second click shows the window (and its page is opened again, as closing the window
+    closes the page) its type-ins take the keys again.
     Opened by its owner without a click while the host has the keys, it takes them too. After each
     a space typed with the pointer over the editor reaches the host. */
 void typeIntoSettingsTypeIn (EditorInHostRig& f, SettingsTypeIn typeIn, const std::function<void()>& openPage = {})
@@ -337,11 +376,12 @@ void typeIntoSettingsTypeIn (EditorInHostRig& f, SettingsTypeIn typeIn, const st
             EXPECT_EQ (shownValue (value), "12");
         ASSERT_TRUE (hostGetsSpaceOverEditor (f));
     }
+    for (const auto how : { Opening::click, Opening::clickAfterLongPress })
     {
-        SCOPED_TRACE ("12, Escape");
+        SCOPED_TRACE (how == Opening::click ? "12, Escape" : "a long press, then a click, 12, Escape");
         prepareForTwelve (value);
         const auto before = shownValue (value);
-        ASSERT_TRUE (openSettingsTypeIn (f, opener, field));
+        ASSERT_TRUE (openSettingsTypeIn (f, opener, field, how));
         ASSERT_TRUE (typeTwelve (f, *field));
         f.user.type ({ XK_Escape });
         ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
@@ -532,10 +572,11 @@ void typeIntoEveryTypeInOfEveryPage (HostFocus how)
 
 // Every type-in of every page, realtime and offline, on a bare display and under openbox, for a
 // host that keeps its keys in a focus window and for one that focuses its top-level window: opened
-// with a click while the host has the keys, it takes them; Escape keeps the value, Return applies
-// the typed one, a click on the settings button closes it and opens the settings window, and a
-// space typed over the editor afterwards reaches the host. Opened without a click (as its owner
-// may open it) while the host's window has the server's focus, it takes the keys as well.
+// with a click while the host has the keys, it takes them (also after a press held a little long
+// on its opener); Escape keeps the value, Return applies the typed one, a click on the settings
+// button closes it and opens the settings window, and a space typed over the editor afterwards
+// reaches the host. Opened without a click (as its owner may open it) while the host's window has
+// the server's focus, it takes the keys as well.
 TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickElsewhere)
 {
     WEK_REQUIRE_DISPLAY();
@@ -543,12 +584,13 @@ TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickE
 }
 // Every type-in of the settings window (its value tiles' boxes, the fields its tiles open, those of
 // the pages its tiles open over it), on a bare display and under openbox, for both kinds of host:
-// opened with a click while the host has the keys, it takes them; Return applies the typed value,
-// Escape keeps the old one, a click on the editor's background reaches it and ends the type-in, a
-// click on the settings button ends it and hides the window (shown again by a second click, its
-// type-ins take the keys again); opened by its owner without a click, it takes the keys as well;
-// and a space typed with the pointer over the editor afterwards reaches the host. The type-ins
-// that action tiles open (the snapshot's RENAME) are rows of the table as well.
+// opened with a click while the host has the keys, it takes them (also after a press held a little
+// long on its opener); Return applies the typed value, Escape keeps the old one, a click on the
+// editor's background reaches it and ends the type-in, a click on the settings button ends it and
+// hides the window (shown again by a second click, its type-ins take the keys again); opened by
+// its owner without a click, it takes the keys as well; and a space typed with the pointer over
+// the editor afterwards reaches the host. The type-ins that action tiles open (the snapshot's
+// RENAME) are rows of the table as well.
 TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickOnTheEditor)
 {
     WEK_REQUIRE_DISPLAY();
