@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "settings/SettingsPanel.h"
 #include "ui/Palette.h"
+#include "ui/UiEnvironment.h"
 #include "views/SnapshotsWindowContent.h"
 #include "views/SnapshotRow.h"
 #include "views/SpecView.h"
@@ -381,7 +382,25 @@ void SettingsWindow::joinDesktop()
 {
     // Without any display (a headless run) there is no desktop to join.
     if (! isOnDesktop() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    {
         addToDesktop();
+        firstImagePending = true;
+    }
+}
+
+void SettingsWindow::drawFirstImageBeforeShowing()
+{
+    // The framework, drawing a new window's first image, sends the window its component's bounds
+    // once more. A window manager that has taken the window into a frame of its own but not yet
+    // placed that frame reports the frame's first place meanwhile (the screen's corner), which
+    // the component takes; sent back with the first image, that place is where the window stays.
+    // Drawn while the window is not shown yet, the first image sends the bounds it was made with.
+    auto* peer = getPeer();
+    if (! firstImagePending || peer == nullptr || isVisible())
+        return;
+    firstImagePending = false;
+    peer->repaint (getLocalBounds());
+    peer->performAnyPendingRepaintsNow();
 }
 
 void SettingsWindow::leaveDesktop()
@@ -418,6 +437,7 @@ void SettingsWindow::hideWindow()
 void SettingsWindow::showWithoutFocus()
 {
     joinDesktop();
+    drawFirstImageBeforeShowing();
     showLeavingKeysToHost();
 }
 
@@ -443,8 +463,9 @@ void SettingsWindow::storePositionIfPlaced()
 {
     if (! positionInitialised || ! isVisible() || getWidth() <= 0 || getHeight() <= 0)
         return;
-    // Every write reaches the host as a change of the plug-in's state: a drag is stored once, at its end.
-    if (isBeingDragged())
+    // Every write reaches the host as a change of the plug-in's state: a drag is stored once, at its
+    // end, and a place the window only passes through is not stored (isWhereItIsShown).
+    if (isBeingDragged() || ! isWhereItIsShown())
     {
         positionStorePending = true;
         if (! isTimerRunning())
@@ -452,6 +473,16 @@ void SettingsWindow::storePositionIfPlaced()
         return;
     }
     rememberDockGeometry();
+}
+
+bool SettingsWindow::isWhereItIsShown()
+{
+    // A window manager takes a window it is asked to show into a frame of its own before it places
+    // that frame and shows both: the position the framework reads meanwhile is the frame's first
+    // one (the screen's corner on some). Once the frame is placed, the framework learns the new
+    // position from an event it may not have read yet.
+    auto* peer = getPeer();
+    return peer == nullptr || (wek::ui::uiEnvironment().isWindowViewable (*this) && wg::isWindowWhereFrameworkHasIt (*peer));
 }
 
 void SettingsWindow::resized()

@@ -134,6 +134,10 @@ private:
     void hideWithEditor();
     /** Puts the window on the desktop when it is not and there is a display. */
     void joinDesktop();
+    /** The window system shows the window, where the framework has it (or there is no window). */
+    bool isWhereItIsShown();
+    /** Draws a new window's first image before the window is shown (see showWithoutFocus). */
+    void drawFirstImageBeforeShowing();
     void leaveDesktop();
     /** A mouse button is held on one of the height edges. */
     bool isEdgeDragged() const;
@@ -154,6 +158,8 @@ private:
     int mouseRegionSyncs = 0;
     /** A position change during a drag, stored when the drag ends. */
     bool positionStorePending = false;
+    /** The window on the desktop has not drawn its first image yet. */
+    bool firstImagePending = true;
     /** The editor a first placement waits for until the host has put it on screen. */
     juce::Component::SafePointer<juce::Component> pendingEditor;
     /** The editor the window was last shown for, until it is hidden by hideWindow. */

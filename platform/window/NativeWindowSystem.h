@@ -65,6 +65,12 @@ public:
     it, and the framework is not told. On X11 one request to the server. */
 bool isWindowViewable (juce::ComponentPeer&);
 
+/** Whether the window system has a framework top-level window where the framework has it. A
+    window manager that moves the frame it put a window in tells the window with an event the
+    framework reads later: until then the framework has the window where it was before (the
+    frame's first place, for a window just shown). On X11 one request to the server. */
+bool isWindowWhereFrameworkHasIt (juce::ComponentPeer&);
+
 /** Draws at once what the framework still has to draw in a window. On X11 the framework sends a
     window its images through shared memory and draws nothing more there until the server has said
     it took the last one, so a repaint asked for meanwhile is drawn only on a later frame: this

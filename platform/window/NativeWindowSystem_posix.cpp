@@ -118,6 +118,22 @@ bool isWindowViewable (juce::ComponentPeer& peer)
 #endif
 }
 
+bool isWindowWhereFrameworkHasIt (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto at = platform::x11::rootPosition ((platform::x11::WindowId) peer.getNativeHandle());
+    if (! at.has_value())
+        return true; // nothing better to go by
+    // The framework's position is the server's scaled to logical pixels and rounded: a pixel or
+    // two apart is the same place.
+    const auto expected = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds().getPosition());
+    return std::abs (at->x - expected.x) <= 2 && std::abs (at->y - expected.y) <= 2;
+#else
+    juce::ignoreUnused (peer);
+    return true;
+#endif
+}
+
 void drawPendingRepaintsNow (juce::ComponentPeer& peer)
 {
 #if JUCE_LINUX || JUCE_BSD

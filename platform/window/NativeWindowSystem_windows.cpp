@@ -113,6 +113,9 @@ bool isWindowViewable (juce::ComponentPeer& peer)
     return hwnd != nullptr && IsWindowVisible (hwnd) != FALSE;
 }
 
+// The framework asks the system for a window's place whenever it moves: it is never behind.
+bool isWindowWhereFrameworkHasIt (juce::ComponentPeer&) { return true; }
+
 void drawPendingRepaintsNow (juce::ComponentPeer& peer) { peer.performAnyPendingRepaintsNow(); }
 
 NativeWindowSystem& platformWindowSystem()

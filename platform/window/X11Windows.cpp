@@ -15,6 +15,26 @@ namespace
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     return system != nullptr ? system->getDisplay() : nullptr;
 }
+
+/** After a request answered on the framework's connection: the events that came in before the
+    answer now sit in Xlib's queue, and the framework reads its connection only when data arrives
+    on it, so they would wait for the next event the server sends (a window manager's word that it
+    moved a window, with nothing after it, would wait for good). The window is sent an event the
+    framework ignores, whose arrival makes it read everything queued. */
+void wakeForQueuedEvents (::Display* d, WindowId window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    if (x->xEventsQueued (d, QueuedAlready) <= 0)
+        return;
+    XEvent wake {};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.display = d;
+    wake.xclient.window = (::Window) window;
+    wake.xclient.message_type = x->xInternAtom (d, "WEK_READ_QUEUED_EVENTS", False);
+    wake.xclient.format = 32;
+    x->xSendEvent (d, (::Window) window, False, NoEventMask, &wake);
+    x->xFlush (d);
+}
 } // namespace
 
 bool isViewable (WindowId window)
@@ -23,10 +43,35 @@ bool isViewable (WindowId window)
     if (d == nullptr || window == 0)
         return false;
     XWindowAttributes attributes {};
-    // The window is ours, but the server destroys it with the host's window it is embedded in.
-    ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
-    return juce::X11Symbols::getInstance()->xGetWindowAttributes (d, (::Window) window, &attributes) != 0
-           && attributes.map_state == IsViewable;
+    bool viewable = false;
+    {
+        // The window is ours, but the server destroys it with the host's window it is embedded in.
+        ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
+        viewable = juce::X11Symbols::getInstance()->xGetWindowAttributes (d, (::Window) window, &attributes) != 0
+                   && attributes.map_state == IsViewable;
+    }
+    if (viewable)
+        wakeForQueuedEvents (d, window);
+    return viewable;
+}
+
+std::optional<juce::Point<int>> rootPosition (WindowId window)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return std::nullopt;
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window child = 0;
+    int rootX = 0, rootY = 0;
+    bool read = false;
+    {
+        ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
+        read = x->xTranslateCoordinates (d, (::Window) window, x->xRootWindow (d, x->xDefaultScreen (d)), 0, 0, &rootX, &rootY, &child) != 0;
+    }
+    if (! read)
+        return std::nullopt;
+    wakeForQueuedEvents (d, window);
+    return juce::Point<int> { rootX, rootY };
 }
 
 void takeSentImages (WindowId window)

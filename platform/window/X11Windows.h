@@ -19,6 +19,10 @@ using WindowId = juce::pointer_sized_uint;
     window unmaps that window or one of its ancestors; the framework is not told. */
 bool isViewable (WindowId);
 
+/** Where the server has a window: its top-left corner on the root window, in the server's pixels;
+    nothing when it cannot be read. */
+std::optional<juce::Point<int>> rootPosition (WindowId);
+
 /** Waits until the server has taken every image the framework sent the window through shared
     memory, and tells the framework so (it draws nothing more in the window until then). One round
     trip, and only while an image is outstanding. */

@@ -10,6 +10,7 @@
 
 #include "editor/PaintedFrames.h"
 #include "editor/PluginEditor.h"
+#include "platform/window/NativeWindowSystem.h"
 #include "platform/window/X11Windows.h"
 #include "ui/DesktopMouseListening.h"
 #include "ui/PausedWhileHidden.h"
@@ -55,6 +56,23 @@ struct FrameTimerWatch final : juce::ComponentPeer::VBlankListener
     const PluginEditor& editor;
     int runs = 0, runsWithNothingOutstanding = 0;
     std::optional<std::uint64_t> framesWhenHiddenSeen;
+};
+
+/** Records every write of the settings window's stored place while it exists. */
+struct PositionWrites final : juce::ValueTree::Listener
+{
+    explicit PositionWrites (juce::ValueTree stateToWatch) : state (stateToWatch) { state.addListener (this); }
+    ~PositionWrites() override { state.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        const auto name = property.toString();
+        if (name.startsWith ("wek.settings.") && (name.endsWith (".x") || name.endsWith (".y")))
+            seen += (name + "=" + tree.getProperty (property).toString() + " ").toStdString();
+    }
+
+    juce::ValueTree state;
+    std::string seen;
 };
 
 struct HiddenHostRig
@@ -212,19 +230,29 @@ TEST (EditorInHiddenHost, PaintsNothingWhileTheHostHidesItsWindowAndDrawsAgainOn
 TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
 {
     WEK_REQUIRE_DISPLAY();
+    enum class Manager
+    {
+        none,
+        openbox,
+        placingLate
+    };
     struct Case
     {
         const char* name;
-        bool closedBeforeTheHide, underWindowManager;
+        bool closedBeforeTheHide;
+        Manager manager;
     };
-    for (const auto& c : { Case { "shown", false, false }, Case { "opened and closed", true, false },
-                           Case { "shown, under a window manager", false, true } })
+    for (const auto& c : { Case { "shown", false, Manager::none }, Case { "opened and closed", true, Manager::none },
+                           Case { "shown, under a window manager", false, Manager::openbox },
+                           Case { "shown, under a window manager that places windows late", false, Manager::placingLate } })
     {
         SCOPED_TRACE (c.name);
-        std::optional<wek::test::XWindowManager> manager;
-        if (c.underWindowManager && ! manager.emplace().started())
+        std::optional<wek::test::XWindowManager> openbox;
+        std::optional<wek::test::XLatePlacingWindowManager> placingLate;
+        if ((c.manager == Manager::openbox && ! openbox.emplace().started())
+            || (c.manager == Manager::placingLate && ! placingLate.emplace().started()))
         {
-            ADD_FAILURE() << "openbox did not start";
+            ADD_FAILURE() << "the window manager did not start";
             continue;
         }
         HiddenHostRig f;
@@ -232,6 +260,18 @@ TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
         ASSERT_TRUE (f.runUntil ([&] { return f.editor->getSettingsWindow() != nullptr && f.editor->getSettingsWindow()->isShowing(); }))
             << "the settings window never shows: " << f.seen();
         auto& window = *f.editor->getSettingsWindow();
+        // On screen where the window system shows it, and that place stored.
+        const auto placed = [&] {
+            auto* peer = window.getPeer();
+            const auto& stored = f.processor.parameters.state;
+            const auto storedAt = [&] (const char* x, const char* y) {
+                return stored.hasProperty (x) && (int) stored.getProperty (x) == window.getX() && (int) stored.getProperty (y) == window.getY();
+            };
+            return peer != nullptr && wek::window_geometry::isWindowViewable (*peer) && wek::window_geometry::isWindowWhereFrameworkHasIt (*peer)
+                   && (storedAt ("wek.settings.expanded.x", "wek.settings.expanded.y") || storedAt ("wek.settings.dock.x", "wek.settings.dock.y"));
+        };
+        ASSERT_TRUE (f.runUntil (placed)) << "the settings window's place is not stored once it is on screen: " << f.seen();
+        const auto placedAt = window.getPosition();
         auto& content = window.getContent();
         auto& viewport = f.editor->getSettingsPanel().panelViewport;
         content.showAboutPage();
@@ -243,6 +283,7 @@ TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
             ASSERT_FALSE (window.isVisible());
         }
         const auto state = f.stateText();
+        PositionWrites writes (f.processor.parameters.state);
 
         f.host.setVisible (false);
         ASSERT_TRUE (f.runUntil ([&] { return f.editor->isHiddenByHost(); })) << "the editor never sees its window hidden: " << f.seen();
@@ -266,7 +307,12 @@ TEST (EditorInHiddenHost, TheSettingsWindowRestsWithTheHiddenEditor)
         EXPECT_TRUE (window.isOnDesktop());
         EXPECT_GT (f.registeredTimersRunning(), 0) << f.seen();
         EXPECT_TRUE (desktopMousePollRuns()) << f.seen();
-        EXPECT_EQ (window.getBounds(), bounds);
+        // A window manager may show it a moment after the framework did.
+        EXPECT_TRUE (f.runUntil ([&] { return placed() && window.getBounds() == bounds; }))
+            << "the settings window does not come back where it was: " << window.getBounds().toString() << " against "
+            << bounds.toString() << ", " << f.seen();
+        EXPECT_EQ (window.getPosition(), placedAt);
+        EXPECT_EQ (writes.seen, "") << "a place the window only passed through on its way back was stored";
         EXPECT_EQ (content.getCurrentPage(), page);
         EXPECT_EQ (viewport.getViewPosition(), scrolled);
         EXPECT_EQ (f.editor->getSettingsPanel().searchBox.getInput().getText(), searchText);

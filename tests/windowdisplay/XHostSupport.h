@@ -19,6 +19,10 @@ constexpr int xKeyPressEvent = KeyPress;
 #undef KeyPress // an X event type; the tests use the framework class of that name
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
@@ -172,6 +176,152 @@ struct XWindowManager
     Display* display;
     pid_t pid = 0;
     bool running = false;
+};
+
+/** A window manager that places a window late: asked to show a top-level window, it takes the
+    window into a frame of its own at the screen's corner, shows the window inside the still hidden
+    frame, and only after holdMs moves the frame to where the window asked to be, tells the window
+    so (the synthetic configure event every window manager sends) and shows the frame. A busy
+    window manager (openbox starved of time) leaves the same gap between taking a window and
+    placing it, only for a moment that no test can choose. It runs on a thread of its own with a
+    display connection of its own; started() is false when another window manager runs. */
+struct XLatePlacingWindowManager
+{
+    explicit XLatePlacingWindowManager (int holdMillis = 400) : display (XOpenDisplay (nullptr)), holdMs (holdMillis)
+    {
+        if (display == nullptr)
+            return;
+        const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        XSelectInput (display, DefaultRootWindow (display), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync (display, False);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, DefaultRootWindow (display), &attributes);
+        XSetErrorHandler (previous);
+        // Only one client may redirect the root's requests: it has them when its mask says so.
+        running = (attributes.your_event_mask & SubstructureRedirectMask) != 0;
+        if (running)
+            thread = std::thread ([this] { run(); });
+    }
+    ~XLatePlacingWindowManager()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        if (display != nullptr)
+            XCloseDisplay (display); // the framed windows go back to the root (the save set)
+    }
+    bool started() const { return running; }
+
+private:
+    void run()
+    {
+        while (! stop)
+        {
+            while (XPending (display) > 0)
+            {
+                XEvent event {};
+                XNextEvent (display, &event);
+                handle (event);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    void tellPlaced (Window client, int x, int y, unsigned width, unsigned height)
+    {
+        XEvent told {};
+        told.xconfigure.type = ConfigureNotify;
+        told.xconfigure.display = display;
+        told.xconfigure.event = client;
+        told.xconfigure.window = client;
+        told.xconfigure.x = x;
+        told.xconfigure.y = y;
+        told.xconfigure.width = (int) width;
+        told.xconfigure.height = (int) height;
+        XSendEvent (display, client, False, StructureNotifyMask, &told);
+    }
+
+    void handle (XEvent& event)
+    {
+        if (event.type == MapRequest)
+        {
+            const auto client = event.xmaprequest.window;
+            if (const auto found = frames.find (client); found != frames.end())
+            {
+                XMapWindow (display, client);
+                XMapWindow (display, found->second);
+                XSync (display, False);
+                return;
+            }
+            Window root = 0;
+            int x = 0, y = 0;
+            unsigned width = 0, height = 0, border = 0, depth = 0;
+            if (XGetGeometry (display, client, &root, &x, &y, &width, &height, &border, &depth) == 0)
+                return;
+            const auto frame = XCreateSimpleWindow (display, root, 0, 0, width, height, 0, 0, 0);
+            XSelectInput (display, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+            XAddToSaveSet (display, client);
+            XReparentWindow (display, client, frame, 0, 0);
+            XMapWindow (display, client);
+            XSync (display, False);
+            frames[client] = frame;
+            std::this_thread::sleep_for (std::chrono::milliseconds (holdMs));
+            XMoveWindow (display, frame, x, y);
+            tellPlaced (client, x, y, width, height);
+            XMapWindow (display, frame);
+            XSync (display, False);
+        }
+        else if (event.type == ConfigureRequest)
+        {
+            const auto& request = event.xconfigurerequest;
+            XWindowChanges changes {};
+            changes.x = request.x;
+            changes.y = request.y;
+            changes.width = request.width;
+            changes.height = request.height;
+            changes.border_width = request.border_width;
+            changes.sibling = request.above;
+            changes.stack_mode = request.detail;
+            const auto found = frames.find (request.window);
+            if (found == frames.end())
+            {
+                XConfigureWindow (display, request.window, (unsigned) request.value_mask, &changes);
+            }
+            else
+            {
+                // The frame moves; the window keeps its place in it and takes the size.
+                XConfigureWindow (display, found->second, (unsigned) request.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
+                changes.x = changes.y = 0;
+                XConfigureWindow (display, request.window, (unsigned) request.value_mask & (CWWidth | CWHeight), &changes);
+                Window root = 0;
+                int x = 0, y = 0;
+                unsigned width = 0, height = 0, border = 0, depth = 0;
+                if (XGetGeometry (display, found->second, &root, &x, &y, &width, &height, &border, &depth) != 0)
+                    tellPlaced (request.window, x, y, width, height);
+            }
+            XSync (display, False);
+        }
+        else if (event.type == UnmapNotify)
+        {
+            if (const auto found = frames.find (event.xunmap.window); found != frames.end() && event.xunmap.event == found->second)
+                XUnmapWindow (display, found->second);
+        }
+        else if (event.type == DestroyNotify)
+        {
+            if (const auto found = frames.find (event.xdestroywindow.window); found != frames.end())
+            {
+                XDestroyWindow (display, found->second);
+                frames.erase (found);
+            }
+        }
+    }
+
+    Display* display;
+    const int holdMs;
+    bool running = false;
+    std::atomic<bool> stop { false };
+    std::map<Window, Window> frames; // client -> frame, on the manager's thread only
+    std::thread thread;
 };
 
 /** The user's pointer and keyboard, faked in the server with XTest. */
