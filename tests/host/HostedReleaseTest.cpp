@@ -55,7 +55,10 @@ TEST_P (HostedRelease, WhileTheLargestSizeIsMeasured)
     std::string ended;
     for (int attempt = 0; attempt < 5 && (attempt == 0 || ended == "status 3"); ++attempt)
         ended = wek::test::runChildProcess (command);
-    EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)";
+    EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)"
+                                  << (ended == "status 3" ? "; no run could leave the thread measuring the largest size:"
+                                                            " a release that waits for the measurement ends every run so"
+                                                          : "");
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, HostedRelease, testing::ValuesIn (scenarios),
