@@ -8,10 +8,12 @@
 //   wek_host_release exit-while-left      releases it there and calls exit at once
 //   wek_host_release unload-while-left    releases it there and shuts the framework down, which
 //                                         closes the module while the measurement still runs
-//   wek_host_release after <ms>           creates and prepares an instance, releases it after the
+//   wek_host_release after <ms> [--bundle PATH]
+//                                         creates and prepares an instance, releases it after the
 //                                         wait and prints one line of times in ms (a measuring run):
 //                                         the release's wall-clock time, its CPU time and how long
-//                                         it waited for a core; the rest it was blocked
+//                                         it waited for a core; the rest it was blocked. Another
+//                                         build's bundle is measured the same way
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load or lacks the exports it reads; 3 when the run could not release at the
 // largest size or leave the thread measuring (a new process may); 4 on bad arguments; a signal when a thread of
@@ -95,6 +97,9 @@ CallTimes timeCall (Call&& call)
     return times;
 }
 
+/** The bundle the host loads: this build's, or another build's in a measuring run. */
+juce::String bundlePath { WEK_BUNDLE_PATH };
+
 /** The bundle as the framework scanned it (the scan loads the module and keeps it in the
     framework's cache), with its exported measuring state. */
 struct Bundle
@@ -102,9 +107,9 @@ struct Bundle
     /** Exits with status 2 when the bundle does not load or lacks the exports. */
     Bundle()
     {
-        format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
-        sizeBeingMeasured = reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_size_being_measured"));
-        measuringThreads = reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads"));
+        format.findAllTypesForFile (types, bundlePath);
+        sizeBeingMeasured = reinterpret_cast<Count> (findBundleFunction (bundlePath, "wek_fft_size_being_measured"));
+        measuringThreads = reinterpret_cast<Count> (findBundleFunction (bundlePath, "wek_fft_measuring_threads"));
         if (types.size() != 1 || sizeBeingMeasured == nullptr || measuringThreads == nullptr)
         {
             std::fprintf (stderr, "the bundle does not load as one plug-in that exports its measuring state\n");
@@ -329,8 +334,10 @@ int main (int argc, char** argv)
         return failures == 0 ? 0 : 1;
     }
 
-    if (scenario == "after" && argc == 3)
+    if (scenario == "after" && (argc == 3 || (argc == 5 && std::string (argv[3]) == "--bundle")))
     {
+        if (argc == 5)
+            bundlePath = argv[4];
         const auto waitMs = std::atoi (argv[2]);
         juce::ScopedJuceInitialiser_GUI framework;
         std::optional<Bundle> bundle;
@@ -349,6 +356,6 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::fprintf (stderr, "usage: %s release-at-largest | exit-while-left | unload-while-left | after <ms>\n", argv[0]);
+    std::fprintf (stderr, "usage: %s release-at-largest | exit-while-left | unload-while-left | after <ms> [--bundle PATH]\n", argv[0]);
     return 4;
 }
