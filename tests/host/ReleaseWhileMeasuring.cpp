@@ -187,17 +187,17 @@ double measuringCpuMs()
     return sum;
 }
 
-/** Pumps the host's message loop until the measuring thread measures the largest size or has
-    ended. A size may take long on a machine whose cores are busy: what fails is a measurement
-    that stalls, 20 s in which the thread neither moves to another size nor runs at all. */
-void waitForTheLargestSize (Bundle& bundle)
+/** Pumps the host's message loop until the condition holds, while the measurement moves on. A
+    size may take long on a machine whose cores are busy: what fails is a measurement that stalls,
+    20 s in which its thread neither moves to another size nor runs at all. */
+template <typename Condition>
+void pumpWhileMeasuring (Bundle& bundle, Condition condition)
 {
-    const auto reachedLargest = [&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; };
-    while (! reachedLargest())
+    while (! condition())
     {
         const auto size = bundle.sizeBeingMeasured();
         const auto cpuMs = measuringCpuMs();
-        if (! pumpUntil ([&] { return reachedLargest() || bundle.sizeBeingMeasured() != size || measuringCpuMs() > cpuMs; }))
+        if (! pumpUntil ([&] { return condition() || bundle.sizeBeingMeasured() != size || measuringCpuMs() > cpuMs; }))
         {
             check (false, "the measuring thread moves on: within 20 s it measured no other size and did not run");
             std::fprintf (stderr, "stalled at size %d with %d measuring threads\n", size, bundle.measuringThreads());
@@ -219,7 +219,7 @@ struct ReleaseAtLargest
 ReleaseAtLargest releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 {
     auto plugin = bundle.makeInstance();
-    waitForTheLargestSize (bundle);
+    pumpWhileMeasuring (bundle, [&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; });
     if (bundle.sizeBeingMeasured() != largestSize && bundle.measuringThreads() == 0)
     {
         std::fprintf (stderr, "inconclusive: every size was measured before the instance saw the largest\n");
@@ -267,7 +267,7 @@ int releaseAtLargest()
         if (i == 0)
         {
             std::printf ("instance made while the left size is measured: %.2f ms\n", createMs);
-            check (pumpUntil ([&] { return bundle.measuringThreads() == 0; }), "the measurement ends");
+            pumpWhileMeasuring (bundle, [&] { return bundle.measuringThreads() == 0; });
         }
         const auto reference = timeCall ([&] { instance.reset(); });
         std::printf ("release without measuring: %.2f ms (cpu %.2f, waiting for a core %.2f)\n",
