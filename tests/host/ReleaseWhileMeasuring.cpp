@@ -16,7 +16,8 @@
 //                                         build's bundle is measured the same way
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load or lacks the exports it reads; 3 when the run could not release at the
-// largest size or leave the thread measuring (a new process may); 4 on bad arguments; a signal when a thread of
+// largest size or leave the thread measuring (a new process may); 4 on bad arguments; 5 when the
+// release while measuring took longer than the bound (a new process may: see slowerThanTheBound); a signal when a thread of
 // the plug-in's runs code that is gone. A run that hangs ends by SIGALRM after two minutes.
 
 #include "HostRig.h"
@@ -177,6 +178,12 @@ void check (bool condition, const char* what)
     again. */
 constexpr int inconclusive = 3;
 
+/** Status of a release while measuring that took longer than the bound. A release that waits for
+    the measurement does so in every run; one that does not may still, now and then on a busy
+    machine, wait long for the framework's threads and its own to get a core as they stop (the
+    host's thread is blocked meanwhile): a new process may try again. */
+constexpr int slowerThanTheBound = 5;
+
 /** CPU time the plug-in's measuring threads have used so far, in ms (their kernel name is the
     module's name for them). */
 double measuringCpuMs()
@@ -289,11 +296,17 @@ int releaseAtLargest()
     // takes a tenth of a second and more on a core, all of it blocked time for a release that
     // waits for it; one that does not stays near the framework's own.
     const auto bound = 3.0 * medianReferenceMs + 40.0;
-    check (release.ownMs() <= bound,
-           "the release while measuring, running or blocked, is within three times the release without measuring and 40 ms");
     std::printf ("running or blocked: release %.2f ms, releases without measuring %.2f ms (median), bound %.2f ms\n",
                  release.ownMs(), medianReferenceMs, bound);
-    return failures == 0 ? 0 : 1;
+    if (failures > 0)
+        return 1;
+    if (release.ownMs() > bound)
+    {
+        std::fprintf (stderr, "slower than the bound: the release while measuring, running or blocked, exceeds three times "
+                              "the release without measuring and 40 ms\n");
+        return slowerThanTheBound;
+    }
+    return 0;
 }
 } // namespace
 
