@@ -1,5 +1,6 @@
 #include "offline/Worker.h"
 
+#include "platform/host/ThreadAllocator.h"
 #include "platform/host/ThreadPriority.h"
 
 #include <algorithm>
@@ -222,6 +223,7 @@ void Worker::run()
 {
     juce::Thread::setCurrentThreadName (threadName);
     platform::useWorkerPriorityOnThisThread();
+    platform::claimAllocatorOnThisThread();
     while (waitForWork())
     {
         std::optional<AnalysisRequest> next;
