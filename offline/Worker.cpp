@@ -13,6 +13,12 @@ namespace wek::offline
 Worker::Worker (const juce::String& name, AnalysisFunction analysisFunction, Clock clockToUse)
     : analyse (std::move (analysisFunction)), clock (std::move (clockToUse)), threadName (name)
 {
+}
+
+void Worker::startThreadLocked()
+{
+    if (thread.joinable() || stopping || exitRequested())
+        return;
     try
     {
         thread = std::thread ([this] { run(); });
@@ -83,6 +89,7 @@ void Worker::queueLocked (AnalysisRequest accepted, bool isRetry)
     pendingRequest = std::move (accepted);
     retrying = isRetry;
     progress = 0;
+    startThreadLocked();
     wake();
 }
 
