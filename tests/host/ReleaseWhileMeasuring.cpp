@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -253,6 +254,26 @@ void leaveTheMeasuringThread (Bundle& bundle)
     }
 }
 
+/** A thread of this process that keeps a core busy while it lives, as the measuring thread does
+    while the instance is released at the largest size: a release waits for the framework's threads
+    and its own to get a core as they stop, and on a busy machine they wait longer beside a thread
+    of the same process that runs all the time. The releases without measuring run beside one, so
+    that both are timed under the same demand for cores. */
+class BusyThread
+{
+public:
+    BusyThread() = default;
+    ~BusyThread()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::thread thread { [this] { while (! stop.load (std::memory_order_relaxed)) {} } };
+};
+
 /** Number of reference releases: their median stands for the framework's own release. */
 constexpr int referenceReleases = 3;
 
@@ -264,7 +285,8 @@ int releaseAtLargest()
     const auto release = releaseWhileTheLargestSizeIsMeasured (bundle).times;
 
     // The same release with nothing measured: instances made, prepared and released one at a time
-    // once the measurement has ended, the first of them taking over the plans left measuring.
+    // once the measurement has ended (the first of them taking over the plans left measuring),
+    // each beside a busy thread that stands for the measuring thread's demand for a core.
     std::vector<double> referenceMs;
     for (int i = 0; i < referenceReleases; ++i)
     {
@@ -276,6 +298,8 @@ int releaseAtLargest()
             std::printf ("instance made while the left size is measured: %.2f ms\n", createMs);
             pumpWhileMeasuring (bundle, [&] { return bundle.measuringThreads() == 0; });
         }
+        const BusyThread likeTheMeasurement;
+        pump (50);
         const auto reference = timeCall ([&] { instance.reset(); });
         std::printf ("release without measuring: %.2f ms (cpu %.2f, waiting for a core %.2f)\n",
                      reference.wall, reference.cpu, reference.waitingForCore);
