@@ -1,5 +1,7 @@
 #include "engines/SlopeCompensator.h"
 
+#include "platform/host/ThreadAllocator.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -440,6 +442,7 @@ void SlopeCompensator::processCompletedBlock() noexcept
 //==============================================================================
 void SlopeCompensator::designerLoop()
 {
+    platform::claimAllocatorOnThisThread();
     std::int32_t last = 0; // prepare installed the unit kernel
 
     for (;;)

@@ -1,5 +1,6 @@
 #include "offline/Worker.h"
 
+#include "platform/host/ThreadAllocator.h"
 #include "platform/host/ThreadPriority.h"
 
 #include <algorithm>
@@ -12,6 +13,12 @@ namespace wek::offline
 Worker::Worker (const juce::String& name, AnalysisFunction analysisFunction, Clock clockToUse)
     : analyse (std::move (analysisFunction)), clock (std::move (clockToUse)), threadName (name)
 {
+}
+
+void Worker::startThreadLocked()
+{
+    if (thread.joinable() || stopping || exitRequested())
+        return;
     try
     {
         thread = std::thread ([this] { run(); });
@@ -82,6 +89,7 @@ void Worker::queueLocked (AnalysisRequest accepted, bool isRetry)
     pendingRequest = std::move (accepted);
     retrying = isRetry;
     progress = 0;
+    startThreadLocked();
     wake();
 }
 
@@ -222,6 +230,7 @@ void Worker::run()
 {
     juce::Thread::setCurrentThreadName (threadName);
     platform::useWorkerPriorityOnThisThread();
+    platform::claimAllocatorOnThisThread();
     while (waitForWork())
     {
         std::optional<AnalysisRequest> next;

@@ -63,10 +63,12 @@ public:
     /** Progress after a failure. */
     static constexpr int progressFailed = -1;
 
-    /** [message thread] Stores the name and the function and starts the thread, which runs at a
-        worker's priority (platform::useWorkerPriorityOnThisThread; when no thread can be started,
-        requests are accepted and never run). clock (for tests) replaces the
-        high-resolution millisecond counter. */
+    /** [message thread] Stores the name and the function. The thread starts with the first request
+        queued to it, so that an owner that never asks for an analysis (a host without host files)
+        has no thread to wake and join when it goes; it runs at a worker's priority
+        (platform::useWorkerPriorityOnThisThread; when no thread can be started, requests are
+        accepted and never run). clock (for tests) replaces the high-resolution millisecond
+        counter. */
     Worker (const juce::String& threadName, AnalysisFunction analysisFunction, Clock clock = {});
 
     /** [message thread] Stops the thread, waiting for a running analysis to notice its cancellation
@@ -135,6 +137,8 @@ private:
     /** [any thread] The thread is asked to stop. */
     bool exitRequested() const noexcept { return exitFlag.load(); }
     void queueLocked (AnalysisRequest accepted, bool isRetry);
+    /** Starts the thread unless it runs, has run or is asked to stop. */
+    void startThreadLocked();
     void trimCacheLocked (std::vector<CacheEntry>& evicted);
     double now() const;
 
@@ -158,7 +162,7 @@ private:
     /** Guarded by wakeLock: a wake-up the thread has not yet taken. */
     bool wakePending = false;
     std::atomic<bool> exitFlag { false };
-    /** Started last, after everything it reads exists. */
+    /** Started under lock by the first request queued while not stopping; joined by stop(). */
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Worker)

@@ -46,27 +46,6 @@ double messageThreadCpuSeconds() // the calling thread: the host's message threa
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-/** The CPU clock of a thread of this process given its kernel thread ID. */
-clockid_t cpuClockOf (pid_t tid) { return (clockid_t) ((~(unsigned) tid << 3) | 6u); }
-
-double threadCpuSeconds (pid_t tid)
-{
-    timespec t {};
-    if (tid == 0 || clock_gettime (cpuClockOf (tid), &t) != 0)
-        return 0.0;
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
-
-/** The threads of this process whose kernel name is that, by thread ID. */
-std::set<pid_t> threadsNamed (const juce::String& name)
-{
-    std::set<pid_t> found;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
-            found.insert ((pid_t) entry.getFile().getFileName().getIntValue());
-    return found;
-}
-
 /** The threads measured one by one, found once the plug-in is loaded. */
 struct Threads
 {

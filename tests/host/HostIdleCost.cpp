@@ -78,11 +78,6 @@ long threadVoluntarySwitches()
     return usage.ru_nvcsw;
 }
 
-
-/** The CPU clock of a thread of this process given its kernel thread ID (what
-    pthread_getcpuclockid gives for a thread one holds the handle of). */
-clockid_t cpuClockOf (pid_t tid) { return (clockid_t) ((~(unsigned) tid << 3) | 6u); }
-
 using wek::test::PinkNoise;
 
 /** The host's audio thread: one block of pink noise every block's duration, on a fixed schedule,
@@ -203,7 +198,7 @@ private:
     {
         Sample s;
         s.host = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-        s.plugin = pluginThread != 0 ? cpuSeconds (cpuClockOf (pluginThread)) : 0.0;
+        s.plugin = pluginThread != 0 ? cpuSeconds (wek::host::cpuClockOf (pluginThread)) : 0.0;
         s.audio = audio.cpuSecondsSoFar();
         s.process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         s.wakeups = threadVoluntarySwitches() + (pluginThread != 0 ? wek::host::voluntarySwitchesOf (pluginThread) : 0);

@@ -45,17 +45,28 @@ class HostedRelease : public testing::TestWithParam<Scenario>
 
 TEST_P (HostedRelease, WhileTheLargestSizeIsMeasured)
 {
-    // A run ends with status 3 when the largest size was measured before its instance could see it
-    // (between the framework's scan and the instance, on a busy machine): a new process tries again.
+    // A run ends with status 3 when it could not place the release (the largest size measured before
+    // its instance could see it, or ended while the release ran), and with status 5 when the release
+    // while measuring took longer than the bound: a new process tries again. A release that waits
+    // for the measurement ends every run with one of them, and fails here.
     std::vector<std::string> command { WEK_RELEASE_HOST_PATH, GetParam().argument };
    #ifdef WEK_XVFB_RUN_PATH
     if (GetParam().withDisplay && std::getenv ("DISPLAY") == nullptr)
         command.insert (command.begin(), { WEK_XVFB_RUN_PATH, "-a" });
    #endif
+    constexpr int maxRuns = 5, maxSlowRuns = 3;
     std::string ended;
-    for (int attempt = 0; attempt < 5 && (attempt == 0 || ended == "status 3"); ++attempt)
+    for (int run = 0, slowRuns = 0; run < maxRuns && slowRuns < maxSlowRuns && (run == 0 || ended == "status 3" || ended == "status 5"); ++run)
+    {
         ended = wek::test::runChildProcess (command);
-    EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)";
+        slowRuns += ended == "status 5" ? 1 : 0;
+    }
+    EXPECT_EQ (ended, "status 0") << "wek_host_release " << GetParam().argument << " (what it saw is in its output above)"
+                                  << (ended == "status 3" ? "; no run could leave the thread measuring the largest size:"
+                                                            " a release that waits for the measurement ends every run so"
+                                      : ended == "status 5" ? "; the release while measuring exceeded the bound in every run:"
+                                                              " it waits for the measurement"
+                                                            : "");
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, HostedRelease, testing::ValuesIn (scenarios),

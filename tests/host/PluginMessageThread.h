@@ -4,9 +4,11 @@
 
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 
 namespace wek::host
 {
@@ -44,6 +46,29 @@ inline pid_t findPluginMessageThread (juce::AudioPluginInstance& plugin)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     clear->removeListener (&listener);
     return listener.tid.load();
+}
+
+/** The CPU clock of a thread of this process given its kernel thread ID (what
+    pthread_getcpuclockid gives for a thread one holds the handle of). */
+inline clockid_t cpuClockOf (pid_t tid) { return (clockid_t) ((~(unsigned) tid << 3) | 6u); }
+
+/** CPU time a thread of this process has used, in seconds; 0 for tid 0 or a thread that has gone. */
+inline double threadCpuSeconds (pid_t tid)
+{
+    timespec t {};
+    if (tid == 0 || clock_gettime (cpuClockOf (tid), &t) != 0)
+        return 0.0;
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** The threads of this process whose kernel name is that, by thread ID. */
+inline std::set<pid_t> threadsNamed (const juce::String& name)
+{
+    std::set<pid_t> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
+            found.insert ((pid_t) entry.getFile().getFileName().getIntValue());
+    return found;
 }
 
 /** Times a thread of this process gave up the processor to wait (each ends in a wake-up), from

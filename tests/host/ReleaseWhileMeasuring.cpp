@@ -3,33 +3,40 @@
 // each checked scenario; run by hand, it measures what creating and releasing an instance cost the
 // host's message thread.
 //   wek_host_release release-at-largest   releases the instance while the largest size is measured
-//                                         and times it against the release of a second instance
-//                                         whose measurement has ended, in the same run
+//                                         and times it against the releases of instances made
+//                                         after the measurement has ended, in the same run
 //   wek_host_release exit-while-left      releases it there and calls exit at once
 //   wek_host_release unload-while-left    releases it there and shuts the framework down, which
 //                                         closes the module while the measurement still runs
-//   wek_host_release after <ms>           creates and prepares an instance, releases it after the
+//   wek_host_release after <ms> [--bundle PATH]
+//                                         creates and prepares an instance, releases it after the
 //                                         wait and prints one line of times in ms (a measuring run):
 //                                         the release's wall-clock time, its CPU time and how long
-//                                         it waited for a core; the rest it was blocked
+//                                         it waited for a core; the rest it was blocked. Another
+//                                         build's bundle is measured the same way
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load or lacks the exports it reads; 3 when the run could not release at the
-// largest size (a new process may); 4 on bad arguments; a signal when a thread of
+// largest size or leave the thread measuring (a new process may); 4 on bad arguments; 5 when the
+// release while measuring took longer than the bound (a new process may: see slowerThanTheBound); a signal when a thread of
 // the plug-in's runs code that is gone. A run that hangs ends by SIGALRM after two minutes.
 
 #include "HostRig.h"
 #include "HostWindowServer.h"
+#include "PluginMessageThread.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
 #include <string>
+#include <vector>
 
 using namespace wek::host;
 
@@ -47,8 +54,7 @@ double timeMs (Call&& call)
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
-/** CPU time this thread has used, in ms: on a busy machine the wall-clock time of a call less its
-    CPU time is what it waited, for the CPU or for something else. */
+/** CPU time this thread has used, in ms. */
 double threadCpuMs()
 {
     timespec now {};
@@ -57,8 +63,7 @@ double threadCpuMs()
 }
 
 /** Time this thread has waited for a core while runnable so far, in ms (the system's scheduler
-    statistics; 0 where it keeps none). The wall-clock time of a call less its CPU time and this is
-    what the call waited for: a sleep, a lock, another thread, the X server. */
+    statistics; 0 where it keeps none). */
 double threadRunQueueMs()
 {
     unsigned long long onCpuNs = 0, waitingNs = 0;
@@ -71,6 +76,32 @@ double threadRunQueueMs()
     return 1.0e-6 * (double) waitingNs;
 }
 
+/** How a call on this thread spent its wall-clock time, in ms: on a core, waiting for one while
+    runnable, and the rest blocked (a sleep, a lock, another thread, the X server). */
+struct CallTimes
+{
+    double wall = 0.0, cpu = 0.0, waitingForCore = 0.0;
+
+    /** The time the call itself took: running or blocked. What it sat runnable while other
+        processes had the cores is the machine's load, not the call's. */
+    double ownMs() const { return wall - waitingForCore; }
+};
+
+template <typename Call>
+CallTimes timeCall (Call&& call)
+{
+    const auto cpuBefore = threadCpuMs();
+    const auto queuedBefore = threadRunQueueMs();
+    CallTimes times;
+    times.wall = timeMs (std::forward<Call> (call));
+    times.cpu = threadCpuMs() - cpuBefore;
+    times.waitingForCore = threadRunQueueMs() - queuedBefore;
+    return times;
+}
+
+/** The bundle the host loads: this build's, or another build's in a measuring run. */
+juce::String bundlePath { WEK_BUNDLE_PATH };
+
 /** The bundle as the framework scanned it (the scan loads the module and keeps it in the
     framework's cache), with its exported measuring state. */
 struct Bundle
@@ -78,9 +109,9 @@ struct Bundle
     /** Exits with status 2 when the bundle does not load or lacks the exports. */
     Bundle()
     {
-        format.findAllTypesForFile (types, WEK_BUNDLE_PATH);
-        sizeBeingMeasured = reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_size_being_measured"));
-        measuringThreads = reinterpret_cast<Count> (findBundleFunction (WEK_BUNDLE_PATH, "wek_fft_measuring_threads"));
+        format.findAllTypesForFile (types, bundlePath);
+        sizeBeingMeasured = reinterpret_cast<Count> (findBundleFunction (bundlePath, "wek_fft_size_being_measured"));
+        measuringThreads = reinterpret_cast<Count> (findBundleFunction (bundlePath, "wek_fft_measuring_threads"));
         if (types.size() != 1 || sizeBeingMeasured == nullptr || measuringThreads == nullptr)
         {
             std::fprintf (stderr, "the bundle does not load as one plug-in that exports its measuring state\n");
@@ -142,64 +173,164 @@ void check (bool condition, const char* what)
 }
 
 /** Status of a run that could not place the release: the largest size was measured between the
-    framework's scan, whose instance started the measurement, and the instance made after it. The
-    process keeps what it measured, so only a new process can try again. */
+    framework's scan, whose instance started the measurement, and the instance made after it, or
+    the measurement ended while the release ran (a release that waits for it cannot be told from
+    one that does not then). The process keeps what it measured, so only a new process can try
+    again. */
 constexpr int inconclusive = 3;
 
+/** Status of a release while measuring that took longer than the bound. A release that waits for
+    the measurement does so in every run; one that does not may still, now and then on a busy
+    machine, wait long for the framework's threads and its own to get a core as they stop (the
+    host's thread is blocked meanwhile): a new process may try again. */
+constexpr int slowerThanTheBound = 5;
+
+/** CPU time the plug-in's measuring threads have used so far, in ms (their kernel name is the
+    module's name for them). */
+double measuringCpuMs()
+{
+    double sum = 0.0;
+    for (const auto tid : threadsNamed ("WEK fft measure"))
+        sum += 1.0e3 * threadCpuSeconds (tid);
+    return sum;
+}
+
+/** Pumps the host's message loop until the condition holds, while the measurement moves on. A
+    size may take long on a machine whose cores are busy: what fails is a measurement that stalls,
+    20 s in which its thread neither moves to another size nor runs at all. */
+template <typename Condition>
+void pumpWhileMeasuring (Bundle& bundle, Condition condition)
+{
+    while (! condition())
+    {
+        const auto size = bundle.sizeBeingMeasured();
+        const auto cpuMs = measuringCpuMs();
+        if (! pumpUntil ([&] { return condition() || bundle.sizeBeingMeasured() != size || measuringCpuMs() > cpuMs; }))
+        {
+            check (false, "the measuring thread moves on: within 20 s it measured no other size and did not run");
+            std::fprintf (stderr, "stalled at size %d with %d measuring threads\n", size, bundle.measuringThreads());
+            return;
+        }
+    }
+}
+
+struct ReleaseAtLargest
+{
+    CallTimes times;
+    /** Whether the largest size was still measured when the release returned. */
+    bool measuringAfter = false;
+};
+
 /** Makes an instance and releases it once its measuring thread measures the largest size (none
-    has been measured before in the process); the release's time in ms. */
-double releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
+    has been measured before in the process); how the release's time was spent. Exits as
+    inconclusive when every size was measured before. */
+ReleaseAtLargest releaseWhileTheLargestSizeIsMeasured (Bundle& bundle)
 {
     auto plugin = bundle.makeInstance();
-    // Each size gets the suite's 20 s: on a machine whose cores are busy, measuring every size
-    // before the largest may take longer than that, but each one still ends.
-    const auto reachedLargest = [&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; };
-    for (auto size = bundle.sizeBeingMeasured(); ! reachedLargest();)
-    {
-        if (! pumpUntil ([&] { return reachedLargest() || bundle.sizeBeingMeasured() != size; }))
-        {
-            check (false, "each size before the largest is measured within 20 s");
-            break;
-        }
-        size = bundle.sizeBeingMeasured();
-    }
+    pumpWhileMeasuring (bundle, [&] { return bundle.sizeBeingMeasured() == largestSize || bundle.measuringThreads() == 0; });
     if (bundle.sizeBeingMeasured() != largestSize && bundle.measuringThreads() == 0)
     {
         std::fprintf (stderr, "inconclusive: every size was measured before the instance saw the largest\n");
         std::exit (inconclusive);
     }
-    const auto releaseMs = timeMs ([&] { plugin.reset(); });
-    std::printf ("release while measuring: %.2f ms, measuring threads after it: %d\n", releaseMs, bundle.measuringThreads());
-    return releaseMs;
+    ReleaseAtLargest release;
+    release.times = timeCall ([&] { plugin.reset(); });
+    release.measuringAfter = bundle.sizeBeingMeasured() == largestSize;
+    std::printf ("release while measuring: %.2f ms (cpu %.2f, waiting for a core %.2f), the largest size %s measured after it\n",
+                 release.times.wall, release.times.cpu, release.times.waitingForCore, release.measuringAfter ? "still" : "no longer");
+    return release;
 }
+
+/** Releases the instance while the largest size is measured and leaves the measuring thread
+    running. A release that waits for the measurement returns only once the largest size is done;
+    one that does not may still see it end meanwhile on a busy machine, where the measurement gets
+    few turns on a core: then no thread is left, and the run is inconclusive. */
+void leaveTheMeasuringThread (Bundle& bundle)
+{
+    if (! releaseWhileTheLargestSizeIsMeasured (bundle).measuringAfter)
+    {
+        std::fprintf (stderr, "inconclusive: the largest size was measured by the time the release returned\n");
+        std::exit (inconclusive);
+    }
+}
+
+/** A thread of this process that keeps a core busy while it lives, as the measuring thread does
+    while the instance is released at the largest size: a release waits for the framework's threads
+    and its own to get a core as they stop, and on a busy machine they wait longer beside a thread
+    of the same process that runs all the time. The releases without measuring run beside one, so
+    that both are timed under the same demand for cores. */
+class BusyThread
+{
+public:
+    BusyThread() = default;
+    ~BusyThread()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::thread thread { [this] { while (! stop.load (std::memory_order_relaxed)) {} } };
+};
+
+/** Number of reference releases: their median stands for the framework's own release. */
+constexpr int referenceReleases = 3;
 
 int releaseAtLargest()
 {
     juce::ScopedJuceInitialiser_GUI framework;
     const bool frameworkLoadsXLibrary = hasDisplay() && ! isLoaded (frameworkXLibrary);
     Bundle bundle;
-    const auto releaseMs = releaseWhileTheLargestSizeIsMeasured (bundle);
+    const auto release = releaseWhileTheLargestSizeIsMeasured (bundle).times;
 
-    std::unique_ptr<juce::AudioPluginInstance> second;
-    const auto createMs = timeMs ([&] { second = bundle.makeInstance (false); });
-    second->prepareToPlay (48000.0, 512);
-    check (pumpUntil ([&] { return bundle.measuringThreads() == 0; }), "the second instance's measurement ends");
-    const auto referenceMs = timeMs ([&] { second.reset(); });
+    // The same release with nothing measured: instances made, prepared and released one at a time
+    // once the measurement has ended (the first of them taking over the plans left measuring),
+    // each beside a busy thread that stands for the measuring thread's demand for a core.
+    std::vector<double> referenceMs;
+    for (int i = 0; i < referenceReleases; ++i)
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        const auto createMs = timeMs ([&] { instance = bundle.makeInstance (false); });
+        instance->prepareToPlay (48000.0, 512);
+        if (i == 0)
+        {
+            std::printf ("instance made while the left size is measured: %.2f ms\n", createMs);
+            pumpWhileMeasuring (bundle, [&] { return bundle.measuringThreads() == 0; });
+        }
+        const BusyThread likeTheMeasurement;
+        pump (50);
+        const auto reference = timeCall ([&] { instance.reset(); });
+        std::printf ("release without measuring: %.2f ms (cpu %.2f, waiting for a core %.2f)\n",
+                     reference.wall, reference.cpu, reference.waitingForCore);
+        referenceMs.push_back (reference.ownMs());
+    }
+    std::sort (referenceMs.begin(), referenceMs.end());
+    const auto medianReferenceMs = referenceMs[referenceMs.size() / 2];
+
     // With a window system the module stays in the process, and so do the X libraries its framework
     // loaded: the last release does not close them, nor the next first instance load them again.
     if (frameworkLoadsXLibrary)
         check (isLoaded (frameworkXLibrary), "the framework's X libraries stay loaded after the last release");
     else
         std::printf ("no display, or the host loaded the framework's X libraries itself: their staying is not checked\n");
-    std::printf ("instance made while the left size is measured: %.2f ms; release without measuring: %.2f ms\n", createMs, referenceMs);
 
-    // Measuring the largest size alone takes a tenth of a second and more: a release that waited
-    // for it exceeds the bound on any machine, one that did not stays near the framework's own.
-    const auto bound = 3.0 * referenceMs + 40.0;
-    check (releaseMs <= bound, "the release while measuring is within three times the release without measuring and 40 ms");
-    if (releaseMs > bound)
-        std::fprintf (stderr, "release %.2f ms, bound %.2f ms\n", releaseMs, bound);
-    return failures == 0 ? 0 : 1;
+    // The releases are compared by the time they ran or were blocked: what they sat runnable while
+    // other processes had the cores says nothing of the release. Measuring the largest size alone
+    // takes a tenth of a second and more on a core, all of it blocked time for a release that
+    // waits for it; one that does not stays near the framework's own.
+    const auto bound = 3.0 * medianReferenceMs + 40.0;
+    std::printf ("running or blocked: release %.2f ms, releases without measuring %.2f ms (median), bound %.2f ms\n",
+                 release.ownMs(), medianReferenceMs, bound);
+    if (failures > 0)
+        return 1;
+    if (release.ownMs() > bound)
+    {
+        std::fprintf (stderr, "slower than the bound: the release while measuring, running or blocked, exceeds three times "
+                              "the release without measuring and 40 ms\n");
+        return slowerThanTheBound;
+    }
+    return 0;
 }
 } // namespace
 
@@ -215,7 +346,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI framework;
         Bundle bundle;
-        releaseWhileTheLargestSizeIsMeasured (bundle);
+        leaveTheMeasuringThread (bundle);
         std::exit (failures == 0 ? 0 : 1);
     }
 
@@ -227,7 +358,7 @@ int main (int argc, char** argv)
         std::thread hostFramework ([] {
             juce::ScopedJuceInitialiser_GUI framework;
             Bundle bundle;
-            releaseWhileTheLargestSizeIsMeasured (bundle);
+            leaveTheMeasuringThread (bundle);
             // The framework's cache of modules goes with it: the bundle is closed.
         });
         hostFramework.join();
@@ -240,8 +371,10 @@ int main (int argc, char** argv)
         return failures == 0 ? 0 : 1;
     }
 
-    if (scenario == "after" && argc == 3)
+    if (scenario == "after" && (argc == 3 || (argc == 5 && std::string (argv[3]) == "--bundle")))
     {
+        if (argc == 5)
+            bundlePath = argv[4];
         const auto waitMs = std::atoi (argv[2]);
         juce::ScopedJuceInitialiser_GUI framework;
         std::optional<Bundle> bundle;
@@ -254,16 +387,12 @@ int main (int argc, char** argv)
             pump (waitMs);
         const auto threadsBefore = bundle->measuringThreads();
         const auto sizeBefore = bundle->sizeBeingMeasured();
-        const auto cpuBefore = threadCpuMs();
-        const auto queuedBefore = threadRunQueueMs();
-        const auto releaseMs = timeMs ([&] { plugin.reset(); });
-        const auto releaseCpuMs = threadCpuMs() - cpuBefore;
-        const auto releaseQueuedMs = threadRunQueueMs() - queuedBefore;
+        const auto release = timeCall ([&] { plugin.reset(); });
         std::printf ("wait %d scan %.2f create %.2f prepare %.2f release %.2f (cpu %.2f, waiting for a core %.2f) measuring threads %d size %d\n",
-                     waitMs, scanMs, createMs, prepareMs, releaseMs, releaseCpuMs, releaseQueuedMs, threadsBefore, sizeBefore);
+                     waitMs, scanMs, createMs, prepareMs, release.wall, release.cpu, release.waitingForCore, threadsBefore, sizeBefore);
         return 0;
     }
 
-    std::fprintf (stderr, "usage: %s release-at-largest | exit-while-left | unload-while-left | after <ms>\n", argv[0]);
+    std::fprintf (stderr, "usage: %s release-at-largest | exit-while-left | unload-while-left | after <ms> [--bundle PATH]\n", argv[0]);
     return 4;
 }

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
@@ -406,6 +409,48 @@ TEST (WorkerConcurrency, DestructionStopsARunningAnalysis)
 }
 
 #if defined(__linux__)
+namespace
+{
+/** The kernel IDs of this process's threads, from the system's list. */
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+        ids.insert (task.path().filename().string());
+    return ids;
+}
+} // namespace
+
+TEST (WorkerConcurrency, TheThreadStartsWithTheFirstRequestSoAnOwnerThatNeverAsksHasNoneToStop)
+{
+    std::atomic<bool> ran { false };
+    const auto before = threadIds();
+    ASSERT_FALSE (before.empty()) << "this process's thread list cannot be read";
+    auto worker = std::make_unique<Worker> ("WEK Test Analysis",
+                                            [&] (const AnalysisRequest&, const Worker::CancellationTest&, const Worker::ProgressSink&)
+                                                -> std::shared_ptr<AnalysisResult>
+                                            {
+                                                ran.store (true);
+                                                return nullptr;
+                                            });
+    for (const auto& id : threadIds())
+        EXPECT_TRUE (before.count (id) == 1) << "thread " << id << " started before any request";
+
+    worker->request (withColumns (100), false);
+    EXPECT_TRUE (eventually ([&] { return ran.load(); })) << "the first request starts the thread and runs";
+    worker.reset();
+
+    // Stopped before any request, it starts none for later ones either.
+    Worker stopped ("WEK Test Analysis", [&] (const AnalysisRequest&, const Worker::CancellationTest&, const Worker::ProgressSink&)
+                                             -> std::shared_ptr<AnalysisResult> { return nullptr; });
+    const auto beforeStopped = threadIds();
+    stopped.requestStop();
+    stopped.request (withColumns (100), false);
+    for (const auto& id : threadIds())
+        EXPECT_TRUE (beforeStopped.count (id) == 1) << "thread " << id << " started for a worker asked to stop";
+}
+
 // A host may make the plug-in on a thread of its own scheduling (idle, batch, realtime): the
 // worker's thread, which would inherit it, runs its analyses under the normal policy whatever its
 // creator used.
