@@ -52,10 +52,18 @@ namespace
 {
 /** Moves the focus on Tab as usual but names no component to focus when the window is asked to
     take the focus: a click on the window, or the window system's focus arriving, then leaves it
-    where it is instead of handing it to the first field. */
+    where it is instead of handing it to the first field. Being asked is the one sign the
+    framework gives of the window system's focus arriving with nothing here to take it (as when a
+    window manager focuses the window a while after it was shown): the keys go back to the host. */
 struct NoDefaultFocusTraverser final : juce::KeyboardFocusTraverser
 {
-    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+    explicit NoDefaultFocusTraverser (platform::HostKeyFocus& k) : keys (k) {}
+    juce::Component* getDefaultComponent (juce::Component*) override
+    {
+        keys.focusArrived();
+        return nullptr;
+    }
+    platform::HostKeyFocus& keys;
 };
 } // namespace
 
@@ -63,7 +71,7 @@ std::unique_ptr<juce::ComponentTraverser> HostShortcutDocumentWindow::createKeyb
 {
     if (platform::HostKeyFocus::takesFocusItself())
         return juce::DocumentWindow::createKeyboardFocusTraverser();
-    return std::make_unique<NoDefaultFocusTraverser>();
+    return std::make_unique<NoDefaultFocusTraverser> (hostKeyFocus);
 }
 
 void HostShortcutDocumentWindow::globalFocusChanged (juce::Component*)

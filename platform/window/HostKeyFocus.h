@@ -63,6 +63,12 @@ public:
     /** Checks again where the keys should go, after the keyboard focus changed inside the window. */
     void update();
 
+    /** The window system's keyboard focus came to the window (or a click did) and nothing in it
+        is to take it (the framework asked the window for a component to focus, and none was
+        named): the keys go back to where they came from once the event has been handled. A
+        window manager may focus a window it maps long after it was shown, when it is busy. */
+    void focusArrived();
+
     /** Call just before the window is shown or brought to the front. A window manager may give
         the window the keyboard focus for that, at once or a moment later (on X11 the framework's
         raise is an activation request); the keys go back to where they are now, as after a click. */

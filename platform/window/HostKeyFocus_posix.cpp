@@ -166,6 +166,15 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
         watchFocusFor (showWatchMs);
     }
 
+    /** The window system's focus came to the window with nothing in it to take it: decided once
+        the focus event has been handled everywhere (a type-in the framework focuses meanwhile
+        keeps it). */
+    void focusArrived()
+    {
+        handBackDue = true;
+        triggerAsyncUpdate();
+    }
+
     /** Hands the focus back (handBack) every showWatchIntervalMs for the given time from now. */
     void watchFocusFor (int ms)
     {
@@ -407,6 +416,7 @@ void HostKeyFocus::giveKeysTo (juce::Component& field)
 }
 
 void HostKeyFocus::update() { tracker->handBack(); }
+void HostKeyFocus::focusArrived() { tracker->focusArrived(); }
 void HostKeyFocus::aboutToShow() { tracker->aboutToShow(); }
 int HostKeyFocus::pointerWatchCount() noexcept { return pointerWatches(); }
 } // namespace wek::platform

@@ -18,6 +18,7 @@ bool HostKeyFocus::takesFocusItself() noexcept { return true; }
 
 void HostKeyFocus::giveKeysTo (juce::Component& field) { field.grabKeyboardFocus(); }
 void HostKeyFocus::update() {}
+void HostKeyFocus::focusArrived() {}
 void HostKeyFocus::aboutToShow() {}
 int HostKeyFocus::pointerWatchCount() noexcept { return 0; }
 } // namespace wek::platform

@@ -300,4 +300,39 @@ TEST (EditorKeysInHost, AFocusBetweenClientsIsNotTakenForTheHosts)
         }
     }
 }
+
+/** Lets the framework run for a while (at least the given time). */
+void runFor (wek::test::XTestUser& user, double ms)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+    user.settle ([&] { return juce::Time::getMillisecondCounterHiRes() >= until; });
+}
+
+// A window manager focuses a window it maps in its own time: a busy one may do it seconds after
+// the settings window was shown, and may focus it again later (after a raise, when a window above
+// goes). The test gives the settings window the focus long after the show, as such a manager would,
+// and again after that: nothing in the window takes it, and the keys go back to the host each time.
+TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack)
+{
+    WEK_REQUIRE_DISPLAY();
+    forEachDisplayAndHost ([] (HostFocus how) {
+        EditorInHostRig f (how);
+        ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+        ASSERT_TRUE (f.hostTakesFocus());
+        ASSERT_TRUE (f.clickSettingsButton (true));
+        ASSERT_TRUE (f.hostGetsSpace());
+        const auto settingsWindow = EditorInHostRig::windowOf (*f.editor->getSettingsWindow());
+        ASSERT_NE (settingsWindow, 0u);
+        for (int late = 1; late <= 2; ++late)
+        {
+            SCOPED_TRACE ("focused late, " + std::to_string (late));
+            runFor (f.user, 3000.0);
+            XSetInputFocus (f.user.display, settingsWindow, RevertToParent, CurrentTime);
+            XSync (f.user.display, False);
+            ASSERT_TRUE (f.hostGetsSpace());
+        }
+        ASSERT_TRUE (f.clickSettingsButton (false));
+        ASSERT_TRUE (f.hostGetsSpace());
+    });
+}
 } // namespace
