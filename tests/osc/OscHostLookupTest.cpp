@@ -62,6 +62,19 @@ private:
     bool released = false;
 };
 
+/** Waits until the resolver has been called the given number of times: a worker past its
+    deadline may not have run yet on a busy machine. */
+bool waitForCalls (const BlockingResolver& blocking, int count)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (blocking.calls.load() >= count)
+            return blocking.calls.load() == count;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return false;
+}
+
 bool waitForNoStragglers()
 {
     for (int i = 0; i < 2000; ++i)
@@ -90,9 +103,9 @@ TEST (OscHostLookup, ALookupPastTheDeadlineRefusesTheHostWithoutWaitingForIt)
     BlockingResolver blocking;
     const OscHostLookup slow (blocking.resolver(), 200);
     EXPECT_TRUE (slow.resolve ("never.answers").isEmpty());
-    EXPECT_EQ (blocking.calls.load(), 1);
     EXPECT_EQ (blocking.returned.load(), 0) << "the caller waited for the resolver";
     EXPECT_EQ (OscHostLookup::getStragglerCount(), 1);
+    EXPECT_TRUE (waitForCalls (blocking, 1)) << blocking.calls.load() << " calls";
 
     blocking.release();
     EXPECT_TRUE (waitForNoStragglers());
@@ -106,13 +119,16 @@ TEST (OscHostLookup, RunningStragglersLimitNewLookups)
     const OscHostLookup slow (blocking.resolver(), 50);
     for (int i = 0; i < OscHostLookup::maxStragglers; ++i)
         EXPECT_TRUE (slow.resolve ("never.answers").isEmpty());
-    ASSERT_EQ (blocking.calls.load(), OscHostLookup::maxStragglers);
+    ASSERT_EQ (OscHostLookup::getStragglerCount(), OscHostLookup::maxStragglers);
+    ASSERT_TRUE (waitForCalls (blocking, OscHostLookup::maxStragglers)) << blocking.calls.load() << " calls";
 
     EXPECT_TRUE (slow.resolve ("never.answers").isEmpty());
-    EXPECT_EQ (blocking.calls.load(), OscHostLookup::maxStragglers) << "a lookup started past the limit";
+    EXPECT_EQ (OscHostLookup::getStragglerCount(), OscHostLookup::maxStragglers) << "a lookup started past the limit";
 
+    // A lookup started past the limit would have called the resolver before its worker ended.
     blocking.release();
     ASSERT_TRUE (waitForNoStragglers());
+    EXPECT_EQ (blocking.calls.load(), OscHostLookup::maxStragglers) << "a lookup started past the limit";
     EXPECT_EQ (slow.resolve ("answers.now").joinIntoString (" "), "127.0.0.1");
 }
 
