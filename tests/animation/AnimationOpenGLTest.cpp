@@ -311,10 +311,10 @@ TEST (AnimationOnDisplay, TheArtworkPaintsThroughTheContextOfItsOverlay)
     const auto plain = artwork.createComponentSnapshot (artwork.getLocalBounds());
     EXPECT_EQ (shareNotBackground (plain), 0.0);
 
-    // The time runs while the overlay shows.
+    // The time runs while the overlay shows (its frames come when a busy machine gets to them).
     const auto before = artwork.getTimeSeconds();
-    wek::test::pump (300);
-    EXPECT_GT (artwork.getTimeSeconds(), before + 0.1);
+    EXPECT_TRUE (wek::test::pumpUntil ([&] { return artwork.getTimeSeconds() > before + 0.1; }))
+        << "the time stays at " << artwork.getTimeSeconds() << " s from " << before << " s";
 
     // Hiding detaches the context and ends its render thread's native context.
     shown.overlay->setActive (false);
