@@ -32,13 +32,20 @@ PluginProcessor::PluginProcessor()
     addListener (&heldValueAnnouncer);
     heldValueAnnouncements = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
     openGestures = std::vector<std::atomic<int>> ((size_t) getParameters().size());
-    toldValues = std::vector<std::atomic<float>> ((size_t) getParameters().size());
-    staleEchoes = std::vector<std::atomic<float>> ((size_t) getParameters().size());
-    arrivingValues = std::vector<std::atomic<float>> ((size_t) getParameters().size());
+    const auto parameterCount = (size_t) getParameters().size();
+    toldValues = std::vector<std::atomic<float>> (parameterCount * toldHistory);
+    toldNext = std::vector<std::uint8_t> (parameterCount, 0);
+    staleEchoes = std::vector<std::atomic<float>> (parameterCount * toldHistory);
+    staleEchoArmed = std::vector<std::atomic<bool>> (parameterCount);
+    arrivingValues = std::vector<std::atomic<float>> (parameterCount);
     for (size_t i = 0; i < toldValues.size(); ++i)
     {
         toldValues[i].store (std::numeric_limits<float>::quiet_NaN());
         staleEchoes[i].store (std::numeric_limits<float>::quiet_NaN());
+    }
+    for (size_t i = 0; i < parameterCount; ++i)
+    {
+        staleEchoArmed[i].store (false);
         arrivingValues[i].store (std::numeric_limits<float>::quiet_NaN());
     }
 

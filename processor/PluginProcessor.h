@@ -384,17 +384,32 @@ private:
         is one mirrorDisplayChoice wrote before the current one, replaced less than
         staleDisplayEchoMs ago: the host handing back what it was told, not a choice. */
     bool isStaleDisplayEcho (int choice) const noexcept;
-    /** [message thread, inside a restore] Arms the stale-echo guard of every parameter whose value
-        told to the host since the previous restore differs from its restored value, and forgets
+    /** [message thread, inside a restore] Arms the stale-echo guard of every parameter with the
+        values told to the host since the previous restore that differ from its restored value, and forgets
         the held-value announcements still pending: the host reads every restored value at the end
         of the restore. */
     void forgetWhatTheRestoreReplaced();
-    /** Per parameter index: the last value the message thread told the host since the last
-        restore, NaN when none. */
+    /** How many of the values told to the host since the last restore are kept per parameter. The
+        host keeps only the latest it heard, but not every value told reaches it: the framework's
+        VST3 wrapper passes on no change made while the host is inside its state call, and a
+        message-thread change made there right before the restore leaves the host with an earlier
+        one. */
+    static constexpr size_t toldHistory = 4;
+    /** [message thread] Remembers a value told to the host (see toldHistory) and disarms the
+        parameter's stale-echo guard: what was told before this change can no longer come back. */
+    void rememberToldValue (size_t parameterIndex, float value) noexcept;
+    /** [any thread] True while the parameter's stale-echo guard is armed with this value. */
+    bool isArmedStaleEcho (size_t parameterIndex, float value) const noexcept;
+    /** Per parameter index, toldHistory entries each: the distinct values the message thread told
+        the host since the last restore, NaN where none. */
     std::vector<std::atomic<float>> toldValues;
-    /** Per parameter index: the value told before the last restore that must not come back, NaN
-        when none. */
+    /** Per parameter index: where its next told value goes in toldValues. [message thread] */
+    std::vector<std::uint8_t> toldNext;
+    /** Per parameter index, toldHistory entries each: the values told before the last restore that
+        must not come back, NaN where none; read only while the guard is armed. */
     std::vector<std::atomic<float>> staleEchoes;
+    /** Per parameter index: its stale-echo guard is armed (set after its staleEchoes are written). */
+    std::vector<std::atomic<bool>> staleEchoArmed;
     /** Per parameter index: the value whose notification runs on a thread other than the message
         thread, NaN when none. */
     std::vector<std::atomic<float>> arrivingValues;

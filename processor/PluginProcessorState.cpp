@@ -165,7 +165,7 @@ std::optional<float> PluginProcessor::settledValue (const juce::AudioProcessorPa
     // value back if it refused it; read again after the marks, a value that was put back meanwhile
     // shows as a change.
     const auto i = (size_t) index;
-    if (value == arrivingValues[i].load() || value == staleEchoes[i].load() || parameter.getValue() != value)
+    if (value == arrivingValues[i].load() || isArmedStaleEcho (i, value) || parameter.getValue() != value)
         return std::nullopt;
     return value;
 }
@@ -183,33 +183,67 @@ void PluginProcessor::announcePendingHeldValues()
 
 bool PluginProcessor::isStaleEchoAfterRestore (int parameterIndex, float newValue) noexcept
 {
-    if (! juce::isPositiveAndBelow (parameterIndex, (int) staleEchoes.size()))
+    if (! juce::isPositiveAndBelow (parameterIndex, (int) staleEchoArmed.size()))
         return false;
 
     const auto i = (size_t) parameterIndex;
     if (wek::isMessageThread())
     {
-        // The wrapper tells the host every change made here; what was told before this change
-        // can no longer come back, since the host keeps only the latest value of a parameter.
-        staleEchoes[i].store (std::numeric_limits<float>::quiet_NaN());
-        toldValues[i].store (newValue);
+        // The wrapper tells the host every change made here (but those made inside the host's
+        // state call), and the host keeps only the latest value of a parameter it heard.
+        rememberToldValue (i, newValue);
         return false;
     }
 
-    // The first value the host hands over after a restore is either the queued one or a newer
-    // one of the host's own, which replaced it in the host's queue.
-    const auto echo = staleEchoes[i].exchange (std::numeric_limits<float>::quiet_NaN());
-    return echo == newValue && juce::Time::getMillisecondCounter() - lastRestoreMs.load() < staleRestoreEchoMs;
+    // The first value the host hands over after a restore is either one it still held queued or a
+    // newer one of the host's own, which replaced it in the host's queue.
+    if (! staleEchoArmed[i].exchange (false))
+        return false;
+    bool told = false;
+    for (size_t k = 0; k < toldHistory; ++k)
+        told = told || staleEchoes[i * toldHistory + k].load() == newValue;
+    return told && juce::Time::getMillisecondCounter() - lastRestoreMs.load() < staleRestoreEchoMs;
+}
+
+void PluginProcessor::rememberToldValue (size_t parameterIndex, float value) noexcept
+{
+    staleEchoArmed[parameterIndex].store (false);
+
+    auto* told = &toldValues[parameterIndex * toldHistory];
+    for (size_t k = 0; k < toldHistory; ++k)
+        if (told[k].load() == value)
+            return;
+    auto& next = toldNext[parameterIndex];
+    told[next].store (value);
+    next = (std::uint8_t) ((next + 1) % toldHistory);
+}
+
+bool PluginProcessor::isArmedStaleEcho (size_t parameterIndex, float value) const noexcept
+{
+    if (! staleEchoArmed[parameterIndex].load())
+        return false;
+    for (size_t k = 0; k < toldHistory; ++k)
+        if (staleEchoes[parameterIndex * toldHistory + k].load() == value)
+            return true;
+    return false;
 }
 
 void PluginProcessor::forgetWhatTheRestoreReplaced()
 {
     const auto& all = getParameters();
-    for (size_t i = 0; i < toldValues.size(); ++i)
+    for (size_t i = 0; i < staleEchoArmed.size(); ++i)
     {
-        const auto told = toldValues[i].exchange (std::numeric_limits<float>::quiet_NaN());
-        const bool stale = std::isfinite (told) && told != all[(int) i]->getValue();
-        staleEchoes[i].store (stale ? told : std::numeric_limits<float>::quiet_NaN());
+        const auto restored = all[(int) i]->getValue();
+        bool armed = false;
+        for (size_t k = 0; k < toldHistory; ++k)
+        {
+            const auto told = toldValues[i * toldHistory + k].exchange (std::numeric_limits<float>::quiet_NaN());
+            const bool stale = std::isfinite (told) && told != restored;
+            staleEchoes[i * toldHistory + k].store (stale ? told : std::numeric_limits<float>::quiet_NaN());
+            armed = armed || stale;
+        }
+        toldNext[i] = 0;
+        staleEchoArmed[i].store (armed);
         heldValueAnnouncements[i].store (false);
     }
     heldValueAnnouncementPending.store (false);

@@ -300,22 +300,27 @@ TEST (Listener, AValueToldBeforeARestoreThatTheHostHandsBackAfterItIsRefused)
 {
     // A host that queues what the plug-in tells it off its own message thread (the framework's VST3
     // host does) hands a value back later, possibly after a restore it ran in between. The first
-    // value the host hands over after the restore is refused when it is the one told before it.
+    // value the host hands over after the restore is refused when it is one told before it: not
+    // only the last, since the framework's VST3 wrapper passes on no change made while the host is
+    // inside its state call, and the host may still hold an earlier one.
     struct Case
     {
         const char* name;
         const char* id;
         float toldPlain;
+        float laterPlain;        // told after it, before the restore (0: nothing)
         bool hostMovesFirst;     // the host's own different value comes before the old one
         bool toldAgainAfter;     // the message thread tells the host the old value again after the restore
         bool refused;
     };
-    const std::array<Case, 5> cases { {
-        { "continuous, handed back", "scop/time", 500.0f, false, false, true },
-        { "stepped, handed back", "unit/main/dock-count", 12.0f, false, false, true },
-        { "the host moved it first", "scop/time", 500.0f, true, false, false },
-        { "told again after the restore", "unit/main/dock-count", 12.0f, false, true, false },
-        { "a slot, handed back", "host_slot_01", 0.0f, false, false, true },
+    const std::array<Case, 7> cases { {
+        { "continuous, handed back", "scop/time", 500.0f, 0.0f, false, false, true },
+        { "stepped, handed back", "unit/main/dock-count", 12.0f, 0.0f, false, false, true },
+        { "continuous, an earlier value handed back", "scop/time", 500.0f, 250.0f, false, false, true },
+        { "stepped, an earlier value handed back", "unit/main/dock-count", 12.0f, 9.0f, false, false, true },
+        { "the host moved it first", "scop/time", 500.0f, 0.0f, true, false, false },
+        { "told again after the restore", "unit/main/dock-count", 12.0f, 0.0f, false, true, false },
+        { "a slot, handed back", "host_slot_01", 0.0f, 0.0f, false, false, true },
     } };
 
     for (const auto& c : cases)
@@ -340,6 +345,13 @@ TEST (Listener, AValueToldBeforeARestoreThatTheHostHandsBackAfterItIsRefused)
         p.handleUpdateNowIfNeeded();
         const auto told = target.getValue();
         ASSERT_NE (told, restored);
+        if (c.laterPlain > 0.0f)
+        {
+            setPlain (p, c.id, c.laterPlain);
+            p.handleUpdateNowIfNeeded();
+            ASSERT_NE (target.getValue(), told);
+            ASSERT_NE (target.getValue(), restored);
+        }
         restore (p, saved);
         ASSERT_EQ (target.getValue(), restored);
 
