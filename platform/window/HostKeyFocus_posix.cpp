@@ -203,7 +203,12 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
             syncKeyEvents();
             return;
         }
-        x11::setInputFocus (*hostFocus());
+        // A window manager may focus the window again right after this (a second focus for one
+        // show: the map, then the raise's activation request). Coming before the framework has
+        // read the loss, that focus goes unseen: the framework takes its window for focused all
+        // along and reports no focus arriving. So the focus is looked at again for a while.
+        if (x11::setInputFocus (*hostFocus()))
+            watchFocusFor (showWatchMs);
     }
 
 private:

@@ -335,4 +335,51 @@ TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack
         ASSERT_TRUE (f.hostGetsSpace());
     });
 }
+
+// A window manager may focus a window twice in a row (for its map, then for the raise's activation
+// request). When the second comes right after the keys went back to the host, before the framework
+// has read that its window lost the focus, the framework takes the window for focused all along and
+// reports no new focus. The test focuses the settings window well after its show, lets the
+// framework run one round at a time until the keys are back with the host, and focuses the settings
+// window again at once: the keys still go back to the host.
+TEST (EditorKeysInHost, TheSettingsWindowFocusedAgainAsTheKeysGoBackHandsThemBackAgain)
+{
+    WEK_REQUIRE_DISPLAY();
+    forEachDisplayAndHost ([] (HostFocus how) {
+        EditorInHostRig f (how);
+        ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+        ASSERT_TRUE (f.hostTakesFocus());
+        ASSERT_TRUE (f.clickSettingsButton (true));
+        ASSERT_TRUE (f.hostGetsSpace());
+        const auto settingsWindow = EditorInHostRig::windowOf (*f.editor->getSettingsWindow());
+        ASSERT_NE (settingsWindow, 0u);
+        const auto focusNow = [&] {
+            ::Window focus = None;
+            int revert = 0;
+            XGetInputFocus (f.user.display, &focus, &revert);
+            return focus;
+        };
+        for (int round = 1; round <= 3; ++round)
+        {
+            SCOPED_TRACE ("focused again, " + std::to_string (round));
+            runFor (f.user, 3000.0);
+            XSetInputFocus (f.user.display, settingsWindow, RevertToParent, CurrentTime);
+            XSync (f.user.display, False);
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+            bool handedBack = false;
+            while (! handedBack && juce::Time::getMillisecondCounterHiRes() < deadline)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+                const auto focus = focusNow();
+                handedBack = focus != settingsWindow && focus != None && focus != PointerRoot;
+            }
+            ASSERT_TRUE (handedBack) << "the keys never went back to the host" << f.seen();
+            XSetInputFocus (f.user.display, settingsWindow, RevertToParent, CurrentTime);
+            XSync (f.user.display, False);
+            ASSERT_TRUE (f.hostGetsSpace());
+        }
+        ASSERT_TRUE (f.clickSettingsButton (false));
+        ASSERT_TRUE (f.hostGetsSpace());
+    });
+}
 } // namespace
