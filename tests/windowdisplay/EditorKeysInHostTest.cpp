@@ -308,14 +308,12 @@ void runFor (wek::test::XTestUser& user, double ms)
     user.settle ([&] { return juce::Time::getMillisecondCounterHiRes() >= until; });
 }
 
-// A window manager focuses a window it maps in its own time: a busy one may do it seconds after
-// the settings window was shown, and may focus it again later (after a raise, when a window above
-// goes). The test gives the settings window the focus long after the show, as such a manager would,
-// and again after that: nothing in the window takes it, and the keys go back to the host each time.
-TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack)
+/** On each display for each host kind: opens the settings window with its button while the host
+    has the keys, runs a check with the window's X window, then closes it; the keys are with the
+    host after the opening and after the closing. */
+void withSettingsWindowOpen (const std::function<void (EditorInHostRig&, Window settingsWindow)>& check)
 {
-    WEK_REQUIRE_DISPLAY();
-    forEachDisplayAndHost ([] (HostFocus how) {
+    forEachDisplayAndHost ([&] (HostFocus how) {
         EditorInHostRig f (how);
         ASSERT_TRUE (f.user.available) << "the X server has no XTest";
         ASSERT_TRUE (f.hostTakesFocus());
@@ -323,6 +321,22 @@ TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack
         ASSERT_TRUE (f.hostGetsSpace());
         const auto settingsWindow = EditorInHostRig::windowOf (*f.editor->getSettingsWindow());
         ASSERT_NE (settingsWindow, 0u);
+        check (f, settingsWindow);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_TRUE (f.clickSettingsButton (false));
+        ASSERT_TRUE (f.hostGetsSpace());
+    });
+}
+
+// A window manager focuses a window it maps in its own time: a busy one may do it seconds after
+// the settings window was shown, and may focus it again later (after a raise, when a window above
+// goes). The test gives the settings window the focus long after the show, as such a manager would,
+// and again after that: nothing in the window takes it, and the keys go back to the host each time.
+TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack)
+{
+    WEK_REQUIRE_DISPLAY();
+    withSettingsWindowOpen ([] (EditorInHostRig& f, Window settingsWindow) {
         for (int late = 1; late <= 2; ++late)
         {
             SCOPED_TRACE ("focused late, " + std::to_string (late));
@@ -331,8 +345,6 @@ TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack
             XSync (f.user.display, False);
             ASSERT_TRUE (f.hostGetsSpace());
         }
-        ASSERT_TRUE (f.clickSettingsButton (false));
-        ASSERT_TRUE (f.hostGetsSpace());
     });
 }
 
@@ -345,14 +357,7 @@ TEST (EditorKeysInHost, TheSettingsWindowFocusedLongAfterItsShowHandsTheKeysBack
 TEST (EditorKeysInHost, TheSettingsWindowFocusedAgainAsTheKeysGoBackHandsThemBackAgain)
 {
     WEK_REQUIRE_DISPLAY();
-    forEachDisplayAndHost ([] (HostFocus how) {
-        EditorInHostRig f (how);
-        ASSERT_TRUE (f.user.available) << "the X server has no XTest";
-        ASSERT_TRUE (f.hostTakesFocus());
-        ASSERT_TRUE (f.clickSettingsButton (true));
-        ASSERT_TRUE (f.hostGetsSpace());
-        const auto settingsWindow = EditorInHostRig::windowOf (*f.editor->getSettingsWindow());
-        ASSERT_NE (settingsWindow, 0u);
+    withSettingsWindowOpen ([] (EditorInHostRig& f, Window settingsWindow) {
         const auto focusNow = [&] {
             ::Window focus = None;
             int revert = 0;
@@ -378,8 +383,6 @@ TEST (EditorKeysInHost, TheSettingsWindowFocusedAgainAsTheKeysGoBackHandsThemBac
             XSync (f.user.display, False);
             ASSERT_TRUE (f.hostGetsSpace());
         }
-        ASSERT_TRUE (f.clickSettingsButton (false));
-        ASSERT_TRUE (f.hostGetsSpace());
     });
 }
 } // namespace
