@@ -147,7 +147,7 @@ public:
         return peer == nullptr || isViewable (*peer);
     }
 
-    juce::ModifierKeys modifierKeys() override { return juce::ModifierKeys::getCurrentModifiersRealtime(); }
+    juce::ModifierKeys modifierKeys() override { return window_geometry::heldModifierKeys(); }
 
     juce::Component* componentUnderMouse() override
     {

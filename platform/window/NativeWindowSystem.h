@@ -71,6 +71,13 @@ bool isWindowViewable (juce::ComponentPeer&);
     frame's first place, for a window just shown). On X11 one request to the server. */
 bool isWindowWhereFrameworkHasIt (juce::ComponentPeer&);
 
+/** The modifier keys and mouse buttons the system has held right now, for a poll between events
+    (not as the last mouse event saw them). It leaves alone the framework's record of the held
+    buttons, which its mouse events are measured against: the framework's own realtime query
+    rewrites it, and on X11 a press that a window manager still holds back would then reach a
+    component twice. On X11 one request to the server. */
+juce::ModifierKeys heldModifierKeys();
+
 /** Draws at once what the framework still has to draw in a window. On X11 the framework sends a
     window its images through shared memory and draws nothing more there until the server has said
     it took the last one, so a repaint asked for meanwhile is drawn only on a later frame: this

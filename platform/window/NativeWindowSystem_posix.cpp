@@ -118,6 +118,20 @@ bool isWindowViewable (juce::ComponentPeer& peer)
 #endif
 }
 
+juce::ModifierKeys heldModifierKeys()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Any window of the plug-in does: the answer is the server's, the window only where it asks.
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            if (const auto held = platform::x11::heldModifiers ((platform::x11::WindowId) peer->getNativeHandle()))
+                return *held;
+    return juce::ModifierKeys::currentModifiers;
+#else
+    return juce::ModifierKeys::getCurrentModifiersRealtime();
+#endif
+}
+
 bool isWindowWhereFrameworkHasIt (juce::ComponentPeer& peer)
 {
 #if JUCE_LINUX || JUCE_BSD

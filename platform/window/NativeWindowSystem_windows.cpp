@@ -113,6 +113,20 @@ bool isWindowViewable (juce::ComponentPeer& peer)
     return hwnd != nullptr && IsWindowVisible (hwnd) != FALSE;
 }
 
+juce::ModifierKeys heldModifierKeys()
+{
+    int flags = 0;
+    const std::pair<int, int> held[] = {
+        { VK_SHIFT, juce::ModifierKeys::shiftModifier },          { VK_CONTROL, juce::ModifierKeys::ctrlModifier },
+        { VK_MENU, juce::ModifierKeys::altModifier },             { VK_LBUTTON, juce::ModifierKeys::leftButtonModifier },
+        { VK_MBUTTON, juce::ModifierKeys::middleButtonModifier }, { VK_RBUTTON, juce::ModifierKeys::rightButtonModifier },
+    };
+    for (const auto& [key, modifier] : held)
+        if ((GetAsyncKeyState (key) & 0x8000) != 0)
+            flags |= modifier;
+    return juce::ModifierKeys (flags);
+}
+
 // The framework asks the system for a window's place whenever it moves: it is never behind.
 bool isWindowWhereFrameworkHasIt (juce::ComponentPeer&) { return true; }
 

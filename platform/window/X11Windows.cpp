@@ -74,6 +74,35 @@ std::optional<juce::Point<int>> rootPosition (WindowId window)
     return juce::Point<int> { rootX, rootY };
 }
 
+std::optional<juce::ModifierKeys> heldModifiers (WindowId window)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return std::nullopt;
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    bool read = false;
+    {
+        ScopedErrorTrap trap (ScopedErrorTrap::End::roundTripsOnly);
+        read = x->xQueryPointer (d, (::Window) window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask) != 0;
+    }
+    if (! read)
+        return std::nullopt;
+    wakeForQueuedEvents (d, window);
+    int flags = 0;
+    const std::pair<unsigned int, int> held[] = {
+        { ShiftMask, juce::ModifierKeys::shiftModifier },         { ControlMask, juce::ModifierKeys::ctrlModifier },
+        { Mod1Mask, juce::ModifierKeys::altModifier },            { Button1Mask, juce::ModifierKeys::leftButtonModifier },
+        { Button2Mask, juce::ModifierKeys::middleButtonModifier }, { Button3Mask, juce::ModifierKeys::rightButtonModifier },
+    };
+    for (const auto& [bit, modifier] : held)
+        if ((mask & bit) != 0)
+            flags |= modifier;
+    return juce::ModifierKeys (flags);
+}
+
 void takeSentImages (WindowId window)
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();

@@ -19,6 +19,14 @@ using WindowId = juce::pointer_sized_uint;
     window unmaps that window or one of its ancestors; the framework is not told. */
 bool isViewable (WindowId);
 
+/** The modifier keys and mouse buttons the server has held now, read with the pointer over a
+    window; nothing when it cannot be read. The framework's own realtime query writes the buttons
+    it reads into the record its mouse events are measured against, and has its next pointer event
+    read them again: a press a window manager still holds back (its click-to-focus grab) would
+    reach the window twice, once made up from that record and once when it is passed on. This
+    query leaves that record alone. One round trip. */
+std::optional<juce::ModifierKeys> heldModifiers (WindowId);
+
 /** Where the server has a window: its top-left corner on the root window, in the server's pixels;
     nothing when it cannot be read. */
 std::optional<juce::Point<int>> rootPosition (WindowId);

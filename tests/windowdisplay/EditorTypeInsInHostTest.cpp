@@ -582,6 +582,101 @@ TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickE
     WEK_REQUIRE_DISPLAY();
     forEachDisplayAndHost (typeIntoEveryTypeInOfEveryPage);
 }
+/** Where the framework's last pointer event put the pointer (a move, a drag, a press or a
+    release), in screen pixels, while it exists. */
+struct PointerSeen final : juce::MouseListener
+{
+    PointerSeen() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~PointerSeen() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+    void mouseMove (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+    void mouseDrag (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+    void mouseDown (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+    void mouseUp (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+    std::optional<juce::Point<int>> at;
+};
+
+/** Moves the pointer to a point of the editor without waiting for the framework; returns the
+    point on the screen. */
+juce::Point<int> movePointerTo (EditorInHostRig& f, juce::Point<int> editorPoint)
+{
+    auto* d = f.user.display;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (d, f.editorWindow(), DefaultRootWindow (d), editorPoint.x, editorPoint.y, &x, &y, &child);
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XSync (d, False);
+    return { x, y };
+}
+
+/** A window manager that takes a click in a host's window first and passes it on once it has
+    focused that window (openbox's click-to-focus grab) holds the press while the editor's tick
+    runs, and the tick runs again after the server has the release but before the framework has
+    read the click: the framework gets one press and one release, on the type-in's opener; the
+    type-in opens and takes "12". */
+void clickHeldByWindowManager (HostFocus how)
+{
+    EditorInHostRig f (how);
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    auto& editor = *f.editor;
+    editor.showAnalyzerPage (wek::AnalyzerPage::scope, false);
+    ASSERT_TRUE (f.user.settle ([&] { return editor.getCurrentPage() == wek::AnalyzerPage::scope; })) << f.seen();
+    juce::Label* label = nullptr;
+    for (auto* opener : findTypeIns (editor))
+        if (label == nullptr)
+            label = dynamic_cast<juce::Label*> (opener);
+    ASSERT_NE (label, nullptr) << "the scope page shows no editable label";
+    const auto point = pointOn (editor, *label).value();
+    const auto beside = point + juce::Point<int> (label->getScreenBounds().contains (editor.localPointToGlobal (point) + juce::Point<int> (1, 0)) ? 1 : -1, 0);
+    ASSERT_TRUE (f.moveOnto (point));
+    ASSERT_TRUE (f.hostTakesFocus());
+
+    auto* d = f.user.display;
+    XGrabButton (d, Button1, AnyModifier, f.host->window, False, ButtonPressMask | ButtonReleaseMask, GrabModeSync, GrabModeAsync, None, None);
+    XSync (d, False);
+    Presses presses;
+    PointerSeen seen;
+    // The pointer moves a pixel and the button goes down at once: the framework reads the move
+    // while the window manager holds the press.
+    const auto movedTo = movePointerTo (f, beside);
+    XTestFakeButtonEvent (d, 1, True, CurrentTime);
+    XSync (d, False);
+    editor.timerCallback();
+    ASSERT_TRUE (f.user.settle ([&] { return seen.at == movedTo; })) << "the framework did not see the move" << f.seen();
+    // The window manager passes the click on; the editor ticks before the framework reads it.
+    XTestFakeButtonEvent (d, 1, False, CurrentTime);
+    XAllowEvents (d, ReplayPointer, CurrentTime);
+    XUngrabButton (d, Button1, AnyModifier, f.host->window);
+    XSync (d, False);
+    editor.timerCallback();
+
+    auto* field = f.waitForTypeIn();
+    ASSERT_NE (field, nullptr) << "the click opened no type-in that has the keys" << f.seen();
+    // A move after the click: once the framework has seen it, it has handled the click too.
+    const auto back = movePointerTo (f, point);
+    ASSERT_TRUE (f.user.settle ([&] { return seen.at == back; })) << "the framework did not see the move" << f.seen();
+    EXPECT_EQ (presses.downs, 1) << "presses on " << presses.describePressed();
+    EXPECT_EQ (presses.ups, 1);
+    EXPECT_TRUE (presses.reached (*label)) << "presses on " << presses.describePressed();
+    ASSERT_TRUE (typeTwelve (f, *field));
+    f.user.type ({ XK_Escape });
+    ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+    ASSERT_TRUE (f.hostGetsSpace());
+}
+
+// A click that a window manager holds back before passing it on (while the editor's tick reads the
+// held keys and buttons) reaches the type-in's opener once, and the type-in it opens takes the
+// keys, for both kinds of host.
+TEST (EditorTypeInsInHost, AClickAWindowManagerHoldsBackReachesTheOpenerOnce)
+{
+    WEK_REQUIRE_DISPLAY();
+    for (const auto how : { HostFocus::focusWindow, HostFocus::topLevel })
+    {
+        SCOPED_TRACE (how == HostFocus::topLevel ? "the host focuses its top-level window" : "the host keeps its keys in a focus window");
+        clickHeldByWindowManager (how);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
 // Every type-in of the settings window (its value tiles' boxes, the fields its tiles open, those of
 // the pages its tiles open over it), on a bare display and under openbox, for both kinds of host:
 // opened with a click while the host has the keys, it takes them (also after a press held a little
