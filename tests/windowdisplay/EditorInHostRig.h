@@ -410,15 +410,25 @@ struct EditorInHostRig
         auto& window = inWindow != nullptr ? *inWindow : static_cast<juce::Component&> (*editor);
         if (windowOf (window) == 0)
             return ::testing::AssertionFailure() << describe (window) << " has no window";
+        movePointer (editorPoint, &window);
+        auto* expected = window.getComponentAt (editorPoint);
+        if (! user.settle ([&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == expected; }))
+            return ::testing::AssertionFailure() << "the framework did not see the pointer over " << describe (expected) << seen();
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Moves the pointer onto a point of the editor (or of another window of the plug-in, placed
+        where the server has it) without waiting for the framework; returns the point on the
+        screen. */
+    juce::Point<int> movePointer (juce::Point<int> editorPoint, juce::Component* inWindow = nullptr)
+    {
+        auto& window = inWindow != nullptr ? *inWindow : static_cast<juce::Component&> (*editor);
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates (user.display, windowOf (window), DefaultRootWindow (user.display), editorPoint.x, editorPoint.y, &x, &y, &child);
         XTestFakeMotionEvent (user.display, -1, x, y, CurrentTime);
         XSync (user.display, False);
-        auto* expected = window.getComponentAt (editorPoint);
-        if (! user.settle ([&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == expected; }))
-            return ::testing::AssertionFailure() << "the framework did not see the pointer over " << describe (expected) << seen();
-        return ::testing::AssertionSuccess();
+        return { x, y };
     }
 
     /** Clicks where the pointer is (over a component of the editor) and waits until the framework

@@ -595,19 +595,6 @@ struct PointerSeen final : juce::MouseListener
     std::optional<juce::Point<int>> at;
 };
 
-/** Moves the pointer to a point of the editor without waiting for the framework; returns the
-    point on the screen. */
-juce::Point<int> movePointerTo (EditorInHostRig& f, juce::Point<int> editorPoint)
-{
-    auto* d = f.user.display;
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (d, f.editorWindow(), DefaultRootWindow (d), editorPoint.x, editorPoint.y, &x, &y, &child);
-    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
-    XSync (d, False);
-    return { x, y };
-}
-
 /** A window manager that takes a click in a host's window first and passes it on once it has
     focused that window (openbox's click-to-focus grab) holds the press while the editor's tick
     runs, and the tick runs again after the server has the release but before the framework has
@@ -637,7 +624,7 @@ void clickHeldByWindowManager (HostFocus how)
     PointerSeen seen;
     // The pointer moves a pixel and the button goes down at once: the framework reads the move
     // while the window manager holds the press.
-    const auto movedTo = movePointerTo (f, beside);
+    const auto movedTo = f.movePointer (beside);
     XTestFakeButtonEvent (d, 1, True, CurrentTime);
     XSync (d, False);
     editor.timerCallback();
@@ -652,7 +639,7 @@ void clickHeldByWindowManager (HostFocus how)
     auto* field = f.waitForTypeIn();
     ASSERT_NE (field, nullptr) << "the click opened no type-in that has the keys" << f.seen();
     // A move after the click: once the framework has seen it, it has handled the click too.
-    const auto back = movePointerTo (f, point);
+    const auto back = f.movePointer (point);
     ASSERT_TRUE (f.user.settle ([&] { return seen.at == back; })) << "the framework did not see the move" << f.seen();
     EXPECT_EQ (presses.downs, 1) << "presses on " << presses.describePressed();
     EXPECT_EQ (presses.ups, 1);
