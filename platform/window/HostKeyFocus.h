@@ -75,11 +75,11 @@ public:
     void aboutToShow();
 
     /** Gives a text field that has just opened in one of the plug-in's windows (a type-in) the
-        keyboard focus, and its window the window system's keyboard focus when another window has
-        it: the framework focuses a component only while its window has that focus, which it takes
-        itself only for a click in the window, so a type-in opened while the host's window keeps
-        the focus would otherwise get no keys. The keys go back once the field closes, as after a
-        click. */
+        keyboard focus. On X11 focusing it also gives its window the server's keyboard focus when
+        another window has it (a type-in opened with no click in its window, while the host's
+        window kept the focus): the framework's peer asks for that focus whenever a component of
+        its window takes the focus while the window lacks it. Where the focus was is noted first,
+        so the keys go back there once the field closes, as after a click. */
     static void giveKeysTo (juce::Component& field);
 
     /** How many windows watch the pointer through the desktop now (the desktop polls the

@@ -411,12 +411,11 @@ bool HostKeyFocus::takesFocusItself() noexcept { return false; }
 
 void HostKeyFocus::giveKeysTo (juce::Component& field)
 {
-    auto* peer = field.getPeer();
-    if (peer != nullptr && ! peer->isFocused())
-    {
+    // Focusing the field gives its window the server's focus (the framework's peer asks for it
+    // whenever a component of an unfocused window takes the focus): where the focus is now is where
+    // the keys go back to.
+    if (auto* peer = field.getPeer(); peer != nullptr && ! peer->isFocused())
         rememberFocus();
-        takeServerFocus (*peer);
-    }
     field.grabKeyboardFocus();
 }
 
