@@ -57,6 +57,24 @@ inline juce::Image filledImage (int width, int height, juce::Colour colour)
     return image;
 }
 
+/** Shows a text editor's caret as in the lit half of its blink and returns it, or null when the
+    editor has none. The editor shows it only while it has the keyboard focus, which nothing has
+    without a window on the desktop. */
+inline juce::CaretComponent* showCaret (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+    {
+        if (auto* caret = dynamic_cast<juce::CaretComponent*> (child))
+        {
+            caret->setVisible (true);
+            return caret;
+        }
+        if (auto* caret = showCaret (*child))
+            return caret;
+    }
+    return nullptr;
+}
+
 /** A top-level component counted as a window on the simulated screen. */
 struct SimulatedWindow
 {
