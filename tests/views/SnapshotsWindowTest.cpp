@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 
 namespace
 {
@@ -277,63 +276,23 @@ TEST_F (SnapshotsWindow, RenameTrimsCutsAndFillsEmptyNames)
     EXPECT_TRUE (processor.parameters.state.getProperty (SnapshotStore::stateProperty) == before);
 }
 
-/** The contrast ratio of two opaque colours by their relative luminance: 1 for equal colours, 21
-    for black on white; 4.5 is the usual floor for text. */
-double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto linear = [] (juce::uint8 v)
-        {
-            const auto s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
-    };
-    const auto la = luminance (a), lb = luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
-/** The colour that covers most pixels of an area. */
-juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
-{
-    std::map<juce::uint32, int> counts;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            ++counts[image.getPixelAt (x, y).getARGB()];
-    auto best = counts.begin();
-    for (auto i = counts.begin(); i != counts.end(); ++i)
-        best = i->second > best->second ? i : best;
-    return best == counts.end() ? juce::Colour() : juce::Colour (best->first);
-}
-
-/** The pixel of an area that stands out most against a colour. */
-juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour against)
-{
-    auto ink = against;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto c = image.getPixelAt (x, y); contrastRatio (c, against) > contrastRatio (ink, against))
-                ink = c;
-    return ink;
-}
-
 // The name typed into a tile reads as the name on an active tile: the same white inner area and
 // text colour, the caret and the selection band plainly visible on it, with the pointer away and
 // resting on the tile. Without a window on the desktop the editor has no keyboard focus, so the
 // library draws the band at half strength and the caret is shown as in its blink.
 TEST_F (SnapshotsWindow, ATileBeingRenamedShowsTheTypedNameCaretAndSelectionLikeAnActiveTile)
 {
+    using namespace wek::test;
     wek::ui::SimulatedUiEnvironment environment;
     addSlots ({ "KICK", "SNARE" });
     auto content = makeContent();
-    wek::test::SimulatedWindow screen { environment, { 0, 0, 520, 600 } };
+    SimulatedWindow screen { environment, { 0, 0, 520, 600 } };
     screen.add (*content, content->getBounds());
     auto& tile = *content->nameTiles[1];
     const auto inner = tile.getLocalBounds().reduced (3);
     const auto renderOf = [] (juce::Component& c)
     {
-        auto image = wek::test::filledImage (c.getWidth(), c.getHeight(), juce::Colours::red);
+        auto image = filledImage (c.getWidth(), c.getHeight(), juce::Colours::red);
         juce::Graphics g (image);
         c.paintEntireComponent (g, true);
         return image;
@@ -363,7 +322,7 @@ TEST_F (SnapshotsWindow, ATileBeingRenamedShowsTheTypedNameCaretAndSelectionLike
     auto* editor = tile.nameLabel.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
     editor->insertTextAtCaret ("kick 2");
-    auto* caret = wek::test::showCaret (*editor);
+    auto* caret = showCaret (*editor);
     ASSERT_NE (caret, nullptr);
     const auto textArea = [&] (juce::Range<int> range)
     { return tile.getLocalArea (editor, editor->getTextBounds (range).getBounds()).getIntersection (inner); };
