@@ -56,17 +56,9 @@ TEST (SnapshotNameEditorDisplay, TheFocusedNameEditorShowsItsCaretAndSelectionOn
         const auto name = tile.getLocalArea (editor, editor->getTextBounds ({ 0, 6 }).getBounds());
         EXPECT_GE (contrastRatio (strongestInk (lit, name, fill), fill), 4.5);
 
-        int caretPixels = 0;
-        double weakest = 21.0;
-        for (int y = 0; y < lit.getHeight(); ++y)
-            for (int x = 0; x < lit.getWidth(); ++x)
-                if (lit.getPixelAt (x, y) != dark.getPixelAt (x, y))
-                {
-                    ++caretPixels;
-                    weakest = std::min (weakest, contrastRatio (lit.getPixelAt (x, y), fill));
-                }
-        EXPECT_GE (caretPixels, caret->getHeight());
-        EXPECT_GE (weakest, 4.5);
+        const auto caretInk = addedInk (lit, dark, fill);
+        EXPECT_GE (caretInk.pixels, caret->getHeight());
+        EXPECT_GE (caretInk.weakestContrast, 4.5);
 
         editor->setHighlightedRegion ({ 0, 4 });
         const auto selected = tile.createComponentSnapshot (tile.getLocalBounds(), true, 1.0f);

@@ -100,6 +100,27 @@ inline juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int>
     return ink;
 }
 
+/** What a picture adds to another of the same size: how many pixels differ, and the weakest contrast
+    of those pixels, as the first picture has them, against a colour (21 when none differ). */
+struct AddedInk
+{
+    int pixels = 0;
+    double weakestContrast = 21.0;
+};
+
+inline AddedInk addedInk (const juce::Image& with, const juce::Image& without, juce::Colour against)
+{
+    AddedInk added;
+    for (int y = 0; y < with.getHeight(); ++y)
+        for (int x = 0; x < with.getWidth(); ++x)
+            if (const auto c = with.getPixelAt (x, y); c != without.getPixelAt (x, y))
+            {
+                ++added.pixels;
+                added.weakestContrast = std::min (added.weakestContrast, contrastRatio (c, against));
+            }
+    return added;
+}
+
 /** The first caret among a component's descendants (a text editor's), or null. */
 inline juce::CaretComponent* findCaret (juce::Component& component)
 {

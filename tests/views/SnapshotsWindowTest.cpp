@@ -347,17 +347,9 @@ TEST_F (SnapshotsWindow, ATileBeingRenamedShowsTheTypedNameCaretAndSelectionLike
         EXPECT_LE (std::abs (ink.getBrightness() - activeInk.getBrightness()), 0.01f) << ink.toDisplayString (false);
 
         // The caret: a line of pixels that stand out against the inner area.
-        int caretPixels = 0;
-        double weakest = 21.0;
-        for (int y = 0; y < typed.getHeight(); ++y)
-            for (int x = 0; x < typed.getWidth(); ++x)
-                if (typed.getPixelAt (x, y) != withoutCaret.getPixelAt (x, y))
-                {
-                    ++caretPixels;
-                    weakest = std::min (weakest, contrastRatio (typed.getPixelAt (x, y), fill));
-                }
-        EXPECT_GE (caretPixels, caret->getHeight());
-        EXPECT_GE (weakest, 4.5);
+        const auto caretInk = addedInk (typed, withoutCaret, fill);
+        EXPECT_GE (caretInk.pixels, caret->getHeight());
+        EXPECT_GE (caretInk.weakestContrast, 4.5);
 
         // The selection band stands out against the inner area, and the selected text on it.
         editor->setHighlightedRegion ({ 0, 4 });
