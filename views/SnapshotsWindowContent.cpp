@@ -33,6 +33,9 @@ SnapshotNameTile::SnapshotNameTile (SpecView& page, std::uint64_t slotToShow) : 
     getProperties().set ("controlHelp", "SNAPSHOT. Click to select it or drag to change its position.");
     nameLabel.setFont (ui::makeFont());
     nameLabel.setJustificationType (juce::Justification::centred);
+    // The label shows only while the name is typed: the tile's white inner area is its background
+    // then, so that the name reads as on any active tile.
+    nameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     nameLabel.setColour (juce::Label::textWhenEditingColourId, ui::background);
     nameLabel.setColour (juce::TextEditor::highlightColourId, ui::background);
     nameLabel.setColour (juce::TextEditor::highlightedTextColourId, ui::white);

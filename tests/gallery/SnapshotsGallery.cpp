@@ -1,7 +1,10 @@
 // The snapshots window drawn from real captures: three tones run through the real processor are
 // captured into slots by the row's MAKE SNAP, one slot stays empty, and the spectrum page shows the
-// captured curves behind the live one. Wide (six columns) and narrow (two columns) layouts.
+// captured curves behind the live one. Wide (six columns) and narrow (two columns) layouts. A name
+// tile being renamed, next to an active tile.
 #include "Gallery.h"
+
+#include "../ui/UiTestSupport.h"
 
 #include "processor/PluginProcessor.h"
 #include "views/SnapshotsWindowContent.h"
@@ -109,5 +112,64 @@ WEK_GALLERY_PAGE ("snapshots-on-spectrum")
     rig.run (1.0, 5000.0);
     rig.page->realtimeView.tick();
     return gallery::snapshot (*rig.page);
+}
+
+WEK_GALLERY_PAGE ("snapshot-tile-renaming")
+{
+    // The name tiles as the user meets them around RENAME: the selected tile at rest, then with its
+    // name editor open, a typed name and the caret lit, with the pointer resting on it, with part
+    // of the name selected, and with a name typed beyond the tile's width. The window has no
+    // keyboard focus here, so the selection band shows at its unfocused strength.
+    SnapshotsRig rig;
+    test::SimulatedWindow screen { environment, { 0, 0, 520, 600 } };
+    screen.add (*rig.content, { 0, 0, 520, 10 });
+    rig.capture ("KICK 60 HZ", 0, 60.0);
+    rig.content->addSnapshotRow();
+    rig.content->selectSnapshot (1);
+    auto& tile = *rig.content->nameTiles[1];
+
+    const auto rest = [&] (bool onTile)
+    {
+        environment.moveMouse (onTile ? tile.localPointToGlobal (tile.getLocalBounds().getCentre().toFloat())
+                                      : juce::Point<float> (-1000.0f, -1000.0f));
+        gallery::snapshot (tile);   // the hover debounce starts at a paint
+        environment.advance (60);
+    };
+    const auto around = tile.getBounds().expanded (6);
+    const auto crop = [&] { return gallery::snapshot (*rig.content).getClippedImage (around).createCopy(); };
+
+    struct Shot
+    {
+        const char* label;
+        std::function<void (juce::TextEditor*)> setUp;
+    };
+    const std::vector<Shot> shots {
+        { "active", nullptr },
+        { "renaming", [] (juce::TextEditor* e) { e->insertTextAtCaret ("kick 2"); } },
+        { "hovered", [] (juce::TextEditor* e) { e->insertTextAtCaret ("kick 2"); } },
+        { "selection", [] (juce::TextEditor* e) { e->insertTextAtCaret ("kick 2"); e->setHighlightedRegion ({ 0, 4 }); } },
+        { "long name", [] (juce::TextEditor* e) { e->insertTextAtCaret ("snare room 2"); } },
+    };
+    gallery::Sheet sheet (static_cast<int> (shots.size()), { around.getWidth() + 16, around.getHeight() }, static_cast<int> (shots.size()));
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        const auto& shot = shots[i];
+        if (shot.setUp != nullptr)
+        {
+            rig.content->renameSelected();
+            auto* editor = tile.nameLabel.getCurrentTextEditor();
+            shot.setUp (editor);
+            test::showCaret (*editor);
+        }
+        rest (juce::String (shot.label) == "hovered");
+        const auto picture = crop();
+        {
+            juce::Graphics g (sheet.image);
+            g.drawImageAt (picture, sheet.cell (static_cast<int> (i)).getX(), sheet.cell (static_cast<int> (i)).getY());
+        }
+        sheet.label (static_cast<int> (i), shot.label);
+        tile.nameLabel.hideEditor (true);
+    }
+    return sheet.image;
 }
 } // namespace

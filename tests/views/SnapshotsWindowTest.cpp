@@ -2,8 +2,12 @@
 #include "views/SnapshotFiles.h"
 #include "views/SnapshotsWindowContent.h"
 #include "views/SpecView.h"
+#include "ui/Palette.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -270,6 +274,93 @@ TEST_F (SnapshotsWindow, RenameTrimsCutsAndFillsEmptyNames)
     const auto before = processor.parameters.state.getProperty (SnapshotStore::stateProperty);
     tile.commitName(); // unchanged: nothing written
     EXPECT_TRUE (processor.parameters.state.getProperty (SnapshotStore::stateProperty) == before);
+}
+
+// The name typed into a tile reads as the name on an active tile: the same white inner area and
+// text colour, the caret and the selection band plainly visible on it, with the pointer away and
+// resting on the tile. Without a window on the desktop the editor has no keyboard focus, so the
+// library draws the band at half strength and the caret is shown as in its blink.
+TEST_F (SnapshotsWindow, ATileBeingRenamedShowsTheTypedNameCaretAndSelectionLikeAnActiveTile)
+{
+    using namespace wek::test;
+    wek::ui::SimulatedUiEnvironment environment;
+    addSlots ({ "KICK", "SNARE" });
+    auto content = makeContent();
+    SimulatedWindow screen { environment, { 0, 0, 520, 600 } };
+    screen.add (*content, content->getBounds());
+    auto& tile = *content->nameTiles[1];
+    const auto inner = tile.getLocalBounds().reduced (3);
+    const auto renderOf = [] (juce::Component& c)
+    {
+        auto image = filledImage (c.getWidth(), c.getHeight(), juce::Colours::red);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto render = [&] { return renderOf (tile); };
+    const auto rest = [&] (juce::Component& c, bool onIt)
+    {
+        const auto centre = c.localPointToGlobal (c.getLocalBounds().getCentre().toFloat());
+        environment.moveMouse (onIt ? centre : juce::Point<float> (-1000.0f, -1000.0f));
+        renderOf (c);   // the hover debounce starts at a paint
+        environment.advance (60);
+    };
+
+    // The simulated pointer does hover a tile at rest, so the hovered cases below are real ones.
+    content->selectSnapshot (1);
+    auto& other = *content->nameTiles[0];
+    rest (other, true);
+    ASSERT_EQ (commonestColour (renderOf (other), inner), wek::ui::square::panelBackground);
+
+    rest (tile, false);
+    const auto active = render();
+    const auto activeFill = commonestColour (active, inner);
+    const auto activeInk = strongestInk (active, inner, activeFill);
+    ASSERT_GE (contrastRatio (activeInk, activeFill), 4.5);
+
+    content->renameSelected();
+    auto* editor = tile.nameLabel.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->insertTextAtCaret ("kick 2");
+    auto* caret = showCaret (*editor);
+    ASSERT_NE (caret, nullptr);
+    const auto textArea = [&] (juce::Range<int> range)
+    { return tile.getLocalArea (editor, editor->getTextBounds (range).getBounds()).getIntersection (inner); };
+
+    for (const auto hovered : { false, true })
+    {
+        SCOPED_TRACE (hovered ? "pointer on the tile" : "pointer away");
+        rest (tile, hovered);
+        editor->setHighlightedRegion ({ 6, 6 });
+        caret->setVisible (false);
+        const auto withoutCaret = render();
+        caret->setVisible (true);
+        const auto typed = render();
+
+        // The inner area and the typed name look as on the active tile.
+        const auto fill = commonestColour (typed, inner);
+        EXPECT_EQ (fill, activeFill);
+        const auto name = textArea ({ 0, 6 });
+        ASSERT_FALSE (name.isEmpty());
+        const auto ink = strongestInk (typed, name, fill);
+        EXPECT_GE (contrastRatio (ink, fill), 4.5) << ink.toDisplayString (false) << " on " << fill.toDisplayString (false);
+        EXPECT_LE (std::abs (ink.getBrightness() - activeInk.getBrightness()), 0.01f) << ink.toDisplayString (false);
+
+        // The caret: a line of pixels that stand out against the inner area.
+        const auto caretInk = addedInk (typed, withoutCaret, fill);
+        EXPECT_GE (caretInk.pixels, caret->getHeight());
+        EXPECT_GE (caretInk.weakestContrast, 4.5);
+
+        // The selection band stands out against the inner area, and the selected text on it.
+        editor->setHighlightedRegion ({ 0, 4 });
+        const auto selected = render();
+        const auto bandArea = textArea ({ 0, 4 });
+        ASSERT_FALSE (bandArea.isEmpty());
+        const auto band = commonestColour (selected, bandArea);
+        EXPECT_GE (contrastRatio (band, fill), 3.0) << band.toDisplayString (false) << " on " << fill.toDisplayString (false);
+        EXPECT_GE (contrastRatio (strongestInk (selected, bandArea, band), band), 3.0);
+    }
+    tile.nameLabel.hideEditor (true);
 }
 
 TEST_F (SnapshotsWindow, FileActionsGoThroughTheDialogs)
