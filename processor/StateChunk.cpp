@@ -134,12 +134,17 @@ juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::Aud
                 continue;
 
             // A parameter without its entry would fall back to its default, so a value that is
-            // no finite number is replaced by the current one instead.
+            // no finite number is replaced by the current one instead. The entry then holds the
+            // number read here, not the outside text: the parameter state reads the text again with
+            // the framework's reader, whose exponent overflows an int on a long run of exponent
+            // digits even where the number is plainly zero ("0e4888...").
             const auto& range = parameter->getNormalisableRange();
             if (const auto value = parseNumber (child.getProperty (valueKey).toString()); ! value.has_value())
                 child.setProperty (valueKey, state.getRawParameterValue (id)->load(), nullptr);
             else if (*value < range.start || *value > range.end)
                 child.setProperty (valueKey, juce::jlimit (range.start, range.end, (float) *value), nullptr);
+            else
+                child.setProperty (valueKey, *value, nullptr);
 
             seen[(size_t) parameterIndex] = true;
         }

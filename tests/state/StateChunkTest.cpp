@@ -236,6 +236,45 @@ TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
     }
 }
 
+TEST (StateChunk, TheValidatedTreeHoldsTheNumbersItReadNotTheirText)
+{
+    // The parameter state reads an entry's value again when the tree is handed over. Spellings
+    // the state reader takes must reach it as the numbers they stand for: the framework's own
+    // reader overflows its exponent on "0.E4888..." (zero, in range) and reads "+1e3" otherwise.
+    struct Case { const char* id; const char* value; double expected; };
+    const std::array<Case, 5> cases { {
+        { "corr/phase/range-low", "0.E48888888888888888888888888888888888888888888", 0.0 },
+        { "corr/phase/range-low", "-0.0e-4888888888888888888888888888888888888888888", 0.0 },
+        { "scop/time", "+1e3", 1000.0 },
+        { "scop/time", " 2500 ", 2500.0 },
+        { "lvls/loudness/range-low", "-1.25E+1", -12.5 },
+    } };
+
+    PluginProcessor source;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.value);
+        auto xml = xmlOf (source);
+        ASSERT_NE (xml, nullptr);
+        auto* entry = paramElement (*xml, c.id);
+        ASSERT_NE (entry, nullptr);
+        entry->setAttribute ("value", c.value);
+
+        const auto tree = wek::state::buildParameterTree (*xml, source.parameters);
+        ASSERT_TRUE (tree.isValid());
+        const auto child = tree.getChildWithProperty ("id", c.id);
+        ASSERT_TRUE (child.isValid());
+        const auto& value = child.getProperty ("value");
+        EXPECT_FALSE (value.isString());
+        EXPECT_DOUBLE_EQ ((double) value, c.expected);
+
+        PluginProcessor p;
+        restore (p, chunkOfXml (*xml));
+        EXPECT_EQ (p.stateRestoreCounter.load(), 1u);
+        EXPECT_FLOAT_EQ (plain (p, c.id), (float) c.expected);
+    }
+}
+
 TEST (StateChunk, UnknownAndDuplicateParametersAndRootNameCase)
 {
     PluginProcessor source;
