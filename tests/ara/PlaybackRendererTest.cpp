@@ -1,11 +1,11 @@
 #include "PlaybackTestSupport.h"
 #include "support/AudioThreadGuard.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using wek::offline::PlaybackRenderer;
@@ -122,23 +122,21 @@ TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
 
     // The publisher goes on until enough reads have held a list across its publications. Where the
     // two threads share a core with other busy work, such a read ends about once per switch between
-    // them (a few milliseconds each): the count is reached in seconds there, the bound lies far beyond.
+    // them (a few milliseconds each): the count is reached in seconds there.
     constexpr int wantedOverlaps = 1000;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-    while (overlaps.load() < wantedOverlaps && std::chrono::steady_clock::now() < giveUp)
+    const bool overlapped = wek::test::repeatUntil (0, [&] { return overlaps.load() >= wantedOverlaps; }, [&] (int count)
     {
-        const auto count = published.load();
         auto list = std::make_shared<List> ((std::size_t) (count % 7 + 1));
         const auto n = (double) list->size();
         for (auto& take : *list)
             take = Take { nullptr, n, n, n, n, n };
         slot.publish (std::move (list));
         published = count + 1;
-    }
+    });
     stop = true;
     reader.join();
     EXPECT_EQ (bad.load(), 0);
-    EXPECT_GE (overlaps.load(), wantedOverlaps) << "reads that held a list while it was replaced, after " << published.load() << " publications";
+    EXPECT_TRUE (overlapped) << overlaps.load() << " reads held a list while it was replaced, in " << published.load() << " publications";
 }
 
 TEST (PlaybackRenderer, UnbufferedSamplesFailTheRealtimeBlockAfterAWaitWithoutLocks)
