@@ -364,8 +364,9 @@ TEST (MultibandScop, WriteChunkIsRealtimeSafe)
         settings.crossoverFrequencies[2] = 1500.0;
         settings.crossoverCount = 3.0f;
         settings.slope = 6.0f;
-        for (int i = 0; i < 200000 && store->getKernelGeneration() == generation; ++i)
-            store->writeChunk (channels, 2, 512, settings);
+        // Until the designer thread's kernel arrives, however little of the processor it gets.
+        wek::test::repeatUntil (0, [&] { return store->getKernelGeneration() != generation; },
+                                [&] (int) { store->writeChunk (channels, 2, 512, settings); });
         store->writeChunk (channels, 1, 512, settings);
         store->restart();
     };
