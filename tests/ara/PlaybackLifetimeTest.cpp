@@ -1,5 +1,6 @@
 #include "PlaybackTestSupport.h"
 #include "offline/PlaybackBufferingReader.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +81,12 @@ void deleteASourceWhileBlocksRun (bool asHostTakes)
         for (const auto& take : *rig.renderer().hostTakes.getPublished())
             EXPECT_NE (take.audioSource, doomed);
 
-    for (int i = 0; i < 5000 && blocksAfter < 50 && wrongAfter == 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    wek::test::repeatUntil (0, [&] { return blocksAfter.load() >= 50 || wrongAfter.load() > 0; },
+                            [] (int) { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
     stop = true;
     audio.join();
     EXPECT_EQ (wrongAfter.load(), 0) << "a block after the deletion still played the deleted source";
-    EXPECT_GE (blocksAfter.load(), 50);
+    EXPECT_GE (blocksAfter.load(), 50) << "blocks played after the deletion";
 }
 
 /** A source of known samples: channel c at position p holds (c ? -1 : 1) x (p mod 2^20). */
@@ -166,14 +167,16 @@ TEST (PlaybackRendererConcurrency, RegionsMoveWhileBlocksRun)
                     ++bad;
             }
     });
-    for (int i = 0; i < 200; ++i)
-        rig.host.movePlaybackRegion (region, nullptr, i % 2 == 0 ? 24128.0 / 48000.0 : 0.0, 1.0);
-    for (int i = 0; i < 2000 && rendered < 20; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    // At least 200 moves, and on until enough blocks rendered beside them, however little of the
+    // processor the audio thread gets.
+    constexpr int wantedBlocks = 20;
+    const auto renderedBefore = rendered.load();
+    const bool overlapped = wek::test::repeatUntil (200, [&] { return rendered.load() - renderedBefore >= wantedBlocks; }, [&] (int i)
+                                                    { rig.host.movePlaybackRegion (region, nullptr, i % 2 == 0 ? 24128.0 / 48000.0 : 0.0, 1.0); });
     stop = true;
     audio.join();
     EXPECT_EQ (bad.load(), 0);
-    EXPECT_GT (rendered.load(), 0);
+    EXPECT_TRUE (overlapped) << rendered.load() - renderedBefore << " blocks rendered while the region moved";
 }
 
 TEST (PlaybackBufferingReaderConcurrency, ReadsAreExactWhileTheThreadRefillsAndSeeks)

@@ -1,4 +1,5 @@
 #include "PlaybackTestSupport.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -128,25 +129,27 @@ void regionsComeAndGoWhileBlocksRun()
             }
     });
 
+    // At least 60 rounds, and on until enough blocks rendered beside them, however little of the
+    // processor the audio thread gets (the regions added stay at 30 at most).
+    constexpr int wantedBlocks = 20;
+    const auto renderedBefore = rendered.load();
     std::vector<juce::ARAPlaybackRegion*> added;
-    for (int round = 0; round < 60; ++round)
+    const bool overlapped = wek::test::repeatUntil (60, [&] { return rendered.load() - renderedBefore >= wantedBlocks; }, [&] (int round)
     {
         // Later on the timeline, so they never sound in the block.
         added.push_back (document.play (1 + round % 11, 2.0 + round % 5));
         if (round % 3 == 1)
             rig.host.movePlaybackRegion (added.front(), nullptr, 4.0 + round % 7, 1.0);
-        if (round % 2 == 1)
+        if (round % 2 == 1 || added.size() > 30)
         {
             rig.host.removePlaybackRegion (added.front());
             added.erase (added.begin());
         }
-    }
-    for (int i = 0; i < 2000 && rendered < 20; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
     stop = true;
     audio.join();
     EXPECT_EQ (wrong.load(), 0);
-    EXPECT_GT (rendered.load(), 0);
+    EXPECT_TRUE (overlapped) << rendered.load() - renderedBefore << " blocks rendered while regions came and went";
 }
 } // namespace
 

@@ -1,10 +1,11 @@
 #include "PlaybackTestSupport.h"
 #include "support/AudioThreadGuard.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using wek::offline::PlaybackRenderer;
@@ -76,57 +77,66 @@ TEST (PlaybackRenderer, HostTakesReplaceTheRegions)
 TEST (HostTakeSlotConcurrency, ReaderNeverSeesAFreedList)
 {
     // A real publisher against a real audio-thread reader; ASan and TSan builds check the memory.
-    // Every field of a take of an n-take list holds n, so a list read after it was freed (the
-    // allocator writes its links into a freed block, and a new list reuses it) shows in any build.
+    // Every field of a take of an n-take list holds n, and consecutive lists differ in size, so a
+    // list read after it was freed shows in any build: a new list reuses the freed block (the
+    // allocator hands back the block it freed last), or the allocator's links overwrite it.
     using Take = PlaybackRenderer::RtTake;
-    const auto holds = [] (const Take& take, double n)
-    { return take.start == n && take.length == n && take.sourceOffset == n && take.rate == n && take.gain == n; };
+    using List = PlaybackRenderer::RtTakeList;
+    const auto whole = [] (const List& list, std::size_t n)
+    {
+        return list.size() == n
+               && std::all_of (list.begin(), list.end(), [d = (double) n] (const Take& t)
+                               { return t.start == d && t.length == d && t.sourceOffset == d && t.rate == d && t.gain == d; });
+    };
 
     PlaybackRenderer::HostTakeSlot slot;
     std::atomic<bool> stop { false };
-    std::atomic<int> bad { 0 }, reads { 0 }, newerLists { 0 };
+    std::atomic<int> published { 0 }, bad { 0 }, overlaps { 0 };
 
     std::thread reader ([&] {
-        std::size_t lastSize = 0;
-        while (! stop)
+        for (int read = 0; ! stop; ++read)
         {
             const PlaybackRenderer::HostTakeSlot::Reader pinned (slot);
-            if (const auto* list = pinned.get())
-            {
-                const auto n = list->size();
-                for (const auto& take : *list)
-                    if (! holds (take, (double) n))
-                        ++bad;
-                // Consecutive lists differ in size: a new size is a list published since the
-                // reader's previous read, so reads and publishes interleave.
-                if (n != lastSize)
-                    ++newerLists;
-                lastSize = n;
-                ++reads;
-            }
+            const auto* list = pinned.get();
+            if (list == nullptr)
+                continue;
+            const auto n = list->size();
+            const auto before = published.load();
+            if (! whole (*list, n))
+                ++bad;
+            // Every other read holds its list until two publications have completed since the pin:
+            // the second one began after the pin, so it replaced the list while the reader held it.
+            // The list must still be whole; it may be freed only once the reader lets it go. The
+            // reads in between pin and let go at once, at any point of a publication.
+            if (read % 2 == 0)
+                continue;
+            while (published.load() < before + 2 && ! stop)
+                std::this_thread::yield();
+            if (stop)
+                break;
+            if (! whole (*list, n))
+                ++bad;
+            ++overlaps;
         }
     });
 
-    // The publisher goes on until the reader has pinned lists often enough beside it, however late
-    // the reader's thread is first scheduled on a busy machine (bounded, well beyond that).
-    constexpr int wantedReads = 50000, wantedNewerLists = 5000, leastPublishes = 10000;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    int published = 0;
-    while ((published < leastPublishes || reads.load() < wantedReads || newerLists.load() < wantedNewerLists)
-           && std::chrono::steady_clock::now() < giveUp)
+    // The publisher goes on until enough reads have held a list across its publications. Where the
+    // two threads share a core with other busy work, such a read ends about once per switch between
+    // them (a few milliseconds each): the count is reached in seconds there.
+    constexpr int wantedOverlaps = 1000;
+    const bool overlapped = wek::test::repeatUntil (0, [&] { return overlaps.load() >= wantedOverlaps; }, [&] (int count)
     {
-        auto list = std::make_shared<PlaybackRenderer::RtTakeList> ((std::size_t) (published % 7 + 1));
+        auto list = std::make_shared<List> ((std::size_t) (count % 7 + 1));
         const auto n = (double) list->size();
         for (auto& take : *list)
             take = Take { nullptr, n, n, n, n, n };
         slot.publish (std::move (list));
-        ++published;
-    }
+        published = count + 1;
+    });
     stop = true;
     reader.join();
     EXPECT_EQ (bad.load(), 0);
-    EXPECT_GE (reads.load(), wantedReads) << "the reader ran beside the publisher";
-    EXPECT_GE (newerLists.load(), wantedNewerLists) << "the reader read lists published meanwhile";
+    EXPECT_TRUE (overlapped) << overlaps.load() << " reads held a list while it was replaced, in " << published.load() << " publications";
 }
 
 TEST (PlaybackRenderer, UnbufferedSamplesFailTheRealtimeBlockAfterAWaitWithoutLocks)

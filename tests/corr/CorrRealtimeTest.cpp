@@ -2,9 +2,11 @@
 #include "engines/PublishedBins.h"
 #include "spectrum/SpecTestSignals.h"
 #include "spectrum/RealtimeCheck.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -185,7 +187,7 @@ TEST (CorrPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
     processor->prepare (48000.0);
     std::atomic<bool> done { false };
     bool valuesValid = true;
-    std::uint64_t framesSeen = 0;
+    std::atomic<int> framesSeen { 0 };
     std::atomic<bool> readerRunning { false };
     std::thread reader ([&]
     {
@@ -215,16 +217,19 @@ TEST (CorrPublicationConcurrency, ReaderCopiesWhileTheFeedPublishes)
     });
     while (! readerRunning.load())
         std::this_thread::yield();
+    // Every mode and size in turn, and on until the reader has copied enough frames published
+    // while it read, however little of the processor it gets beside the feed.
+    constexpr int wantedFrames = 100;
     Settings settings;
-    for (int round = 0; round < 30; ++round)
+    const bool readEnough = wek::test::repeatUntil (30, [&] { return framesSeen.load() >= wantedFrames; }, [&] (int round)
     {
         settings.mode = round % 3;
         settings.sizeIndex = round % 4;
         feed (*processor, settings, 8000);
-    }
+    });
     done = true;
     reader.join();
     EXPECT_TRUE (valuesValid);
-    EXPECT_GT (framesSeen, 0u);
+    EXPECT_TRUE (readEnough) << "the reader copied " << framesSeen.load() << " new frames";
 }
 } // namespace

@@ -318,10 +318,10 @@ struct Temporary
 
 /** (c) A host thread traps its own requests the usual way (sets a temporary handler, makes a
     request that fails, sets the one it found back) in a tight loop, while another host thread
-    makes failing requests and the editor opens and closes 30 times. After each close the process's
-    handler is the host's; every swap finds the host's handler; every error of the first thread
-    reaches its temporary handler, and every error of the second reaches the host's or the
-    temporary one, once. */
+    makes failing requests and the editor opens and closes 30 times; both threads work beside every
+    open editor. After each close the process's handler is the host's; every swap finds the host's
+    handler; every error of the first thread reaches its temporary handler, and every error of the
+    second reaches the host's or the temporary one, once. */
 void swappingThread()
 {
     HostErrorHandler host;
@@ -379,10 +379,16 @@ void swappingThread()
     for (int cycle = 0; cycle < 30 && failures == 0; ++cycle)
     {
         {
+            const auto swapsBefore = swaps.load(), failingBefore = failing.load();
             OpenEditor open (*plugin);
             check (open.drawing, "cycle " + std::to_string (cycle) + ": the editor draws");
             selectPage (*plugin, cycle % 4);
             pump (50);
+            // However little of the processor the host's threads get, each works beside every open editor.
+            check (pumpUntil ([&] { return swaps.load() - swapsBefore >= 4 && failing.load() - failingBefore >= 4; }),
+                   "cycle " + std::to_string (cycle) + ": both host threads ran while the editor was open ("
+                       + std::to_string (swaps.load() - swapsBefore) + " swaps, " + std::to_string (failing.load() - failingBefore)
+                       + " failing requests)");
         }
         pause = true;
         while (! paused)
@@ -407,8 +413,6 @@ void swappingThread()
     check (lostSwaps == 0, std::to_string (lostSwaps.load()) + " of " + std::to_string (swaps.load())
                                + " errors of the swapping thread missed its temporary handler");
     check (hostSawOn (host, swapDisplay) == 0, "errors of the swapping thread reached the host's handler");
-    check (swaps > 100 && failing > 100, "both host threads ran (" + std::to_string (swaps.load()) + " swaps, "
-                                             + std::to_string (failing.load()) + " failing requests)");
     int missing = 0, twice = 0;
     for (const auto id : failed)
     {

@@ -95,8 +95,8 @@ TEST (HostedEditor, OpensSwitchesPagesResizesAndReopensWithAudioRunning)
         EXPECT_TRUE (paints (2)) << "the editor does not draw before it is closed (" << frames() << " frames so far)";
     }
 
+    EXPECT_TRUE (pumpUntil ([&] { return audio.blocks.load() > 100; })) << "the audio thread ran " << audio.blocks.load() << " blocks";
     audio.stop();
-    EXPECT_GT (audio.blocks.load(), 100);
     EXPECT_EQ (audio.nonFinite.load(), 0);
     plugin->releaseResources();
 }

@@ -58,8 +58,8 @@ TEST (HostedIdle, PluginMessageThreadWaitsForItsMessagesWithNoEditor)
     // Messages still arrive while the thread waits: another round trip through the plug-in's update.
     EXPECT_EQ (findPluginMessageThread (*plugin), thread);
 
+    EXPECT_TRUE (pumpUntil ([&] { return audio.blocks.load() > 100; })) << "the audio thread ran " << audio.blocks.load() << " blocks";
     audio.stop();
-    EXPECT_GT (audio.blocks.load(), 100);
     plugin->releaseResources();
 }
 

@@ -1,6 +1,7 @@
 // Loads the built WEK.vst3 through JUCE's VST3 hosting and checks what a host sees.
 
 #include "HostRig.h"
+#include "support/RepeatUntil.h"
 
 #include <atomic>
 #include <cmath>
@@ -199,7 +200,7 @@ TEST (HostedPlugin, ParametersMovedWhileBlocksRunKeepTheOutputExact)
     {
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> block (2, 256), expected (2, 256);
-        for (int offset = 0; ! stop.load() || blocks.load() < 200; offset += 256)
+        for (int offset = 0; ! stop.load(); offset += 256)
         {
             fillSignal (block, offset);
             expected.makeCopyOf (block);
@@ -212,19 +213,22 @@ TEST (HostedPlugin, ParametersMovedWhileBlocksRunKeepTheOutputExact)
         }
     });
 
+    // At least 3000 moves, and on until enough blocks ran beside them, however little of the
+    // processor the audio thread gets.
     juce::Random random (3);
     const auto& parameters = plugin->getParameters();
-    for (int step = 0; step < 3000; ++step)
+    const auto blocksBefore = blocks.load();
+    wek::test::repeatUntil (3000, [&] { return blocks.load() - blocksBefore >= 200; }, [&] (int)
     {
         auto* parameter = parameters[random.nextInt (parameters.size())];
-        if (parameter == plugin->getBypassParameter())
-            continue;
-        parameter->setValueNotifyingHost (random.nextFloat());
-    }
+        if (parameter != plugin->getBypassParameter())
+            parameter->setValueNotifyingHost (random.nextFloat());
+    });
+    const auto blocksBeside = blocks.load() - blocksBefore;
     stop.store (true);
     audio.join();
 
     plugin->releaseResources();
     EXPECT_EQ (mismatches.load(), 0);
-    EXPECT_GE (blocks.load(), 200);
+    EXPECT_GE (blocksBeside, 200) << "blocks that ran while the parameters moved";
 }

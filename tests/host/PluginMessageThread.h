@@ -16,20 +16,24 @@ namespace wek::host
     plug-in itself (the framework's own message thread has no kernel name to look for): the host
     presses the scope's "SCOP / CLEAR" button, the plug-in releases it from its asynchronous update,
     and the host hears that release on the thread it came from. 0 when the release comes on the
-    host's own message thread (a host run loop drives the plug-in) or not within about 2 s.
-    [host's message thread] */
+    host's own message thread (a host run loop drives the plug-in) or not within 20 s (a deadline a
+    busy machine meets). [host's message thread] */
 inline pid_t findPluginMessageThread (juce::AudioPluginInstance& plugin)
 {
     struct Listener final : juce::AudioProcessorParameter::Listener
     {
         void parameterValueChanged (int, float value) override
         {
-            if (value < 0.5f && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            if (value >= 0.5f)
+                return;
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
                 tid.store ((pid_t) ::syscall (SYS_gettid));
+            released = true;
         }
         void parameterGestureChanged (int, bool) override {}
 
         std::atomic<pid_t> tid { 0 };
+        std::atomic<bool> released { false };
     };
 
     juce::AudioProcessorParameter* clear = nullptr;
@@ -42,7 +46,8 @@ inline pid_t findPluginMessageThread (juce::AudioPluginInstance& plugin)
     Listener listener;
     clear->addListener (&listener);
     clear->setValueNotifyingHost (1.0f);
-    for (int i = 0; i < 200 && listener.tid.load() == 0; ++i)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! listener.released && juce::Time::getMillisecondCounterHiRes() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     clear->removeListener (&listener);
     return listener.tid.load();

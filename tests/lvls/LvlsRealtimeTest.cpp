@@ -1,8 +1,10 @@
 #include "LvlsTestSignals.h"
 #include "support/AudioThreadGuard.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -63,10 +65,13 @@ TEST (LvlsProcessorConcurrency, ReaderAndResetRequestsAlongsideTheMeteringThread
     meter.prepare (48000.0, 512);
     auto signal = multitone (48000.0, 4.0, 8);
 
+    // Three passes, and on until the reader has read enough frames the metering thread published
+    // beside it, however little of the processor either thread gets.
+    constexpr int wantedFrames = 100;
     std::atomic<bool> done { false };
+    std::atomic<int> newFrames { 0 };
     std::thread writer ([&] {
-        for (int pass = 0; pass < 3; ++pass)
-            feed (meter, signal, 512, allRealtime());
+        wek::test::repeatUntil (3, [&] { return newFrames.load() >= wantedFrames; }, [&] (int) { feed (meter, signal, 512, allRealtime()); });
         done = true;
     });
 
@@ -77,6 +82,8 @@ TEST (LvlsProcessorConcurrency, ReaderAndResetRequestsAlongsideTheMeteringThread
         const auto frame = meter.frameCounter.load();
         const auto generation = meter.resetGeneration.load();
         monotonic = monotonic && frame >= lastFrame && generation >= lastGeneration;
+        if (frame > lastFrame)
+            ++newFrames;
         lastFrame = frame;
         lastGeneration = generation;
 
@@ -94,14 +101,15 @@ TEST (LvlsProcessorConcurrency, ReaderAndResetRequestsAlongsideTheMeteringThread
         {
             meter.resetRequested = true;
             meter.resetGeneration.fetch_add (1);
-            meter.frameCounter.fetch_add (1);
+            // A frame of the reader's own: only a frame after it counts as one the thread published.
+            lastFrame = meter.frameCounter.fetch_add (1) + 1;
         }
     }
     writer.join();
 
     EXPECT_TRUE (ranges);
     EXPECT_TRUE (monotonic);
-    EXPECT_GT (reads, 0u);
+    EXPECT_GE (newFrames.load(), wantedFrames) << "frames read while the metering thread published, in " << reads << " reads";
     // Requests are carried out: after one more block none is left pending.
     feedRange (meter, signal, 0, 512, allRealtime());
     EXPECT_FALSE (meter.resetRequested.load());

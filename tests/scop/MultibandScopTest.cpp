@@ -1,6 +1,7 @@
 #include "ScopTestSupport.h"
 #include "engines/MultibandScop.h"
 #include "support/AudioThreadGuard.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -363,8 +364,9 @@ TEST (MultibandScop, WriteChunkIsRealtimeSafe)
         settings.crossoverFrequencies[2] = 1500.0;
         settings.crossoverCount = 3.0f;
         settings.slope = 6.0f;
-        for (int i = 0; i < 200000 && store->getKernelGeneration() == generation; ++i)
-            store->writeChunk (channels, 2, 512, settings);
+        // Until the designer thread's kernel arrives, however little of the processor it gets.
+        wek::test::repeatUntil (0, [&] { return store->getKernelGeneration() != generation; },
+                                [&] (int) { store->writeChunk (channels, 2, 512, settings); });
         store->writeChunk (channels, 1, 512, settings);
         store->restart();
     };
@@ -380,35 +382,44 @@ TEST (MultibandScop, WriteChunkIsRealtimeSafe)
 TEST (MultibandScopConcurrency, ReaderNeverSeesDataOlderThanItsWindowOrTornPositions)
 {
     auto store = makeStore();
-    constexpr std::uint64_t total = 2400 * 1024; // more than four ring lengths; the ramp stays exact in float
+    // More than four ring lengths, and on until the reader has copied often enough while the writer
+    // wrote (however little of the processor it gets beside it), as long as the ramp stays exact in float.
+    constexpr int chunk = 1024, leastChunks = 2400, mostChunks = (1 << 24) / chunk, wantedCopies = 100;
+    std::atomic<std::uint64_t> total { 0 };
     std::atomic<bool> writing { true };
+    std::atomic<int> copiesWhileWriting { 0 };
 
     std::thread writer ([&] {
-        std::vector<float> left (1024), right (1024);
-        for (std::uint64_t written = 0; written < total; written += left.size())
+        std::vector<float> left (chunk), right (chunk);
+        wek::test::repeatUntil (leastChunks, [&] { return copiesWhileWriting.load() >= wantedCopies || total.load() >= (std::uint64_t) mostChunks * chunk; },
+                                [&] (int)
         {
+            // Counted before the chunk goes out: the reader never gets past the count.
+            const auto written = total.fetch_add (chunk);
             for (std::size_t i = 0; i < left.size(); ++i)
             {
                 left[i] = (float) (written + i);
                 right[i] = -left[i];
             }
             const float* channels[] = { left.data(), right.data() };
-            store->writeChunk (channels, 2, (int) left.size(), settingsWith (0.0f));
-        }
+            store->writeChunk (channels, 2, chunk, settingsWith (0.0f));
+        });
         writing.store (false);
     });
 
     MultibandScop::SampleBatch batch, peaks;
     std::uint64_t position = 0, peakPosition = 0, lastEnd = 0;
-    std::size_t copies = 0, failures = 0;
-    while (writing.load() || position < total)
+    std::size_t failures = 0;
+    while (writing.load() || position < total.load())
     {
         const auto before = position;
+        const bool wasWriting = writing.load();
         store->copySince (batch, position);
         store->copyWidebandPeaksSince (peaks, peakPosition);
-        ++copies;
+        if (wasWriting && writing.load())
+            ++copiesWhileWriting;
 
-        if (position < lastEnd || position % 1024 != 0 || position > total)
+        if (position < lastEnd || position % chunk != 0 || position > total.load())
             ++failures; // positions only grow and stand at chunk ends
         lastEnd = position;
 
@@ -441,8 +452,8 @@ TEST (MultibandScopConcurrency, ReaderNeverSeesDataOlderThanItsWindowOrTornPosit
     writer.join();
 
     EXPECT_EQ (failures, 0u);
-    EXPECT_EQ (position, total);
-    EXPECT_GT (copies, 1u);
+    EXPECT_EQ (position, total.load());
+    EXPECT_GE (copiesWhileWriting.load(), wantedCopies) << "copies while the writer wrote, in " << total.load() / chunk << " chunks";
 }
 
 //==============================================================================

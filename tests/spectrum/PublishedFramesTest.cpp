@@ -1,4 +1,5 @@
 #include "engines/PublishedFrames.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -107,14 +108,16 @@ TEST (PublishedFrames, TheWriterAlternatesBetweenTwoSlotsUntilAReaderHoldsOne)
 
 /** Readers on two threads hold frames while the writer publishes as fast as it can: every frame a
     reader gets is whole (one value throughout, equal to its size) and newer or equal to the last
-    it got. Under the thread sanitizer this also proves the handover free of data races. */
+    it got. Under the thread sanitizer this also proves the handover free of data races. The writer
+    goes on until each reader got enough frames published since its previous read, however little
+    of the processor the readers get beside it. */
 TEST (PublishedFramesConcurrency, ReadersGetWholeFramesWhileTheWriterPublishes)
 {
     PublishedFrames frames (frameFloats);
     std::atomic<bool> done { false };
     std::atomic<int> readersRunning { 0 };
     std::array<bool, 2> whole { true, true }, ordered { true, true };
-    std::array<int, 2> reads {};
+    std::array<std::atomic<int>, 2> newer {};
 
     const auto read = [&] (int index)
     {
@@ -126,26 +129,30 @@ TEST (PublishedFramesConcurrency, ReadersGetWholeFramesWhileTheWriterPublishes)
             const auto value = frame.size();
             whole[(std::size_t) index] = whole[(std::size_t) index] && holds (frame, value);
             ordered[(std::size_t) index] = ordered[(std::size_t) index] && value >= last;
+            if (value > last)
+                ++newer[(std::size_t) index];
             last = value;
-            ++reads[(std::size_t) index];
         }
     };
     std::thread reader0 (read, 0), reader1 (read, 1);
     while (readersRunning.load() < 2)
         std::this_thread::yield();
 
-    int published = 0, skipped = 0;
-    for (int value = 1; value <= 20000; ++value)
-        (publishFilled (frames, value) ? published : skipped) += 1;
+    constexpr int wantedNewer = 200;
+    int published = 0;
+    const bool readEnough = wek::test::repeatUntil (20000, [&] { return newer[0].load() >= wantedNewer && newer[1].load() >= wantedNewer; },
+                                                    [&] (int round)
+    {
+        if (publishFilled (frames, round + 1))
+            ++published;
+    });
     done = true;
     reader0.join();
     reader1.join();
 
     EXPECT_TRUE (whole[0] && whole[1]);
     EXPECT_TRUE (ordered[0] && ordered[1]);
-    EXPECT_GT (reads[0], 0);
-    EXPECT_GT (reads[1], 0);
+    EXPECT_TRUE (readEnough) << "the readers got " << newer[0].load() << " and " << newer[1].load() << " newer frames";
     EXPECT_GT (published, 0);
-    EXPECT_EQ (published + skipped, 20000);
 }
 } // namespace

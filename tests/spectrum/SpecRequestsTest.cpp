@@ -2,10 +2,12 @@
 #include "engines/SpecProcessor.h"
 #include "spectrum/SpecTestSignals.h"
 #include "spectrum/RealtimeCheck.h"
+#include "support/RepeatUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -254,7 +256,7 @@ TEST (SpecPublicationConcurrency, ReadersCopyWhileTheFeedPublishes)
     auto processor = std::make_unique<SpecProcessor>();
     processor->prepare (48000.0);
     std::atomic<bool> done { false };
-    std::array<std::uint64_t, 2> framesSeen {};
+    std::array<std::atomic<int>, 2> framesSeen {};
     std::array<bool, 2> valuesValid { true, true };
 
     std::atomic<int> readersRunning { 0 };
@@ -290,19 +292,22 @@ TEST (SpecPublicationConcurrency, ReadersCopyWhileTheFeedPublishes)
 
     while (readersRunning.load() < 2)
         std::this_thread::yield();
+    // Every view and size in turn, and on until each reader has copied enough frames published
+    // while it read, however little of the processor the readers get beside the feed.
+    constexpr int wantedFrames = 100;
     Settings settings;
     settings.sizeIndex = 0;
-    for (int round = 0; round < 40; ++round)
+    const bool readEnough = wek::test::repeatUntil (40, [&] { return framesSeen[0].load() >= wantedFrames && framesSeen[1].load() >= wantedFrames; },
+                                                    [&] (int round)
     {
         settings.mapView = round % 4 == 3;
         settings.sizeIndex = round % 3;
         feed (*processor, settings, 5000);
-    }
+    });
     done = true;
     reader0.join();
     reader1.join();
     EXPECT_TRUE (valuesValid[0] && valuesValid[1]);
-    EXPECT_GT (framesSeen[0], 0u);
-    EXPECT_GT (framesSeen[1], 0u);
+    EXPECT_TRUE (readEnough) << "the readers copied " << framesSeen[0].load() << " and " << framesSeen[1].load() << " new frames";
 }
 } // namespace
