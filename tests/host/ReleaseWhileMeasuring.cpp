@@ -5,6 +5,9 @@
 //   wek_host_release release-at-largest   releases the instance while the largest size is measured
 //                                         and times it against the releases of instances made
 //                                         after the measurement has ended, in the same run
+//   wek_host_release release-within-frames
+//                                         releases instances made after the measurement has ended
+//                                         and bounds the host's time per release to a few frames
 //   wek_host_release exit-while-left      releases it there and calls exit at once
 //   wek_host_release unload-while-left    releases it there and shuts the framework down, which
 //                                         closes the module while the measurement still runs
@@ -17,8 +20,9 @@
 // Exit status 0 when every check holds; 1 when one fails (what it saw goes to stderr); 2 when the
 // bundle does not load or lacks the exports it reads; 3 when the run could not release at the
 // largest size or leave the thread measuring (a new process may); 4 on bad arguments; 5 when the
-// release while measuring took longer than the bound (a new process may: see slowerThanTheBound); a signal when a thread of
-// the plug-in's runs code that is gone. A run that hangs ends by SIGALRM after two minutes.
+// release took longer than its bound (a new process may: see slowerThanTheBound); a signal when a
+// thread of the plug-in's runs code that is gone. A run that hangs ends by SIGALRM after two
+// minutes.
 
 #include "HostRig.h"
 #include "HostWindowServer.h"
@@ -179,10 +183,10 @@ void check (bool condition, const char* what)
     again. */
 constexpr int inconclusive = 3;
 
-/** Status of a release while measuring that took longer than the bound. A release that waits for
-    the measurement does so in every run; one that does not may still, now and then on a busy
-    machine, wait long for the framework's threads and its own to get a core as they stop (the
-    host's thread is blocked meanwhile): a new process may try again. */
+/** Status of a release that took longer than its bound. A release that waits for the measurement
+    (or for the engines' memory to be given back) does so in every run; one that does not may
+    still, now and then on a busy machine, wait long for the framework's threads and its own to get
+    a core as they stop (the host's thread is blocked meanwhile): a new process may try again. */
 constexpr int slowerThanTheBound = 5;
 
 /** CPU time the plug-in's measuring threads have used so far, in ms (their kernel name is the
@@ -332,6 +336,46 @@ int releaseAtLargest()
     }
     return 0;
 }
+
+/** Number of releases the host's time per release is judged on, by their median: a release that
+    a busy machine holds up now and then does not decide it. */
+constexpr int framedReleases = 5;
+
+/** What a release may hold the host's message thread, running or blocked, in ms: six frames of a
+    60 Hz display, which the whole release (the framework's teardown and ours) fits in many times
+    over, on a busy machine too. A release that waits on the host's thread for the engines' memory
+    to be given back does not: the release thread waits a few tenths of a second before it gives
+    it back. */
+constexpr double framedReleaseBoundMs = 6.0 * 1000.0 / 60.0;
+
+int releaseWithinFrames()
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    Bundle bundle;
+    std::vector<double> ownMs;
+    for (int i = 0; i < framedReleases; ++i)
+    {
+        auto instance = bundle.makeInstance();
+        // Released once the plans are measured: the measuring thread's demand for a core is not
+        // the release's.
+        pumpWhileMeasuring (bundle, [&] { return bundle.measuringThreads() == 0; });
+        pump (50);
+        const auto release = timeCall ([&] { instance.reset(); });
+        std::printf ("release: %.2f ms (cpu %.2f, waiting for a core %.2f)\n", release.wall, release.cpu, release.waitingForCore);
+        ownMs.push_back (release.ownMs());
+    }
+    std::sort (ownMs.begin(), ownMs.end());
+    const auto medianMs = ownMs[ownMs.size() / 2];
+    std::printf ("running or blocked: median %.2f ms, bound %.2f ms\n", medianMs, framedReleaseBoundMs);
+    if (failures > 0)
+        return 1;
+    if (medianMs > framedReleaseBoundMs)
+    {
+        std::fprintf (stderr, "slower than the bound: the release, running or blocked, holds the host's thread longer than six frames\n");
+        return slowerThanTheBound;
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -341,6 +385,9 @@ int main (int argc, char** argv)
 
     if (scenario == "release-at-largest" && argc == 2)
         return releaseAtLargest();
+
+    if (scenario == "release-within-frames" && argc == 2)
+        return releaseWithinFrames();
 
     if (scenario == "exit-while-left" && argc == 2)
     {
@@ -393,6 +440,7 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::fprintf (stderr, "usage: %s release-at-largest | exit-while-left | unload-while-left | after <ms> [--bundle PATH]\n", argv[0]);
+    std::fprintf (stderr, "usage: %s release-at-largest | release-within-frames | exit-while-left | unload-while-left | after <ms> [--bundle PATH]\n",
+                  argv[0]);
     return 4;
 }
