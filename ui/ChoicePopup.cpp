@@ -1,5 +1,6 @@
 #include "ui/ChoicePopup.h"
 
+#include "platform/window/HostKeyFocus.h"
 #include "ui/Palette.h"
 #include "ui/UiEnvironment.h"
 
@@ -201,6 +202,13 @@ void ChoicePopup::inputAttemptWhenModal()
     auto* pressed = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     if (safe != nullptr && next != nullptr && next != this && (pressed == nullptr || pressed->isCurrentlyBlockedByAnotherModalComponent()))
         next->inputAttemptWhenModal();
+}
+
+void ChoicePopup::takeKeys()
+{
+    setWantsKeyboardFocus (true);
+    wek::platform::HostKeyFocus::holdKeysWhileFocused (*this);
+    wek::platform::HostKeyFocus::giveKeysTo (*this);
 }
 
 void ChoicePopup::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

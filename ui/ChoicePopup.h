@@ -16,12 +16,12 @@
     (after a choice) the choose callback. The owner deletes the pop-up from its dismiss callback;
     the pop-up never deletes itself.
 
-    It behaves as a menu: it takes every key that reaches it while open, and from the moment it
-    starts closing it is neither modal nor in the way of a click. An owner that holds it modal
-    over a modal type-in (the text editors' COPY/PASTE) leaves the press that dismisses it to the
-    type-in: outside the panel the overlay takes no clicks, so the press lands on what lies under
-    it; blocked there (or in another window) it dismisses the pop-up and is then handled by the
-    type-in's own rules for a press elsewhere.
+    It behaves as a menu: it takes every key that reaches it while open (while it is modal, or once
+    it took the keys with takeKeys), and from the moment it starts closing it is neither modal nor
+    in the way of a click. An owner that holds it modal over a modal type-in (the text editors'
+    COPY/PASTE) leaves the press that dismisses it to the type-in: outside the panel the overlay
+    takes no clicks, so the press lands on what lies under it; blocked there (or in another window)
+    it dismisses the pop-up and is then handled by the type-in's own rules for a press elsewhere.
     Message thread only. */
 class ChoicePopup : public juce::Component
 {
@@ -35,6 +35,10 @@ public:
 
     /** [message thread] Posts the result once: dismiss, then choose with the chosen row. */
     void completeClose();
+
+    /** [message thread] Takes the keyboard focus, and its window the keys, for a pop-up that is not
+        modal (Escape then reaches it); the window hands the keys back once it has gone. */
+    void takeKeys();
 
     void mouseDown (const juce::MouseEvent&) override;
     /** [message thread] Escape dismisses; every key is taken while the pop-up is open. */
