@@ -82,7 +82,7 @@ void HostShortcutDocumentWindow::globalFocusChanged (juce::Component*)
 void HostShortcutDocumentWindow::syncKeyPressStyleWithFocus()
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const bool inside = focused != nullptr && isParentOf (focused) && dynamic_cast<juce::TextEditor*> (focused) != nullptr;
+    const bool inside = focused != nullptr && isParentOf (focused) && platform::HostKeyFocus::holdsKeys (focused);
     textEditorFocusCount = inside ? 1 : 0;
     const bool gained = inside && ! textEditorFocused;
     textEditorFocused = inside;

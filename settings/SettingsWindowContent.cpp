@@ -225,7 +225,9 @@ void SettingsWindowContent::showPopup (juce::Rectangle<int> anchor, const juce::
         });
     addAndMakeVisible (*choicePopup);
     choicePopup->setBounds (getLocalBounds());
-    choicePopup->toFront (true);
+    choicePopup->toFront (false);
+    // The list holds the window's keys while it is open, so that Escape reaches it.
+    choicePopup->takeKeys();
 }
 
 void SettingsWindowContent::showChoicePrompt (ParameterControl& tile)

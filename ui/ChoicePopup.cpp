@@ -1,5 +1,6 @@
 #include "ui/ChoicePopup.h"
 
+#include "platform/window/HostKeyFocus.h"
 #include "ui/Palette.h"
 #include "ui/UiEnvironment.h"
 
@@ -11,6 +12,26 @@ void ChoicePopup::RowViewport::mouseWheelMove (const juce::MouseEvent& event, co
 {
     if (onWheel)
         onWheel (event, wheel);
+}
+
+ChoicePopup::OutsidePressWatch::OutsidePressWatch (ChoicePopup& p) : popup (p)
+{
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+ChoicePopup::OutsidePressWatch::~OutsidePressWatch()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void ChoicePopup::OutsidePressWatch::mouseDown (const juce::MouseEvent& event)
+{
+    // A press in the pop-up's own window is the overlay's (or, where it lets the press through,
+    // its modal state's) to handle.
+    auto* pressed = event.originalComponent;
+    if (popup.closing || pressed == nullptr || pressed->getTopLevelComponent() == popup.getTopLevelComponent())
+        return;
+    popup.startClosing();
 }
 
 //==============================================================================
@@ -123,6 +144,9 @@ void ChoicePopup::onFadeTick()
 void ChoicePopup::startClosing()
 {
     closing = true;
+    // Nothing stays blocked while the panel fades out.
+    if (isCurrentlyModal (false))
+        exitModalState (0);
     fade.setExpanded (false, wek::ui::uiEnvironment().nowMs());
     if (! fade.running)
         completeClose();
@@ -142,6 +166,49 @@ void ChoicePopup::mouseDown (const juce::MouseEvent& event)
     if (panel.getBounds().toFloat().contains (position) || closing)
         return;
     startClosing();
+}
+
+bool ChoicePopup::keyPressed (const juce::KeyPress& key)
+{
+    if (closing)
+        return false;
+    if (key == juce::KeyPress::escapeKey)
+        startClosing();
+    return true;
+}
+
+bool ChoicePopup::hitTest (int x, int y)
+{
+    if (closing)
+        return false;
+    if (isCurrentlyModal (false))
+        return panelBounds.contains (x, y);
+    return true;
+}
+
+void ChoicePopup::inputAttemptWhenModal()
+{
+    if (closing)
+        return;
+    const juce::Component::SafePointer<ChoicePopup> safe (this);
+    // A press elsewhere makes it vanish at once, as a menu does. Hidden, it is no longer modal;
+    // leaving its modal state instead would bring the window of a modal component below it to the
+    // front with the keyboard focus, which a press in another window must not move there.
+    setVisible (false);
+    startClosing();
+    // The framework offers a blocked press to the front modal component only: once this pop-up
+    // is no longer modal, a type-in held modal below it decides what the press does to it.
+    auto* next = juce::Component::getCurrentlyModalComponent();
+    auto* pressed = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    if (safe != nullptr && next != nullptr && next != this && (pressed == nullptr || pressed->isCurrentlyBlockedByAnotherModalComponent()))
+        next->inputAttemptWhenModal();
+}
+
+void ChoicePopup::takeKeys()
+{
+    setWantsKeyboardFocus (true);
+    wek::platform::HostKeyFocus::holdKeysWhileFocused (*this);
+    wek::platform::HostKeyFocus::giveKeysTo (*this);
 }
 
 void ChoicePopup::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

@@ -8,7 +8,8 @@ namespace wek::platform
 {
 /** Where the keys go while the user works in one of the plug-in's windows that leave key presses
     to the host (the editor inside the host's window, the settings window): to the host, except
-    while a text field of the plug-in has the focus.
+    while a text field of the plug-in (or another component that holds the keys, see `holdsKeys`)
+    has the focus.
 
     Windows: the window's style does it for the settings window (a window that ignores key presses
     is never activated); the framework reads the style only when it creates the native window, so
@@ -82,6 +83,19 @@ public:
         so the keys go back there once the field closes, as after a click. */
     static void giveKeysTo (juce::Component& field);
 
+    /** Marks a component other than a text field that keeps its window's keys while it has the
+        keyboard focus, as a text field does (a list pop-up that Escape closes). */
+    static void holdKeysWhileFocused (juce::Component& component) { component.getProperties().set (holdsKeysProperty(), true); }
+
+    /** Whether a component keeps its window's keys while it has the keyboard focus: a text field,
+        or a component marked with holdKeysWhileFocused. */
+    static bool holdsKeys (const juce::Component* component)
+    {
+        return component != nullptr
+               && (dynamic_cast<const juce::TextEditor*> (component) != nullptr
+                   || static_cast<bool> (component->getProperties()[holdsKeysProperty()]));
+    }
+
     /** How many windows watch the pointer through the desktop now (the desktop polls the
         pointer's position while any listener watches it there): for tests. */
     static int pointerWatchCount() noexcept;
@@ -90,6 +104,8 @@ public:
     HostKeyFocus& operator= (const HostKeyFocus&) = delete;
 
 private:
+    static juce::Identifier holdsKeysProperty() { return "holdsHostKeys"; }
+
     struct Tracker;
     std::unique_ptr<Tracker> tracker;
 };

@@ -71,12 +71,12 @@ void rememberFocus()
     hostFocus() = *focus;
 }
 
-/** Whether a text field of the plug-in has the keyboard focus: it keeps the keys while typed in.
-    A value box's type-in sits on its box's top-level component, outside the component that owns
-    the tracker, so any text field counts. */
-bool textEditorHasFocus()
+/** Whether a text field of the plug-in (or another component that holds the keys, an open list
+    pop-up) has the keyboard focus: it keeps the keys while typed in. A value box's type-in sits on
+    its box's top-level component, outside the component that owns the tracker, so any counts. */
+bool keysHolderHasFocus()
 {
-    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+    return HostKeyFocus::holdsKeys (juce::Component::getCurrentlyFocusedComponent());
 }
 
 /** The text field being typed in in a window: the focused one, or the one of a type-in held modal
@@ -191,7 +191,7 @@ struct HostKeyFocus::Tracker final : private juce::MouseListener,
     void handBack()
     {
         syncKeyEvents();
-        if (! hostFocus() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || textEditorHasFocus())
+        if (! hostFocus() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || keysHolderHasFocus())
             return;
         const auto focus = x11::getInputFocus();
         auto* focused = focus ? ownWindowAt (*focus) : nullptr;
@@ -266,8 +266,8 @@ private:
             keysWindow = 0;
             return;
         }
-        auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-        const bool wanted = field != nullptr && field->getPeer() != nullptr && field->getPeer() == window.getPeer();
+        auto* holder = juce::Component::getCurrentlyFocusedComponent();
+        const bool wanted = HostKeyFocus::holdsKeys (holder) && holder->getPeer() != nullptr && holder->getPeer() == window.getPeer();
         if (w == keysWindow && wanted == keysSelected)
             return;
         if (x11::selectKeyEvents (w, wanted))
@@ -363,7 +363,7 @@ private:
         // A type-in that just closed (on a press elsewhere, say) may leave the framework focusing
         // its window a moment later, as the press or its release is handled: the keys are handed
         // back for a short while, as after a show.
-        const bool typing = textEditorHasFocus();
+        const bool typing = keysHolderHasFocus();
         if (std::exchange (wasTyping, typing) && ! typing)
             watchFocusFor (showWatchMs);
     }

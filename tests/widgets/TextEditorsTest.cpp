@@ -129,6 +129,59 @@ TEST_F (EditorInWindow, RightPressOpensCopyPasteCentredOnThePress)
     EXPECT_EQ (seen, (std::vector<std::pair<juce::String, bool>> { { "COPY", false }, { "PASTE", true } }));
 }
 
+// Over a type-in held modal the pop-up behaves as a menu: it takes every key, Escape closes it and
+// leaves the type-in modal with its selection, it takes no click outside its panel, and a press it
+// blocks (beside the panel, or in another window) closes it at once and is then the type-in's to
+// handle by its own rules (this field leaves on a press elsewhere).
+TEST_F (EditorInWindow, CopyPasteOverAModalTypeInActsAsAMenu)
+{
+    ExplicitCommitTextEditor field;
+    screen.add (field, { 200, 100, 80, 20 });
+    field.setText ("HELLO");
+    int left = 0;
+    field.onEscapeKey = [&] {
+        ++left;
+        field.exitModalState (0);
+    };
+    const auto rightPressOnField = [&] {
+        field.mouseDown (mouseEventAt (field, { 20, 10 }, Mods (Mods::rightButtonModifier)));
+        return dynamic_cast<ChoicePopup*> (field.getCopyPastePopup());
+    };
+    field.enterModalState (false);
+    field.setHighlightedRegion ({ 1, 3 });
+    auto* popup = rightPressOnField();
+    ASSERT_NE (popup, nullptr);
+    EXPECT_TRUE (popup->isCurrentlyModal (true));
+    environment.advance (100);
+
+    const auto panel = popup->getPanelBounds();
+    EXPECT_TRUE (popup->hitTest (panel.getCentreX(), panel.getCentreY()));
+    EXPECT_FALSE (popup->hitTest (5, 5));
+    EXPECT_TRUE (popup->keyPressed (juce::KeyPress ('a')));
+    EXPECT_FALSE (popup->isClosing());
+    EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (popup->isClosing());
+    EXPECT_FALSE (popup->isCurrentlyModal (false));
+    EXPECT_TRUE (field.isCurrentlyModal (true));
+    EXPECT_FALSE (popup->hitTest (panel.getCentreX(), panel.getCentreY())) << "a closing pop-up takes no clicks";
+    environment.advance (200);
+    deliverMessages();
+    EXPECT_EQ (field.getCopyPastePopup(), nullptr);
+    EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (1, 3));
+    EXPECT_EQ (left, 0);
+
+    popup = rightPressOnField();
+    ASSERT_NE (popup, nullptr);
+    environment.advance (100);
+    popup->inputAttemptWhenModal();
+    EXPECT_TRUE (popup->isClosing());
+    EXPECT_EQ (left, 1);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    environment.advance (200);
+    deliverMessages();
+    EXPECT_EQ (field.getCopyPastePopup(), nullptr);
+}
+
 TEST_F (EditorInWindow, DeletingTheEditorDeletesItsPopup)
 {
     auto owned = std::make_unique<CopyPasteTextEditor>();

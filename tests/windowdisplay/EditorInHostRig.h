@@ -440,11 +440,11 @@ struct EditorInHostRig
         return clickOn (target, presses);
     }
     /** As clickOn, the server releasing the button holdMs after the press (or later, when it is
-        slow to come to it). */
-    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses, unsigned long holdMs = 100)
+        slow to come to it); button 1 is the left one, 3 the right one. */
+    ::testing::AssertionResult clickOn (const juce::Component& target, Presses& presses, unsigned long holdMs = 100, unsigned int button = 1)
     {
-        XTestFakeButtonEvent (user.display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (user.display, 1, False, holdMs);
+        XTestFakeButtonEvent (user.display, button, True, CurrentTime);
+        XTestFakeButtonEvent (user.display, button, False, holdMs);
         XSync (user.display, False);
         const auto done = user.settle ([&] { return presses.downs >= 1 && presses.ups >= 1; });
         lastClick = juce::String (presses.downs) + " presses (on " + presses.describePressed() + "), " + juce::String (presses.ups)
@@ -456,6 +456,13 @@ struct EditorInHostRig
         if (! presses.reached (target))
             return ::testing::AssertionFailure() << "the press went to " << presses.describePressed() << ", not " << describe (target) << seen();
         return ::testing::AssertionSuccess();
+    }
+
+    /** Clicks the right button where the pointer is, as clickOn does the left one. */
+    ::testing::AssertionResult rightClickOn (const juce::Component& target)
+    {
+        Presses presses;
+        return clickOn (target, presses, 100, 3);
     }
 
     /** Presses where the pointer is (over a component of the editor or of another window of the

@@ -1,14 +1,19 @@
 // Every type-in the editor opens on a click, embedded in a host's window whose keyboard focus is
 // elsewhere when the click comes: the type-in takes the keys typed with the pointer over the editor,
 // Return applies what was typed, Escape drops it, a click elsewhere in the editor ends it and does
-// what it does, and the keys go back to the host once it closed. The type-ins are found by walking
-// each page of the editor, realtime and offline, so one added later is covered too.
+// what it does, and the keys go back to the host once it closed. Its COPY/PASTE pop-up (a right
+// click in it) closes as a menu does, on Escape or on a click elsewhere, which then does what it
+// does to the type-in. The type-ins are found by walking each page of the editor, realtime and
+// offline, so one added later is covered too.
 #include "AnalyzerPages.h"
 #include "EditorInHostRig.h"
 #include "../settings/SettingsWindowRig.h"
 #include "../views/CorrLvlsTestSupport.h"
 #include "../views/OfflineViewTestSupport.h"
+#include "ui/ChoicePopup.h"
 #include "ui/ControlButton.h"
+#include "ui/CopyPasteTextEditor.h"
+#include "ui/ParameterControl.h"
 #include "views/SnapshotsWindowContent.h"
 
 #include <algorithm>
@@ -194,6 +199,81 @@ enum class Opening
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult hostGetsSpaceOverEditor (EditorInHostRig& f);
+
+/** The COPY/PASTE pop-up of a type-in's field (the program's text field), or null. */
+juce::Component* copyPastePopupOf (juce::TextEditor* field)
+{
+    auto* editor = dynamic_cast<wek::ui::CopyPasteTextEditor*> (field);
+    return editor != nullptr ? editor->getCopyPastePopup() : nullptr;
+}
+
+/** A right click into an open type-in's field (in the editor, or in another window of the
+    plug-in) opens its COPY/PASTE pop-up, and the field keeps the keys. */
+::testing::AssertionResult rightClickOpensCopyPaste (EditorInHostRig& f, juce::TextEditor& field, juce::Component* inWindow)
+{
+    if (dynamic_cast<wek::ui::CopyPasteTextEditor*> (&field) == nullptr)
+        return ::testing::AssertionFailure() << describe (field) << " is not the program's text field";
+    auto& window = inWindow != nullptr ? *inWindow : static_cast<juce::Component&> (*f.editor);
+    const auto point = pointOn (window, field);
+    if (! point)
+        return ::testing::AssertionFailure() << "no point of the window reaches the type-in's field";
+    if (auto moved = f.moveOnto (*point, inWindow); ! moved)
+        return moved;
+    if (auto clicked = f.rightClickOn (field); ! clicked)
+        return clicked;
+    if (! f.user.settle ([&] { return copyPastePopupOf (&field) != nullptr && copyPastePopupOf (&field)->isShowing(); }))
+        return ::testing::AssertionFailure() << "the right click opened no COPY/PASTE pop-up" << f.seen();
+    if (f.waitForTypeIn (inWindow) != &field)
+        return ::testing::AssertionFailure() << "the field lost the keys to its pop-up" << f.seen();
+    return ::testing::AssertionSuccess();
+}
+
+/** The rows for the COPY/PASTE pop-up of one type-in, in the editor or in the settings window
+    (inWindow), opened with a click while the host has the keys (open): a right click into the
+    field opens the pop-up; Escape closes it and leaves the type-in open with the keys, its text
+    and its selection, and a second Escape closes the type-in. Opened again, a right click and then
+    a click on the settings button in the editor: the pop-up closes, the click ends the type-in as
+    a plain click does and toggles the settings window, and nothing stays modal. After each a space
+    typed with the pointer over the editor reaches the host; then restore puts the settings window
+    back as it was. */
+void copyPastePopupRows (EditorInHostRig& f, const std::function<::testing::AssertionResult (juce::TextEditor*&)>& open,
+                         juce::Component* inWindow, const std::function<void()>& restore)
+{
+    juce::TextEditor* field = nullptr;
+    {
+        SCOPED_TRACE ("a right click, Escape, Escape");
+        ASSERT_TRUE (open (field));
+        const juce::Component::SafePointer<juce::TextEditor> opened (field);
+        const auto text = field->getText();
+        const auto selection = field->getHighlightedRegion();
+        ASSERT_TRUE (rightClickOpensCopyPaste (f, *field, inWindow));
+        f.user.type ({ XK_Escape });
+        ASSERT_TRUE (f.user.settle ([&] { return opened == nullptr || copyPastePopupOf (opened) == nullptr; }))
+            << "Escape left the pop-up open" << f.seen();
+        ASSERT_NE (opened.getComponent(), nullptr) << "Escape closed the type-in with its pop-up";
+        ASSERT_EQ (f.waitForTypeIn (inWindow), field) << "the type-in does not have the keys again" << f.seen();
+        EXPECT_EQ (field->getText(), text);
+        EXPECT_EQ (field->getHighlightedRegion(), selection);
+        f.user.type ({ XK_Escape });
+        ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+    }
+    {
+        SCOPED_TRACE ("a right click, then a click on the settings button");
+        ASSERT_TRUE (open (field));
+        ASSERT_TRUE (rightClickOpensCopyPaste (f, *field, inWindow));
+        const juce::Component::SafePointer<juce::Component> popup (copyPastePopupOf (field));
+        ASSERT_TRUE (f.clickSettingsButton (! f.editor->isSettingsShown()));
+        ASSERT_TRUE (f.user.settle ([&] { return popup == nullptr; })) << "the pop-up stays open" << f.seen();
+        EXPECT_FALSE (EditorInHostRig::typeInOpen()) << f.seen();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr)
+            << describe (juce::Component::getCurrentlyModalComponent()) << " stays modal";
+        ASSERT_TRUE (f.hostGetsSpace());
+        restore();
+    }
+}
+
 /** Each type-in of each page, opened with a click while the host has the keys: "12" and Escape
     leave the value, also when a press held past the long-press time came before the click; "12"
     and Return apply it; a click on the settings button ends it and opens the settings window.
@@ -271,6 +351,14 @@ void typeIntoEveryTypeIn (EditorInHostRig& f, const char* mode, int& found)
                 ASSERT_TRUE (f.clickSettingsButton (false));
                 ASSERT_TRUE (f.hostGetsSpace());
             }
+            copyPastePopupRows (
+                f, [&] (juce::TextEditor*& typeIn) { return openTypeIn (f, *opener, typeIn); }, nullptr,
+                [&] {
+                    ASSERT_TRUE (f.clickSettingsButton (false));
+                    ASSERT_TRUE (f.hostGetsSpace());
+                });
+            if (::testing::Test::HasFatalFailure())
+                return;
         }
     }
 }
@@ -422,6 +510,17 @@ void typeIntoSettingsTypeIn (EditorInHostRig& f, SettingsTypeIn typeIn, const st
         ASSERT_TRUE (f.user.settle ([&] { return ! EditorInHostRig::typeInOpen(); })) << "the type-in stays open" << f.seen();
         ASSERT_TRUE (hostGetsSpaceOverEditor (f));
     }
+    copyPastePopupRows (
+        f, [&] (juce::TextEditor*& typeIn) { return openSettingsTypeIn (f, opener, typeIn); }, &window,
+        [&] {
+            ASSERT_TRUE (f.clickSettingsButton (true));
+            ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+            if (openPage)
+            {
+                openPage();
+                ASSERT_TRUE (f.user.settle ([&] { return opener.isShowing(); })) << "the page does not open again" << f.seen();
+            }
+        });
 }
 
 /** The label of a part of the plug-in's windows whose editor is open, if any. */
@@ -576,7 +675,8 @@ void typeIntoEveryTypeInOfEveryPage (HostFocus how)
 // on its opener); Escape keeps the value, Return applies the typed one, a click on the settings
 // button closes it and opens the settings window, and a space typed over the editor afterwards
 // reaches the host. Opened without a click (as its owner may open it) while the host's window has
-// the server's focus, it takes the keys as well.
+// the server's focus, it takes the keys as well. Its COPY/PASTE pop-up closes on Escape, leaving
+// the type-in open, and on a click on the settings button, which then works as a plain click.
 TEST (EditorTypeInsInHost, EveryTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickElsewhere)
 {
     WEK_REQUIRE_DISPLAY();
@@ -672,10 +772,90 @@ TEST (EditorTypeInsInHost, AClickAWindowManagerHoldsBackReachesTheOpenerOnce)
 // hides the window (shown again by a second click, its type-ins take the keys again); opened by
 // its owner without a click, it takes the keys as well; and a space typed with the pointer over
 // the editor afterwards reaches the host. The type-ins that action tiles open (the snapshot's
-// RENAME) are rows of the table as well.
+// RENAME) are rows of the table as well. Each type-in's COPY/PASTE pop-up closes on Escape, leaving
+// the type-in open, and on a click on the settings button in the editor, which then ends the
+// type-in and hides the window as a plain click does.
 TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnEscapeOrAClickOnTheEditor)
 {
     WEK_REQUIRE_DISPLAY();
     forEachDisplayAndHost (typeIntoEverySettingsTypeIn);
+}
+
+/** The first showing tile of the settings window whose click opens the list of its choices. */
+ParameterControl* findChoiceTile (juce::Component& window)
+{
+    ParameterControl* found = nullptr;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (found != nullptr || ! child->isShowing() || child->getLocalBounds().isEmpty())
+                continue;
+            if (auto* tile = dynamic_cast<ParameterControl*> (child);
+                tile != nullptr && tile->onChoiceClick && tile->isInteractionEnabled() && tile->isEnabled()
+                && dynamic_cast<juce::AudioParameterChoice*> (tile->getParameter()) != nullptr
+                && pointOn (window, tile->getValueBox()).has_value())
+                found = tile;
+            walk (*child);
+        }
+    };
+    walk (window);
+    return found;
+}
+
+/** The list of a choice tile in the settings window, opened with a click while the host has the
+    keys: Escape closes it and leaves the value; opened again, a click on the editor's background
+    closes it, leaves the value and the settings window; after each a space typed with the pointer
+    over the editor reaches the host. */
+void valueListOfAChoice (HostFocus how)
+{
+    EditorInHostRig f (how);
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    ASSERT_TRUE (f.clickSettingsButton (true));
+    auto& window = *f.editor->getSettingsWindow();
+    auto& content = window.getContent();
+    auto* tile = findChoiceTile (window);
+    ASSERT_NE (tile, nullptr) << "the settings window shows no choice tile";
+    SCOPED_TRACE (describe (*tile));
+    const auto value = tile->getSlider().getValue();
+    const auto openList = [&]() -> ::testing::AssertionResult {
+        if (auto focused = f.hostTakesFocus(); ! focused)
+            return focused;
+        if (auto moved = f.moveOnto (pointOn (window, tile->getValueBox()).value(), &window); ! moved)
+            return moved;
+        if (auto clicked = f.clickOn (tile->getValueBox()); ! clicked)
+            return clicked;
+        if (! f.user.settle ([&] { return content.getChoicePopup() != nullptr && ! content.getChoicePopup()->isClosing(); }))
+            return ::testing::AssertionFailure() << "the click opened no list" << f.seen();
+        return ::testing::AssertionSuccess();
+    };
+    {
+        SCOPED_TRACE ("Escape");
+        ASSERT_TRUE (openList());
+        f.user.type ({ XK_Escape });
+        ASSERT_TRUE (f.user.settle ([&] { return content.getChoicePopup() == nullptr; })) << "Escape left the list open" << f.seen();
+        EXPECT_EQ (tile->getSlider().getValue(), value);
+        ASSERT_TRUE (hostGetsSpaceOverEditor (f));
+    }
+    {
+        SCOPED_TRACE ("a click on the editor's background");
+        ASSERT_TRUE (openList());
+        const auto background = findBackground (*f.editor);
+        ASSERT_NE (background.component, nullptr) << "the editor shows no background";
+        ASSERT_TRUE (f.moveOnto (background.point));
+        ASSERT_TRUE (f.clickOn (*background.component));
+        ASSERT_TRUE (f.user.settle ([&] { return content.getChoicePopup() == nullptr; })) << "the list stays open" << f.seen();
+        EXPECT_EQ (tile->getSlider().getValue(), value);
+        EXPECT_TRUE (f.editor->isSettingsShown());
+        ASSERT_TRUE (f.hostGetsSpace());
+    }
+}
+
+// The list a choice tile of the settings window opens is closed by Escape and by a click in the
+// editor, on a bare display and under openbox, for both kinds of host, and the keys go back to the
+// host afterwards.
+TEST (EditorTypeInsInHost, AChoiceListClosesOnEscapeOrAClickInTheEditor)
+{
+    WEK_REQUIRE_DISPLAY();
+    forEachDisplayAndHost (valueListOfAChoice);
 }
 } // namespace
