@@ -399,6 +399,75 @@ struct EditorInHostRig
         out << "\n  the last click: " << lastClick;
         out << "\n  settings window " << (editor->isSettingsShown() ? "shown" : "hidden") << "; windows watching the pointer: "
             << wek::platform::HostKeyFocus::pointerWatchCount();
+        if (auto* settings = editor->getSettingsWindow(); settings != nullptr && windowOf (*settings) != 0)
+            out << "\n  on the server the settings window " << describeOnServer (windowOf (*settings)) << "; the framework has it at "
+                << settings->getScreenBounds().toString();
+        return out.str();
+    }
+
+    /** The top-level window (a window manager's frame, or the window itself) a window is in. */
+    Window topLevelOf (Window window)
+    {
+        for (Window w = window; w != 0;)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (user.display, w, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root)
+                return w;
+            w = parent;
+        }
+        return 0;
+    }
+
+    /** Whether the server shows one of the plug-in's windows (viewable) with its top-left corner
+        at a point of the screen. */
+    bool shownOnServerAt (const juce::Component& window, juce::Point<int> topLeft)
+    {
+        XWindowAttributes attributes {};
+        return windowOf (window) != 0 && XGetWindowAttributes (user.display, windowOf (window), &attributes) != 0
+               && attributes.map_state == IsViewable && topLeftOnServer (windowOf (window)) == topLeft;
+    }
+
+    /** Where the server has a window's top-left corner on the screen. */
+    juce::Point<int> topLeftOnServer (Window window)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (user.display, window, DefaultRootWindow (user.display), 0, 0, &x, &y, &child);
+        return { x, y };
+    }
+
+    /** Where the server has one of the plug-in's windows, for a failure's message: whether it is
+        viewable, where it is on the screen, and whether its top-level window is stacked above or
+        below the host's. */
+    std::string describeOnServer (Window window)
+    {
+        std::ostringstream out;
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (user.display, window, &attributes) == 0)
+            return "is gone";
+        out << (attributes.map_state == IsViewable ? "is viewable" : attributes.map_state == IsUnmapped ? "is unmapped" : "is unviewable")
+            << " at " << topLeftOnServer (window).toString() << ", " << attributes.width << " x " << attributes.height;
+        const auto top = topLevelOf (window), hostTop = topLevelOf (host->window);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (top != 0 && hostTop != 0 && XQueryTree (user.display, DefaultRootWindow (user.display), &root, &parent, &children, &count) != 0)
+        {
+            int own = -1, hosts = -1;
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                own = children[i] == top ? (int) i : own;
+                hosts = children[i] == hostTop ? (int) i : hosts;
+            }
+            if (children != nullptr)
+                XFree (children);
+            out << (top == window ? ", on its own" : ", in a frame") << ", stacked " << (own > hosts ? "above" : "below")
+                << " the host's window";
+        }
         return out.str();
     }
 
@@ -410,10 +479,11 @@ struct EditorInHostRig
         auto& window = inWindow != nullptr ? *inWindow : static_cast<juce::Component&> (*editor);
         if (windowOf (window) == 0)
             return ::testing::AssertionFailure() << describe (window) << " has no window";
-        movePointer (editorPoint, &window);
+        const auto screenPoint = movePointer (editorPoint, &window);
         auto* expected = window.getComponentAt (editorPoint);
         if (! user.settle ([&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == expected; }))
-            return ::testing::AssertionFailure() << "the framework did not see the pointer over " << describe (expected) << seen();
+            return ::testing::AssertionFailure() << "the framework did not see the pointer over " << describe (expected) << " (put at "
+                                                 << screenPoint.toString() << ")" << seen();
         return ::testing::AssertionSuccess();
     }
 
@@ -539,7 +609,11 @@ struct EditorInHostRig
 
     /** Clicks the settings button (the pointer moved onto it first) and waits until the settings
         window is shown or hidden as asked. The window comes up beside the editor as if the host's
-        window sat at the screen's origin: it is put where it covers no control of the editor. */
+        window sat at the screen's origin: it is put where it covers no control of the editor, and
+        the wait goes on until the server shows it there. A window manager handles the move in its
+        own time, after the window it is still taking in: a pointer put on the window meanwhile goes
+        where the server has it then (beside the editor, over the editor's controls), and stays
+        there once the window has moved. */
     ::testing::AssertionResult clickSettingsButton (bool opens)
     {
         const auto point = pointOn (*editor, editor->getSettingsButton());
@@ -558,7 +632,10 @@ struct EditorInHostRig
         {
             auto& window = *editor->getSettingsWindow();
             const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-            window.setTopLeftPosition (screen.getRight() - window.getWidth(), screen.getBottom() - window.getHeight());
+            const juce::Point<int> corner { screen.getRight() - window.getWidth(), screen.getBottom() - window.getHeight() };
+            window.setTopLeftPosition (corner);
+            if (! user.settle ([&] { return window.getScreenPosition() == corner && shownOnServerAt (window, corner); }))
+                return ::testing::AssertionFailure() << "the settings window did not come to " << corner.toString() << seen();
         }
         return ::testing::AssertionSuccess();
     }

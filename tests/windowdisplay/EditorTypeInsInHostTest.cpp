@@ -781,6 +781,26 @@ TEST (EditorTypeInsInHost, EverySettingsWindowTypeInTakesTheKeysAndEndsOnReturnE
     forEachDisplayAndHost (typeIntoEverySettingsTypeIn);
 }
 
+// The settings window shown by the settings button under a window manager that takes it in late,
+// and moved by the rig meanwhile (where it covers no control of the editor): the pointer put on a
+// type-in of it reaches that type-in where the window ends up.
+TEST (EditorTypeInsInHost, ThePointerReachesTheSettingsWindowWhereALatePlacingWindowManagerEndsItsMove)
+{
+    WEK_REQUIRE_DISPLAY();
+    XLatePlacingWindowManager manager;
+    ASSERT_TRUE (manager.started()) << "another window manager runs on the display";
+    EditorInHostRig f (HostFocus::topLevel);
+    ASSERT_TRUE (f.user.available) << "the X server has no XTest";
+    ASSERT_TRUE (f.clickSettingsButton (true));
+    auto& window = *f.editor->getSettingsWindow();
+    const auto openers = findTypeIns (window, opensTypeInOfSettings);
+    ASSERT_FALSE (openers.empty()) << "the settings window shows no type-in";
+    scrollIntoView (*openers.front());
+    const auto point = pointOn (window, *openers.front());
+    ASSERT_TRUE (point.has_value()) << "no point of the settings window reaches " << describe (openers.front());
+    EXPECT_TRUE (f.moveOnto (*point, &window));
+}
+
 /** The first showing tile of the settings window whose click opens the list of its choices. */
 ParameterControl* findChoiceTile (juce::Component& window)
 {
