@@ -104,7 +104,11 @@ public:
     HostKeyFocus& operator= (const HostKeyFocus&) = delete;
 
 private:
-    static juce::Identifier holdsKeysProperty() { return "holdsHostKeys"; }
+    static const juce::Identifier& holdsKeysProperty()
+    {
+        static const juce::Identifier name { "holdsHostKeys" };
+        return name;
+    }
 
     struct Tracker;
     std::unique_ptr<Tracker> tracker;

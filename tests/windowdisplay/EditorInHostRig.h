@@ -363,18 +363,9 @@ struct EditorInHostRig
                     out << ", the window of " << describe (peer->getComponent()).toStdString();
             // A window manager's frame around one of the windows, or a window of its own.
             const auto encloses = [&] (Window inner) {
-                for (Window w = inner; w != 0 && w != DefaultRootWindow (user.display);)
-                {
+                for (Window w = inner; w != 0 && w != DefaultRootWindow (user.display); w = parentOf (w))
                     if (w == focus)
                         return true;
-                    Window root = 0, parent = 0, *children = nullptr;
-                    unsigned int count = 0;
-                    if (XQueryTree (user.display, w, &root, &parent, &children, &count) == 0)
-                        return false;
-                    if (children != nullptr)
-                        XFree (children);
-                    w = parent;
-                }
                 return false;
             };
             if (auto* settings = editor->getSettingsWindow(); settings != nullptr && settings->getPeer() != nullptr
@@ -405,18 +396,25 @@ struct EditorInHostRig
         return out.str();
     }
 
+    /** A window's parent on the server: 0 for the root, or when the server has no such window. */
+    Window parentOf (Window window)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (user.display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        return parent;
+    }
+
     /** The top-level window (a window manager's frame, or the window itself) a window is in. */
     Window topLevelOf (Window window)
     {
         for (Window w = window; w != 0;)
         {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (user.display, w, &root, &parent, &children, &count) == 0)
-                return 0;
-            if (children != nullptr)
-                XFree (children);
-            if (parent == root)
+            const auto parent = parentOf (w);
+            if (parent == DefaultRootWindow (user.display))
                 return w;
             w = parent;
         }
