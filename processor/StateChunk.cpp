@@ -137,14 +137,15 @@ juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::Aud
             // no finite number is replaced by the current one instead. The entry then holds the
             // number read here, not the outside text: the parameter state reads the text again with
             // the framework's reader, whose exponent overflows an int on a long run of exponent
-            // digits even where the number is plainly zero ("0e4888...").
+            // digits even where the number is plainly zero ("0e4888..."). It holds the number as
+            // the single-precision value the parameter takes from it: a save writes a number with
+            // a fixed count of digits (13 decimals at 250.8...), which reads back as a neighbouring
+            // double but always as the same float, so only then does a save restore to itself.
             const auto& range = parameter->getNormalisableRange();
-            if (const auto value = parseNumber (child.getProperty (valueKey).toString()); ! value.has_value())
-                child.setProperty (valueKey, state.getRawParameterValue (id)->load(), nullptr);
-            else if (*value < range.start || *value > range.end)
-                child.setProperty (valueKey, juce::jlimit (range.start, range.end, (float) *value), nullptr);
-            else
-                child.setProperty (valueKey, *value, nullptr);
+            const auto value = parseNumber (child.getProperty (valueKey).toString());
+            const auto held = ! value.has_value() ? state.getRawParameterValue (id)->load()
+                                                  : juce::jlimit (range.start, range.end, (float) *value);
+            child.setProperty (valueKey, held, nullptr);
 
             seen[(size_t) parameterIndex] = true;
         }

@@ -236,18 +236,24 @@ TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
     }
 }
 
-TEST (StateChunk, TheValidatedTreeHoldsTheNumbersItReadNotTheirText)
+TEST (StateChunk, TheValidatedTreeHoldsTheValuesTheParametersTakeAndWritesBackToItself)
 {
     // The parameter state reads an entry's value again when the tree is handed over. Spellings
     // the state reader takes must reach it as the numbers they stand for: the framework's own
     // reader overflows its exponent on "0.E4888..." (zero, in range) and reads "+1e3" otherwise.
+    // And the tree, written and read again, must give itself back: a number with more digits
+    // than a save writes must not come back as its neighbour.
     struct Case { const char* id; const char* value; double expected; };
-    const std::array<Case, 5> cases { {
+    const std::array<Case, 9> cases { {
         { "corr/phase/range-low", "0.E48888888888888888888888888888888888888888888", 0.0 },
         { "corr/phase/range-low", "-0.0e-4888888888888888888888888888888888888888888", 0.0 },
+        { "corr/phase/range-low", "0.1", 0.1 },
         { "scop/time", "+1e3", 1000.0 },
         { "scop/time", " 2500 ", 2500.0 },
+        { "scop/time", "250.88888888888888888888888888888", 250.88888888888889 },
+        { "scop/time", "0.1", 10.0 },
         { "lvls/loudness/range-low", "-1.25E+1", -12.5 },
+        { "lvls/loudness/range-low", "-13.333333333333333333", -13.333333333333334 },
     } };
 
     PluginProcessor source;
@@ -266,12 +272,19 @@ TEST (StateChunk, TheValidatedTreeHoldsTheNumbersItReadNotTheirText)
         ASSERT_TRUE (child.isValid());
         const auto& value = child.getProperty ("value");
         EXPECT_FALSE (value.isString());
-        EXPECT_DOUBLE_EQ ((double) value, c.expected);
+        EXPECT_EQ ((double) value, (double) (float) c.expected);
+
+        const auto written = tree.createXml();
+        ASSERT_NE (written, nullptr);
+        const auto chunk = chunkOfXml (*written);
+        const auto reread = wek::state::readChunk (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (reread, nullptr);
+        EXPECT_TRUE (wek::state::buildParameterTree (*reread, source.parameters).isEquivalentTo (tree));
 
         PluginProcessor p;
         restore (p, chunkOfXml (*xml));
         EXPECT_EQ (p.stateRestoreCounter.load(), 1u);
-        EXPECT_FLOAT_EQ (plain (p, c.id), (float) c.expected);
+        EXPECT_FLOAT_EQ (plain (p, c.id), parameter (p, c.id).getNormalisableRange().snapToLegalValue ((float) c.expected));
     }
 }
 
