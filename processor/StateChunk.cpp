@@ -39,6 +39,34 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
+/** True when a character reference ("&#65;", "&#x41;") in the text lacks its digits or is not
+    closed by ';' right after them. The framework's XML reader steps over whatever character ends
+    the digits, so a reference cut off by the end of the text reads on past its end, and one cut
+    off by a '<' or a quote swallows that character. A save writes every reference whole. */
+bool hasIncompleteCharacterReference (const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i + 1 < length && text[i] != 0; ++i)
+    {
+        if (text[i] != '&' || text[i + 1] != '#')
+            continue;
+
+        auto end = i + 2;
+        const auto hex = end < length && (text[end] == 'x' || text[end] == 'X');
+        if (hex)
+            ++end;
+        const auto digitsStart = end;
+        while (end < length
+               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[end]) >= 0
+                       : (text[end] >= '0' && text[end] <= '9')))
+            ++end;
+
+        if (end == digitsStart || end >= length || text[end] != ';')
+            return true;
+        i = end;
+    }
+    return false;
+}
+
 /** True when some element of the tree names one property twice. XML forbids repeated attributes,
     but the parser keeps both: the tree then reads the first and a save writes the last, so such a
     state could not restore to itself. */
@@ -91,6 +119,9 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
     // Strictly well-formed: the framework's own check lets overlong forms through and its decoder
     // turns them into other characters, so such a state would not save back to itself.
     if (! wek::ui::isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
+        return {};
+
+    if (hasIncompleteCharacterReference (text, length))
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (text, (int) length);

@@ -133,11 +133,19 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
                                                              + juce::MemoryBlock ("abc", 3).toBase64Encoding() + "\"");
     const auto repeatedInNestedChild = goodText.replace ("<PARAM id=\"scop/time\" value=\"250.0\"/>",
                                                          "<PARAM id=\"scop/time\" value=\"250.0\"><X a=\"1\" a=\"2\"/></PARAM>");
-    for (const auto* edited : { &repeatedParamValue, &repeatedRootProperty, &repeatedThroughBase64, &repeatedInNestedChild })
+    // The XML reader steps over whatever ends a character reference's digits: past the end of
+    // the text, or over the '<' or quote that follows.
+    const auto rootEnd = goodText.lastIndexOf ("</WEK_PARAMETERS>");
+    const auto referenceAtTheEnd = goodText.substring (0, rootEnd) + "&#x6";
+    const auto referenceBeforeATag = goodText.replace ("<PARAM id=\"scop/time\"", "&#x41<PARAM id=\"scop/time\"");
+    const auto referenceInAValue = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&#101pt\"");
+    const auto referenceWithoutDigits = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&#;ept\"");
+    for (const auto* edited : { &repeatedParamValue, &repeatedRootProperty, &repeatedThroughBase64, &repeatedInNestedChild,
+                                &referenceBeforeATag, &referenceInAValue, &referenceWithoutDigits })
         ASSERT_NE (*edited, goodText);
 
     struct Case { const char* name; juce::MemoryBlock data; };
-    const std::array<Case, 17> cases { {
+    const std::array<Case, 21> cases { {
         { "empty", {} },
         { "four bytes", juce::MemoryBlock ("VC2!", 4) },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -155,6 +163,10 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
         { "a root property twice", chunkOf (repeatedRootProperty) },
         { "a root property twice, once in base64", chunkOf (repeatedThroughBase64) },
         { "an attribute twice in a nested element", chunkOf (repeatedInNestedChild) },
+        { "a character reference cut off by the end of the text", chunkOf (referenceAtTheEnd) },
+        { "a character reference cut off by a tag", chunkOf (referenceBeforeATag) },
+        { "a character reference cut off by a letter", chunkOf (referenceInAValue) },
+        { "a character reference without digits", chunkOf (referenceWithoutDigits) },
     } };
 
     for (const auto& c : cases)
@@ -197,6 +209,31 @@ TEST (StateChunk, AProcessingInstructionInsideTheStateIsRefusedWithoutHanging)
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (p.stateRestoreCounter.load(), restores);
     EXPECT_EQ (save (p), good);
+}
+
+TEST (StateChunk, WholeCharacterReferencesRestoreAsTheirCharacters)
+{
+    // A save spells characters outside printable ASCII as references; they must come back.
+    PluginProcessor p;
+    const auto good = save (p);
+    const auto goodText = juce::String::fromUTF8 ((const char*) good.getData() + 8, (int) good.getSize() - 9);
+    struct Case { const char* spelled; const char* meant; };
+    const std::array<Case, 3> cases { {
+        { "&#x6B;&#101;pt", "kept" },
+        { "a&#9;b", "a\tb" },
+        { "&#x00e9;t&#233;", "\xc3\xa9t\xc3\xa9" },
+    } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.spelled);
+        const auto text = goodText.replace ("<WEK_PARAMETERS>", juce::String ("<WEK_PARAMETERS wek.settings.sample=\"") + c.spelled + "\">");
+        ASSERT_TRUE (text != goodText);
+
+        PluginProcessor restored;
+        restore (restored, chunkOf (text));
+        EXPECT_EQ (restored.stateRestoreCounter.load(), 1u);
+        EXPECT_EQ (restored.parameters.state.getProperty ("wek.settings.sample").toString(), juce::String::fromUTF8 (c.meant));
+    }
 }
 
 TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
