@@ -236,6 +236,18 @@ TEST (StateChunk, WholeCharacterReferencesRestoreAsTheirCharacters)
     }
 }
 
+TEST (StateChunkLifetime, ACharacterReferenceCutOffByTheEndOfTheTextIsRefusedWithoutReadingPastIt)
+{
+    // The XML reader steps over the character that ends a hexadecimal reference's digits, the
+    // terminating zero included; under AddressSanitizer a read past the text fails this test.
+    for (const auto* text : { "<WEK_PARAMETERS>&#x6", "<WEK_PARAMETERS>&#x", "<WEK_PARAMETERS a=\"&#x6", "<WEK_PARAMETERS a=\"b\">x&#X4f" })
+    {
+        SCOPED_TRACE (text);
+        const auto chunk = chunkOf (text);
+        EXPECT_EQ (wek::state::readChunk (chunk.getData(), (int) chunk.getSize()), nullptr);
+    }
+}
+
 TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
 {
     struct Case { const char* value; float expected; };
