@@ -2,11 +2,13 @@
 
 #include "ui/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace wek::state
@@ -16,6 +18,7 @@ namespace
 const juce::Identifier parameterType ("PARAM");
 const juce::Identifier idKey ("id");
 const juce::Identifier valueKey ("value");
+constexpr std::string_view namedCharacters[] { "amp;", "lt;", "gt;", "quot;", "apos;" };
 
 /** The whole text as one finite number, read the same way in every C locale; nothing otherwise. */
 std::optional<double> parseNumber (const juce::String& text)
@@ -39,16 +42,32 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
-/** True when a character reference ("&#65;", "&#x41;") in the text lacks its digits or is not
-    closed by ';' right after them. The framework's XML reader steps over whatever character ends
-    the digits, so a reference cut off by the end of the text reads on past its end, and one cut
-    off by a '<' or a quote swallows that character. A save writes every reference whole. */
-bool hasIncompleteCharacterReference (const char* text, std::size_t length)
+/** True when an '&' in the text starts anything but a whole reference of the forms a save writes:
+    one of the five characters XML names ("&amp;") or a character reference ("&#65;", "&#x41;").
+    The framework's XML reader steps over whatever character ends a character reference's digits,
+    so one cut off by the end of the text reads on past its end, and one cut off by a '<' or a
+    quote swallows that character; a name it does not know it reads as text, and text that starts
+    with '<' it parses as elements. */
+bool hasReferenceASaveDoesNotWrite (const char* text, std::size_t length)
 {
-    for (std::size_t i = 0; i + 1 < length && text[i] != 0; ++i)
+    const auto startsWith = [&] (std::size_t at, std::string_view form)
+    { return length - at >= form.size() && std::string_view (text + at, form.size()) == form; };
+
+    for (std::size_t i = 0; i < length && text[i] != 0; ++i)
     {
-        if (text[i] != '&' || text[i + 1] != '#')
+        if (text[i] != '&')
             continue;
+
+        if (const auto named = std::find_if (std::begin (namedCharacters), std::end (namedCharacters),
+                                             [&] (std::string_view form) { return startsWith (i + 1, form); });
+            named != std::end (namedCharacters))
+        {
+            i += named->size();
+            continue;
+        }
+
+        if (! startsWith (i + 1, "#"))
+            return true;
 
         auto end = i + 2;
         const auto hex = end < length && (text[end] == 'x' || text[end] == 'X');
@@ -121,7 +140,7 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
     if (! wek::ui::isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
         return {};
 
-    if (hasIncompleteCharacterReference (text, length))
+    if (hasReferenceASaveDoesNotWrite (text, length))
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (text, (int) length);

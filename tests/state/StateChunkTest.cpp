@@ -140,12 +140,16 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
     const auto referenceBeforeATag = goodText.replace ("<PARAM id=\"scop/time\"", "&#x41<PARAM id=\"scop/time\"");
     const auto referenceInAValue = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&#101pt\"");
     const auto referenceWithoutDigits = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&#;ept\"");
+    // A name it does not know it reads as text, and parses that text as elements when it starts
+    // with '<'; a save names no entity but XML's own five.
+    const auto unknownEntity = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&foo;ept\"");
+    const auto entityOfElements = goodText.replace ("<PARAM id=\"scop/time\"", "&<X a=\"1\"/;<PARAM id=\"scop/time\"");
     for (const auto* edited : { &repeatedParamValue, &repeatedRootProperty, &repeatedThroughBase64, &repeatedInNestedChild,
-                                &referenceBeforeATag, &referenceInAValue, &referenceWithoutDigits })
+                                &referenceBeforeATag, &referenceInAValue, &referenceWithoutDigits, &unknownEntity, &entityOfElements })
         ASSERT_NE (*edited, goodText);
 
     struct Case { const char* name; juce::MemoryBlock data; };
-    const std::array<Case, 21> cases { {
+    const std::array<Case, 23> cases { {
         { "empty", {} },
         { "four bytes", juce::MemoryBlock ("VC2!", 4) },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -167,6 +171,8 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
         { "a character reference cut off by a tag", chunkOf (referenceBeforeATag) },
         { "a character reference cut off by a letter", chunkOf (referenceInAValue) },
         { "a character reference without digits", chunkOf (referenceWithoutDigits) },
+        { "an entity the state does not define", chunkOf (unknownEntity) },
+        { "an unknown entity that reads as elements", chunkOf (entityOfElements) },
     } };
 
     for (const auto& c : cases)
@@ -211,17 +217,19 @@ TEST (StateChunk, AProcessingInstructionInsideTheStateIsRefusedWithoutHanging)
     EXPECT_EQ (save (p), good);
 }
 
-TEST (StateChunk, WholeCharacterReferencesRestoreAsTheirCharacters)
+TEST (StateChunk, WholeReferencesRestoreAsTheirCharacters)
 {
-    // A save spells characters outside printable ASCII as references; they must come back.
+    // A save spells characters outside printable ASCII, and XML's own five, as references; they
+    // must come back.
     PluginProcessor p;
     const auto good = save (p);
     const auto goodText = juce::String::fromUTF8 ((const char*) good.getData() + 8, (int) good.getSize() - 9);
     struct Case { const char* spelled; const char* meant; };
-    const std::array<Case, 3> cases { {
+    const std::array<Case, 4> cases { {
         { "&#x6B;&#101;pt", "kept" },
         { "a&#9;b", "a\tb" },
         { "&#x00e9;t&#233;", "\xc3\xa9t\xc3\xa9" },
+        { "&amp;&lt;&gt;&quot;&apos;", "&<>\"'" },
     } };
     for (const auto& c : cases)
     {
@@ -236,11 +244,14 @@ TEST (StateChunk, WholeCharacterReferencesRestoreAsTheirCharacters)
     }
 }
 
-TEST (StateChunkLifetime, ACharacterReferenceCutOffByTheEndOfTheTextIsRefusedWithoutReadingPastIt)
+TEST (StateChunkLifetime, ACharacterReferenceCutOffByTheEndOfItsTextIsRefusedWithoutReadingPastIt)
 {
     // The XML reader steps over the character that ends a hexadecimal reference's digits, the
     // terminating zero included; under AddressSanitizer a read past the text fails this test.
-    for (const auto* text : { "<WEK_PARAMETERS>&#x6", "<WEK_PARAMETERS>&#x", "<WEK_PARAMETERS a=\"&#x6", "<WEK_PARAMETERS a=\"b\">x&#X4f" })
+    // An unknown entity's name is read as elements when it starts with '<', and the reference cut
+    // off inside it reads past the name's own text.
+    for (const auto* text : { "<WEK_PARAMETERS>&#x6", "<WEK_PARAMETERS>&#x", "<WEK_PARAMETERS a=\"&#x6", "<WEK_PARAMETERS a=\"b\">x&#X4f",
+                              "<WEK_PARAMETERS>&<s>e&#x2;</WEK_PARAMETERS>" })
     {
         SCOPED_TRACE (text);
         const auto chunk = chunkOf (text);
