@@ -2,11 +2,13 @@
 
 #include "ui/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace wek::state
@@ -16,6 +18,7 @@ namespace
 const juce::Identifier parameterType ("PARAM");
 const juce::Identifier idKey ("id");
 const juce::Identifier valueKey ("value");
+constexpr std::string_view namedCharacters[] { "amp;", "lt;", "gt;", "quot;", "apos;" };
 
 /** The whole text as one finite number, read the same way in every C locale; nothing otherwise. */
 std::optional<double> parseNumber (const juce::String& text)
@@ -37,6 +40,50 @@ std::optional<double> parseNumber (const juce::String& text)
     if (error != std::errc() || end != last || ! std::isfinite (value) || ! std::isfinite ((float) value))
         return {};
     return value;
+}
+
+/** True when an '&' in the text starts anything but a whole reference of the forms a save writes:
+    one of the five characters XML names ("&amp;") or a character reference ("&#65;", "&#x41;").
+    The framework's XML reader steps over whatever character ends a character reference's digits,
+    so one cut off by the end of the text reads on past its end, and one cut off by a '<' or a
+    quote swallows that character; a name it does not know it reads as text, and text that starts
+    with '<' it parses as elements. */
+bool hasReferenceASaveDoesNotWrite (const char* text, std::size_t length)
+{
+    const auto startsWith = [&] (std::size_t at, std::string_view form)
+    { return length - at >= form.size() && std::string_view (text + at, form.size()) == form; };
+
+    for (std::size_t i = 0; i < length && text[i] != 0; ++i)
+    {
+        if (text[i] != '&')
+            continue;
+
+        if (const auto named = std::find_if (std::begin (namedCharacters), std::end (namedCharacters),
+                                             [&] (std::string_view form) { return startsWith (i + 1, form); });
+            named != std::end (namedCharacters))
+        {
+            i += named->size();
+            continue;
+        }
+
+        if (! startsWith (i + 1, "#"))
+            return true;
+
+        auto end = i + 2;
+        const auto hex = end < length && (text[end] == 'x' || text[end] == 'X');
+        if (hex)
+            ++end;
+        const auto digitsStart = end;
+        while (end < length
+               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[end]) >= 0
+                       : (text[end] >= '0' && text[end] <= '9')))
+            ++end;
+
+        if (end == digitsStart || end >= length || text[end] != ';')
+            return true;
+        i = end;
+    }
+    return false;
 }
 
 /** True when some element of the tree names one property twice. XML forbids repeated attributes,
@@ -93,6 +140,9 @@ std::unique_ptr<juce::XmlElement> readChunk (const void* data, int sizeInBytes)
     if (! wek::ui::isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
         return {};
 
+    if (hasReferenceASaveDoesNotWrite (text, length))
+        return {};
+
     const auto xmlText = juce::String::fromUTF8 (text, (int) length);
     if (xmlText.isEmpty())
         return {};
@@ -137,14 +187,15 @@ juce::ValueTree buildParameterTree (const juce::XmlElement& xml, const juce::Aud
             // no finite number is replaced by the current one instead. The entry then holds the
             // number read here, not the outside text: the parameter state reads the text again with
             // the framework's reader, whose exponent overflows an int on a long run of exponent
-            // digits even where the number is plainly zero ("0e4888...").
+            // digits even where the number is plainly zero ("0e4888..."). It holds the number as
+            // the single-precision value the parameter takes from it: a save writes a number with
+            // a fixed count of digits (13 decimals at 250.8...), which reads back as a neighbouring
+            // double but always as the same float, so only then does a save restore to itself.
             const auto& range = parameter->getNormalisableRange();
-            if (const auto value = parseNumber (child.getProperty (valueKey).toString()); ! value.has_value())
-                child.setProperty (valueKey, state.getRawParameterValue (id)->load(), nullptr);
-            else if (*value < range.start || *value > range.end)
-                child.setProperty (valueKey, juce::jlimit (range.start, range.end, (float) *value), nullptr);
-            else
-                child.setProperty (valueKey, *value, nullptr);
+            const auto value = parseNumber (child.getProperty (valueKey).toString());
+            const auto held = ! value.has_value() ? state.getRawParameterValue (id)->load()
+                                                  : juce::jlimit (range.start, range.end, (float) *value);
+            child.setProperty (valueKey, held, nullptr);
 
             seen[(size_t) parameterIndex] = true;
         }

@@ -133,11 +133,23 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
                                                              + juce::MemoryBlock ("abc", 3).toBase64Encoding() + "\"");
     const auto repeatedInNestedChild = goodText.replace ("<PARAM id=\"scop/time\" value=\"250.0\"/>",
                                                          "<PARAM id=\"scop/time\" value=\"250.0\"><X a=\"1\" a=\"2\"/></PARAM>");
-    for (const auto* edited : { &repeatedParamValue, &repeatedRootProperty, &repeatedThroughBase64, &repeatedInNestedChild })
+    // The XML reader steps over whatever ends a character reference's digits: past the end of
+    // the text, or over the '<' or quote that follows.
+    const auto rootEnd = goodText.lastIndexOf ("</WEK_PARAMETERS>");
+    const auto referenceAtTheEnd = goodText.substring (0, rootEnd) + "&#x6";
+    const auto referenceBeforeATag = goodText.replace ("<PARAM id=\"scop/time\"", "&#x41<PARAM id=\"scop/time\"");
+    const auto referenceInAValue = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&#101pt\"");
+    const auto referenceWithoutDigits = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&#;ept\"");
+    // A name it does not know it reads as text, and parses that text as elements when it starts
+    // with '<'; a save names no entity but XML's own five.
+    const auto unknownEntity = goodText.replace ("wek.settings.sample=\"kept\"", "wek.settings.sample=\"k&foo;ept\"");
+    const auto entityOfElements = goodText.replace ("<PARAM id=\"scop/time\"", "&<X a=\"1\"/;<PARAM id=\"scop/time\"");
+    for (const auto* edited : { &repeatedParamValue, &repeatedRootProperty, &repeatedThroughBase64, &repeatedInNestedChild,
+                                &referenceBeforeATag, &referenceInAValue, &referenceWithoutDigits, &unknownEntity, &entityOfElements })
         ASSERT_NE (*edited, goodText);
 
     struct Case { const char* name; juce::MemoryBlock data; };
-    const std::array<Case, 17> cases { {
+    const std::array<Case, 23> cases { {
         { "empty", {} },
         { "four bytes", juce::MemoryBlock ("VC2!", 4) },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -155,6 +167,12 @@ TEST (StateChunk, RejectedChunksLeaveEverythingAsItWas)
         { "a root property twice", chunkOf (repeatedRootProperty) },
         { "a root property twice, once in base64", chunkOf (repeatedThroughBase64) },
         { "an attribute twice in a nested element", chunkOf (repeatedInNestedChild) },
+        { "a character reference cut off by the end of the text", chunkOf (referenceAtTheEnd) },
+        { "a character reference cut off by a tag", chunkOf (referenceBeforeATag) },
+        { "a character reference cut off by a letter", chunkOf (referenceInAValue) },
+        { "a character reference without digits", chunkOf (referenceWithoutDigits) },
+        { "an entity the state does not define", chunkOf (unknownEntity) },
+        { "an unknown entity that reads as elements", chunkOf (entityOfElements) },
     } };
 
     for (const auto& c : cases)
@@ -199,6 +217,48 @@ TEST (StateChunk, AProcessingInstructionInsideTheStateIsRefusedWithoutHanging)
     EXPECT_EQ (save (p), good);
 }
 
+TEST (StateChunk, WholeReferencesRestoreAsTheirCharacters)
+{
+    // A save spells characters outside printable ASCII, and XML's own five, as references; they
+    // must come back.
+    PluginProcessor p;
+    const auto good = save (p);
+    const auto goodText = juce::String::fromUTF8 ((const char*) good.getData() + 8, (int) good.getSize() - 9);
+    struct Case { const char* spelled; const char* meant; };
+    const std::array<Case, 4> cases { {
+        { "&#x6B;&#101;pt", "kept" },
+        { "a&#9;b", "a\tb" },
+        { "&#x00e9;t&#233;", "\xc3\xa9t\xc3\xa9" },
+        { "&amp;&lt;&gt;&quot;&apos;", "&<>\"'" },
+    } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.spelled);
+        const auto text = goodText.replace ("<WEK_PARAMETERS>", juce::String ("<WEK_PARAMETERS wek.settings.sample=\"") + c.spelled + "\">");
+        ASSERT_TRUE (text != goodText);
+
+        PluginProcessor restored;
+        restore (restored, chunkOf (text));
+        EXPECT_EQ (restored.stateRestoreCounter.load(), 1u);
+        EXPECT_EQ (restored.parameters.state.getProperty ("wek.settings.sample").toString(), juce::String::fromUTF8 (c.meant));
+    }
+}
+
+TEST (StateChunkLifetime, ACharacterReferenceCutOffByTheEndOfItsTextIsRefusedWithoutReadingPastIt)
+{
+    // The XML reader steps over the character that ends a hexadecimal reference's digits, the
+    // terminating zero included; under AddressSanitizer a read past the text fails this test.
+    // An unknown entity's name is read as elements when it starts with '<', and the reference cut
+    // off inside it reads past the name's own text.
+    for (const auto* text : { "<WEK_PARAMETERS>&#x6", "<WEK_PARAMETERS>&#x", "<WEK_PARAMETERS a=\"&#x6", "<WEK_PARAMETERS a=\"b\">x&#X4f",
+                              "<WEK_PARAMETERS>&<s>e&#x2;</WEK_PARAMETERS>" })
+    {
+        SCOPED_TRACE (text);
+        const auto chunk = chunkOf (text);
+        EXPECT_EQ (wek::state::readChunk (chunk.getData(), (int) chunk.getSize()), nullptr);
+    }
+}
+
 TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
 {
     struct Case { const char* value; float expected; };
@@ -236,18 +296,24 @@ TEST (StateChunk, BadParameterValuesAreIgnoredOrClampedAndTheRestRestores)
     }
 }
 
-TEST (StateChunk, TheValidatedTreeHoldsTheNumbersItReadNotTheirText)
+TEST (StateChunk, TheValidatedTreeHoldsTheValuesTheParametersTakeAndWritesBackToItself)
 {
     // The parameter state reads an entry's value again when the tree is handed over. Spellings
     // the state reader takes must reach it as the numbers they stand for: the framework's own
     // reader overflows its exponent on "0.E4888..." (zero, in range) and reads "+1e3" otherwise.
+    // And the tree, written and read again, must give itself back: a number with more digits
+    // than a save writes must not come back as its neighbour.
     struct Case { const char* id; const char* value; double expected; };
-    const std::array<Case, 5> cases { {
+    const std::array<Case, 9> cases { {
         { "corr/phase/range-low", "0.E48888888888888888888888888888888888888888888", 0.0 },
         { "corr/phase/range-low", "-0.0e-4888888888888888888888888888888888888888888", 0.0 },
+        { "corr/phase/range-low", "0.1", 0.1 },
         { "scop/time", "+1e3", 1000.0 },
         { "scop/time", " 2500 ", 2500.0 },
+        { "scop/time", "250.88888888888888888888888888888", 250.88888888888889 },
+        { "scop/time", "0.1", 10.0 },
         { "lvls/loudness/range-low", "-1.25E+1", -12.5 },
+        { "lvls/loudness/range-low", "-13.333333333333333333", -13.333333333333334 },
     } };
 
     PluginProcessor source;
@@ -266,12 +332,19 @@ TEST (StateChunk, TheValidatedTreeHoldsTheNumbersItReadNotTheirText)
         ASSERT_TRUE (child.isValid());
         const auto& value = child.getProperty ("value");
         EXPECT_FALSE (value.isString());
-        EXPECT_DOUBLE_EQ ((double) value, c.expected);
+        EXPECT_EQ ((double) value, (double) (float) c.expected);
+
+        const auto written = tree.createXml();
+        ASSERT_NE (written, nullptr);
+        const auto chunk = chunkOfXml (*written);
+        const auto reread = wek::state::readChunk (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (reread, nullptr);
+        EXPECT_TRUE (wek::state::buildParameterTree (*reread, source.parameters).isEquivalentTo (tree));
 
         PluginProcessor p;
         restore (p, chunkOfXml (*xml));
         EXPECT_EQ (p.stateRestoreCounter.load(), 1u);
-        EXPECT_FLOAT_EQ (plain (p, c.id), (float) c.expected);
+        EXPECT_FLOAT_EQ (plain (p, c.id), parameter (p, c.id).getNormalisableRange().snapToLegalValue ((float) c.expected));
     }
 }
 
