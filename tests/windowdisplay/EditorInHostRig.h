@@ -333,13 +333,10 @@ struct EditorInHostRig
                && (attributes.all_event_masks & (KeyPressMask | KeyReleaseMask)) != 0;
     }
 
-    /** What the test sees now, for a failure's message: where the server's keyboard focus is, where
-        the pointer is, what the host and the plug-in got. */
-    std::string seen()
+    /** Names the window a keyboard focus is on, for a failure's message. */
+    std::string describeFocus (Window focus)
     {
         std::ostringstream out;
-        const auto focus = host->focus();
-        out << "\n  the keyboard focus is on ";
         if (focus == None)
             out << "no window";
         else if (focus == PointerRoot)
@@ -377,6 +374,15 @@ struct EditorInHostRig
                 out << (attributes.override_redirect ? ", override-redirect" : "") << (attributes.map_state == IsViewable ? ", viewable" : ", not viewable")
                     << ", " << attributes.width << " x " << attributes.height;
         }
+        return out.str();
+    }
+
+    /** What the test sees now, for a failure's message: where the server's keyboard focus is, where
+        the pointer is, what the host and the plug-in got. */
+    std::string seen()
+    {
+        std::ostringstream out;
+        out << "\n  the keyboard focus is on " << describeFocus (host->focus());
         out << " (the host keeps its keys on its " << (host->mode == HostFocus::topLevel ? "top-level window" : "focus window") << ")";
         out << "\n  the editor's window " << (editorWindowTakesKeys() ? "takes" : "does not take") << " key events";
         out << "\n  the host got " << host->keys().size() << " keys:";
@@ -388,6 +394,10 @@ struct EditorInHostRig
             << " at " << juce::Desktop::getMousePosition().toString() << ", editor at "
             << (editor->isShowing() ? editor->getScreenBounds().toString() : juce::String ("(not showing)"));
         out << "\n  the last click: " << lastClick;
+        out << "\n  the keyboard focus, as it changed:";
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        for (const auto& change : user.focusChanges)
+            out << "\n    " << juce::roundToInt (change.ms - now) << " ms: " << describeFocus (change.window);
         out << "\n  settings window " << (editor->isSettingsShown() ? "shown" : "hidden") << "; windows watching the pointer: "
             << wek::platform::HostKeyFocus::pointerWatchCount();
         if (auto* settings = editor->getSettingsWindow(); settings != nullptr && windowOf (*settings) != 0)

@@ -21,6 +21,7 @@ constexpr int xKeyPressEvent = KeyPress;
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <thread>
 #include <cerrno>
@@ -351,9 +352,11 @@ struct XTestUser
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
         while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
         {
+            noteFocus();
             wakeFramework();
             pump (20);
         }
+        noteFocus();
         return condition();
     }
     /** As settle, for a number of rounds instead (a short pause that lets the framework handle
@@ -363,10 +366,37 @@ struct XTestUser
     {
         for (int i = 0; i < rounds && ! condition(); ++i)
         {
+            noteFocus();
             wakeFramework();
             pump (20);
         }
+        noteFocus();
         return condition();
+    }
+
+    /** The server's keyboard focus at each change seen while waiting (looked at every round, so a
+        focus held for less than a round may go unseen), oldest first, with the time of the change
+        on the framework's millisecond counter: a failure's message tells how the focus got where
+        it is. */
+    struct FocusChange
+    {
+        double ms;
+        Window window;
+    };
+    std::deque<FocusChange> focusChanges;
+
+    void noteFocus()
+    {
+        if (display == nullptr)
+            return;
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        if (! focusChanges.empty() && focusChanges.back().window == focus)
+            return;
+        focusChanges.push_back ({ juce::Time::getMillisecondCounterHiRes(), focus });
+        while (focusChanges.size() > 16)
+            focusChanges.pop_front();
     }
 
     /** Moves the pointer to a point of a component and waits until the framework has seen it
