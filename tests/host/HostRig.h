@@ -22,14 +22,22 @@ namespace wek::host
 inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** Runs the host's message loop until the condition holds or 20 s of wall time have passed (a
-    deadline a busy machine meets); whether it holds. */
+    deadline a busy machine meets); whether it held. The condition is asked once per turn and the
+    answer that ended the wait is the one returned: a condition about other threads may hold for a
+    moment only (a thread's CPU time, read while the thread runs, is gone once it has ended), and
+    asking again could report a wait that saw it hold as one that timed out. */
 template <typename Condition>
 bool pumpUntil (Condition condition)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
         pump (10);
-    return condition();
+    }
 }
 
 /** The bundle (this build's, unless another is named) as a host instantiates it, or null (with a test failure) when it does not load. */
